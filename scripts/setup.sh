@@ -1,0 +1,25 @@
+# Shared by ./play and ./check: install the Debian packages that are missing.
+# Sourced, not run; expects LL_PACKAGES to name what the caller needs.
+
+ll_install_missing() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+LL_BUILD_PACKAGES=(cmake make g++ pkg-config libglfw3-dev libgl-dev libx11-dev libopenal-dev
+  libstb-dev libvorbis-dev fonts-dejavu-core fonts-dejavu-extra)
+LL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
+  imagemagick sox)
+
+ll_jobs() { nproc 2>/dev/null || echo 2; }
