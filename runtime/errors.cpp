@@ -1,0 +1,129 @@
+#include "runtime/errors.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+const char* dbg_info = nullptr;
+String dbg_exstack;
+
+namespace {
+
+constexpr int DEBUGGER_LINE_MAX = 256;  // 255 characters and the terminator
+constexpr int EXIT_ERROR = -1;
+
+// Reused for every line so that printing allocates only while lines grow.
+std::string g_printBuffer;
+std::string g_debugBuffer;
+
+// One character per byte, byte values 0..255 as character codes.
+String FromBytes8(const char* text) {
+  std::u16string units;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    units.push_back(*p);
+  }
+  return String(units.data(), static_cast<int>(units.size()));
+}
+
+// The marker line's text when no debug location is set.
+const char* DebugLocation() { return dbg_info ? dbg_info : "(null)"; }
+
+// Reads one debugger command line without its line feed; false when nothing
+// can be read or the line has no line feed.
+bool ReadCommand(char* line) {
+  if (!std::fgets(line, DEBUGGER_LINE_MAX, stdin)) return false;
+  char* feed = std::strchr(line, '\n');
+  if (!feed) return false;
+  *feed = 0;
+  return true;
+}
+
+}  // namespace
+
+// --- Printing -------------------------------------------------------------------
+int zoPrint(String text) {
+  g_printBuffer.clear();
+  text.AppendUtf8(g_printBuffer);
+  g_printBuffer.push_back('\n');
+  std::fputs(g_printBuffer.c_str(), stdout);
+  std::fflush(stdout);
+  return 0;
+}
+
+int zoDebugLog(String text) { return zoPrint(text); }
+
+// --- Errors -----------------------------------------------------------------------
+void zoError(String message) {
+  if (message.IsEmpty()) std::exit(0);
+  dbg_error(message.ToCString().c_str());
+}
+
+void dbg_error(const char* message) {
+  for (;;) {
+    zoPrint(String("Velk Runtime Error : ") + FromBytes8(message));
+    zoPrint(dbg_stacktrace());
+    dbg_stop();
+  }
+}
+
+// --- Debugger conversation -----------------------------------------------------------
+void dbg_stop() {
+  std::fprintf(stderr, "{{~~%s~~}}\n", DebugLocation());
+  dbg_print(String());
+  char line[DEBUGGER_LINE_MAX];
+  for (;;) {
+    if (!ReadCommand(line)) std::exit(EXIT_ERROR);
+    switch (line[0]) {
+      case '?':
+        break;
+      case 'e':
+      case 'l':
+      case 'r':
+      case 's':
+        return;
+      case 'q':
+        std::exit(0);
+      case '@':
+        // An address read from the input is never followed: every object
+        // query is answered as for a null address.
+        dbg_print(String());
+        break;
+      default:
+        std::printf("????? %s ?????", line);
+        std::fflush(stdout);
+        std::exit(EXIT_ERROR);
+    }
+  }
+}
+
+int zoDebugStop() {
+  dbg_stop();
+  return 0;
+}
+
+String dbg_stacktrace() {
+  if (!dbg_info || !*dbg_info) return String();
+  return FromBytes8(dbg_info) + String("\n");
+}
+
+void dbg_print(String text) {
+  g_debugBuffer = text.ToCString();
+  g_debugBuffer.push_back('\n');
+  std::fwrite(g_debugBuffer.data(), 1, g_debugBuffer.size(), stderr);
+  std::fflush(stderr);
+}
+
+void sighandler(int signal) {
+  switch (signal) {
+    case SIGFPE:
+      dbg_error("Floating point exception");
+    case SIGSEGV:
+      dbg_error("Memory access violation");
+    case SIGILL:
+      dbg_error("Illegal instruction");
+    default:
+      dbg_error("Unknown signal");
+  }
+}

@@ -1,0 +1,57 @@
+// Printing, program start, normal exit and runtime errors.
+//
+// Text goes to standard output as UTF-8 lines. A runtime error prints
+// "Velk Runtime Error : " and the message, then an empty line, and enters the
+// debugger conversation on standard input and standard error; without a
+// debugger on the other end the process exits with status -1. zoError with an
+// empty message is the normal way out of the program (status 0).
+#pragma once
+
+#include "runtime/gc.h"
+#include "runtime/string.h"
+
+// --- Printing -----------------------------------------------------------------
+// Writes the text as UTF-8 and a line feed to standard output and flushes it;
+// the line is cut at a U+0000 character. Returns 0.
+int zoPrint(String text);
+int zoDebugLog(String text);
+
+// --- Errors -------------------------------------------------------------------
+// Empty message: exits with status 0. Otherwise a runtime error (low 8 bits of
+// each character).
+[[noreturn]] void zoError(String message);
+// Prints the error and its stack text, then the debugger conversation; starts
+// again whenever the other side asks to continue.
+[[noreturn]] void dbg_error(const char* message);
+
+// Script-level exceptions; the host turns an escaping one into Die.
+class ThrowableObject : public Object {};
+
+// --- Debugger conversation -------------------------------------------------------
+// The current debug location: never set in this program.
+extern const char* dbg_info;
+// The stack text of the last thrown runtime exception.
+extern String dbg_exstack;
+
+// Returns only when the other side answers with a continue command (e, l, r, s).
+void dbg_stop();
+int zoDebugStop();
+// dbg_info and a line feed when set and not empty, else the empty string.
+String dbg_stacktrace();
+// The low 8 bits of each character and a line feed, to standard error.
+void dbg_print(String text);
+
+// The handler for SIGSEGV, SIGILL and SIGFPE: reports the signal as a runtime
+// error and never returns to the faulting code.
+void sighandler(int signal);
+
+// --- Start-up -----------------------------------------------------------------------
+// Defined by the program (game/program.cpp): zoInit gives every module global
+// its start value; zoMain creates the application object.
+int zoInit();
+int zoMain();
+
+// Runtime and application start: signal handlers (SIGSEGV, SIGILL, SIGFPE),
+// LC_CTYPE "en_US.UTF-8" (else the environment's default), gc_init1, zoInit,
+// gc_init2, zoMain. Returns 0. The caller catches escaping ThrowableObject*.
+int zo_std_main(int argc, const char** argv);
