@@ -1,0 +1,28 @@
+// Files, paths and the persisted state.
+//
+// Data URLs name files beside the executable: "velk://data/" (the data
+// folder), "velk://internal/" and "velk://external/"; any other "velk:" path
+// names no file, and plain names are used as they are (relative to the working
+// directory). Paths reach the C library as UTF-8. The program's one saved
+// state is the text in "./.velkstate" (UTF-8, no header). The file operations
+// themselves are members of ZoGame and ZoGlfwGame (host/glfw_game.h).
+#pragma once
+
+#include <cstdio>
+
+#include "runtime/string.h"
+
+extern const char* const DATA_URL_PREFIX;      // "velk://data/"
+extern const char* const INTERNAL_URL_PREFIX;  // "velk://internal/"
+extern const char* const EXTERNAL_URL_PREFIX;  // "velk://external/"
+extern const char* const STATE_FILE;           // "./.velkstate"
+
+// Elements of the date array: year, month, day, hour, minute, second, milliseconds.
+constexpr int DATE_FIELDS = 7;
+
+// A bare data name turned into a data URL; names with a scheme or a drive
+// letter, and names starting with "./" or "/", are returned unchanged.
+String zo_data_FixDataPath(String path);
+
+// One 4-byte little-endian integer; -1 when fewer than 4 bytes could be read.
+int readInt(FILE* file);
