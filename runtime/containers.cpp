@@ -29,7 +29,8 @@ float zo_math_Abs2(float x) { return x < 0 ? -x : x; }
 
 int zo_math_Max(int a, int b) { return a > b ? a : b; }
 
-float zo_math_Max2(float a, float b) { return a <= b ? b : a; }
+// Written as "a if a > b" so that a NaN first argument gives the second.
+float zo_math_Max2(float a, float b) { return a > b ? a : b; }
 
 float zo_math_Sin(float degrees) { return static_cast<float>(std::sin(degrees * D2R)); }
 

@@ -205,7 +205,7 @@ constexpr float R2D = 57.2957802f;    // nearest float to 180 / pi
 int zo_math_Abs(int x);  // the most negative int stays itself
 float zo_math_Abs2(float x);
 int zo_math_Max(int a, int b);
-float zo_math_Max2(float a, float b);  // b if a <= b, else a
+float zo_math_Max2(float a, float b);  // a if a > b, else b (NaN first: b)
 float zo_math_Sin(float degrees);
 float zo_math_Cos(float degrees);
 float zo_math_ATan2(float y, float x);  // degrees
