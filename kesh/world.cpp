@@ -1,0 +1,566 @@
+#include "kesh/world.h"
+
+#include <cstdlib>
+
+#include "graphics/graphics.h"
+#include "host/app.h"
+#include "host/input.h"
+#include "kesh/controls.h"
+#include "kesh/draw.h"
+#include "kesh/screens.h"
+#include "kesh/sound.h"
+#include "kesh/tables.h"
+#include "runtime/containers.h"
+#include "runtime/errors.h"
+
+int zo_kesh_KESH_TargetSize;
+float zo_kesh_KESH_Scale;
+int zo_kesh_RealW, zo_kesh_RealH;
+int zo_kesh_WRealW, zo_kesh_WRealH;
+int zo_kesh_jscrw, zo_kesh_jscrh;
+int zo_kesh_KESH_Orientation;
+int zo_kesh_overscan;
+float zo_kesh_scrx, zo_kesh_scry;
+float zo_kesh_aimx, zo_kesh_aimy;
+float zo_kesh_KESH_ScrollX, zo_kesh_KESH_ScrollY;
+float zo_kesh_KESH_ScrollSpeedX, zo_kesh_KESH_ScrollSpeedY;
+int zo_kesh_KESH_Paused;
+int zo_kesh_KESH_DebugMode;
+int zo_kesh_KESH_ScreenshotMode;
+int zo_kesh_KESH_Fullscreen;
+int zo_kesh_Sprtup;
+int zo_kesh_Bufferup;
+Array<float> zo_kesh_KESH_Draw;
+Array<float> zo_kesh_KESH_Buffer;
+Array<float> zo_kesh_KESH_DrawStyle;
+Array<float> zo_kesh_KESH_Data;
+Array<int> zo_kesh_KESH_Set;
+Array<float> zo_kesh_KESH_Touch;
+int zo_kesh_mdAll;
+int zo_kesh_mx, zo_kesh_my;
+int zo_kesh_mPadcx, zo_kesh_mPadcy;
+float zo_kesh_mPadx, zo_kesh_mPady;
+int zo_kesh_mwx, zo_kesh_mwy;
+int zo_kesh_msx, zo_kesh_msy;
+int zo_kesh_KESH_AllowMouseControl;
+int zo_kesh_isOuya;
+int zo_kesh_HasQuit;
+int zo_kesh_KESH_AllowName;
+int zo_kesh_KESH_MixControls;
+
+namespace {
+
+constexpr int STYLE_LENGTH = 50;
+constexpr int DATA_LENGTH = 50;
+constexpr int TOUCH_LENGTH = 128;
+constexpr float DEFAULT_SCROLL_SPEED = 8;
+constexpr int START_SCREEN_W = 800;
+constexpr int START_SCREEN_H = 600;
+
+// The function keys handled in every update.
+constexpr int FKEY_OVERLAY = 112;     // F1
+constexpr int FKEY_SCREENSHOT = 113;  // F2
+constexpr int FKEY_QUIT = 115;        // F4
+constexpr int FKEY_FULLSCREEN = 122;  // F11
+
+constexpr int PAUSE_SELECTION_RESUME = 1;
+
+constexpr int RATE_PERIOD_MS = 1000;
+constexpr float CLS_FADE = 0.0625f;       // share of the way to the target per update
+constexpr float PAD_PER_UNIT = 0.015625f; // full deflection at 64 units
+constexpr int PAD_DRAG = 8;               // centre drag per update beyond full deflection
+constexpr int MAX_VOLUME_SETTING = 10;
+
+constexpr int WINDOWED_WIDTH = 640;
+constexpr int WINDOWED_HEIGHT = 480;
+constexpr int WINDOWED_FLAGS = 6;  // resizable + decorated
+constexpr int FULLSCREEN_FLAGS = 1;
+constexpr float CLEAR_MARGIN = 128;  // the clear rectangle overlaps the device by this
+constexpr float OVERSCAN_SHRINK = 2.0f / 101.0f;
+constexpr float OVERSCAN_SHIFT = 10;
+
+constexpr float OVERLAY_SCALE = 0.5f;
+constexpr float OVERLAY_X = 16;
+constexpr float OVERLAY_BOTTOM = 32;
+constexpr int OVERLAY_TEXT_MAX = 96;
+
+// The replay's triangle: six coordinates passed to the drawing module. Kept
+// as a global so that a render allocates nothing.
+Array<float> g_triangle;
+
+void MarkRoots() {
+  gc_mark_q(zo_kesh_KESH_Draw);
+  gc_mark_q(zo_kesh_KESH_Buffer);
+  gc_mark_q(zo_kesh_KESH_DrawStyle);
+  gc_mark_q(zo_kesh_KESH_Data);
+  gc_mark_q(zo_kesh_KESH_Set);
+  gc_mark_q(zo_kesh_KESH_Touch);
+  gc_mark_q(g_triangle);
+}
+
+float Clamp(float v, float low, float high) { return v < low ? low : (v > high ? high : v); }
+int ClampInt(int v, int low, int high) { return v < low ? low : (v > high ? high : v); }
+
+// Counts one event for a per-second rate: `total` and `soFar` grow; once a
+// second has passed since `stamp`, the count becomes the rate.
+void CountRate(int total, int soFar, int rate, int stamp) {
+  Array<float>& d = zo_kesh_KESH_Data;
+  d[total] += 1;
+  d[soFar] += 1;
+  const int now = zo_app_Millisecs();
+  if (std::abs(now - static_cast<int>(d[stamp])) >= RATE_PERIOD_MS) {
+    d[rate] = d[soFar];
+    d[soFar] = 0;
+    d[stamp] = static_cast<float>(now);
+  }
+}
+
+// ---- update steps ----
+
+void HandleFunctionKeys() {
+  if (zo_input_KeyHit(FKEY_OVERLAY) > 0) {
+    zo_kesh_KESH_DebugMode = 1 - zo_kesh_KESH_DebugMode;
+    zo_kesh_KESH_Set[SET_DEBUG_MODE] = zo_kesh_KESH_DebugMode;
+  }
+  if (zo_input_KeyHit(FKEY_SCREENSHOT) > 0) {
+    zo_kesh_KESH_ScreenshotMode = 1 - zo_kesh_KESH_ScreenshotMode;
+    zo_kesh_KESH_Set[SET_SCREENSHOT_MODE] = zo_kesh_KESH_ScreenshotMode;
+  }
+  if (zo_input_KeyHit(FKEY_FULLSCREEN) > 0) zo_kesh_FullscreenFlip();
+  if (zo_input_KeyHit(FKEY_QUIT) > 0) zoError(String());
+}
+
+void FadeClearColour() {
+  Array<float>& s = zo_kesh_KESH_DrawStyle;
+  for (int c = DS_CLS_RED; c < DS_CLS_RED + 3; ++c) {
+    s[c] = s[c] - (s[c] - s[c + DS_CLS_TARGET_OFFSET]) * CLS_FADE;
+  }
+}
+
+// Before the first render the scale is still 0: positions then stay in
+// device pixels instead of becoming infinite.
+float PointerDivisor() { return zo_kesh_KESH_Scale > 0 ? zo_kesh_KESH_Scale : 1.0f; }
+
+void ReadPointer() {
+  Array<float>& t = zo_kesh_KESH_Touch;
+  const float divisor = PointerDivisor();
+  t[TOUCH_ANY] = zo_input_KeyDown(KEY_LMB) ? 1.0f : 0.0f;
+  t[TOUCH_ANY + 1] = zo_input_MouseX() / divisor;
+  t[TOUCH_ANY + 2] = zo_input_MouseY() / divisor;
+  bool earlier = false;
+  for (int i = 0; i < KESH_TOUCHES; ++i) {
+    const int base = TOUCH_STRIDE * i;
+    t[base] = 0;
+    if (!zo_input_TouchDown(i)) continue;
+    float x = zo_input_TouchX(i) / divisor;
+    float y = zo_input_TouchY(i) / divisor;
+    if (zo_kesh_isOuya == 1) {
+      // The console's touch pad is no pointer on the screen.
+      x = KESH_NO_POINTER;
+      y = KESH_NO_POINTER;
+    } else {
+      t[base] = 1;
+    }
+    t[base + 1] = x;
+    t[base + 2] = y;
+    if (!earlier) {
+      t[TOUCH_ANY] = 1;
+      t[TOUCH_ANY + 1] = x;
+      t[TOUCH_ANY + 2] = y;
+      earlier = true;
+    }
+  }
+  zo_kesh_mdAll = static_cast<int>(t[TOUCH_ANY]);
+  zo_kesh_mx = static_cast<int>(t[TOUCH_ANY + 1]);
+  zo_kesh_my = static_cast<int>(t[TOUCH_ANY + 2]);
+}
+
+// One axis of the virtual pad: deflection of the pointer from the centre,
+// dragging the centre along once the pointer is beyond full deflection.
+void PadAxis(int pointer, int& centre, float& deflection) {
+  const float d = (pointer - centre) * PAD_PER_UNIT;
+  if (d < -1) {
+    deflection = -1;
+    centre -= PAD_DRAG;
+  } else if (d > 1) {
+    deflection = 1;
+    centre += PAD_DRAG;
+  } else {
+    deflection = d;
+  }
+}
+
+void UpdatePad() {
+  if (zo_kesh_mdAll > 0) {
+    if (zo_kesh_mPadcx == KESH_NO_POINTER) {
+      zo_kesh_mPadcx = zo_kesh_mx;
+      zo_kesh_mPadcy = zo_kesh_my;
+    }
+    if (zo_kesh_mPadcx >= KESH_NO_POINTER + 1 && zo_kesh_KESH_AllowMouseControl == 1) {
+      PadAxis(zo_kesh_mx, zo_kesh_mPadcx, zo_kesh_mPadx);
+      PadAxis(zo_kesh_my, zo_kesh_mPadcy, zo_kesh_mPady);
+    }
+    if (zo_kesh_mwx >= KESH_NO_POINTER + 1) {
+      zo_kesh_msx = zo_kesh_mx - zo_kesh_mwx;
+      zo_kesh_msy = zo_kesh_my - zo_kesh_mwy;
+    }
+    zo_kesh_mwx = zo_kesh_mx;
+    zo_kesh_mwy = zo_kesh_my;
+  } else {
+    zo_kesh_mwx = KESH_NO_POINTER;
+    zo_kesh_mwy = KESH_NO_POINTER;
+    zo_kesh_mPadcx = KESH_NO_POINTER;
+    zo_kesh_mdis[0] = 0;
+  }
+}
+
+void ClampSoundVolumeSetting() {
+  zo_kesh_KESH_Set[SET_SOUND_VOLUME] = ClampInt(zo_kesh_KESH_Set[SET_SOUND_VOLUME], 0, MAX_VOLUME_SETTING);
+}
+
+// ---- buffer steps ----
+
+int AppendDigits(char16_t* out, int at, int value) {
+  char digits[12];
+  int n = 0;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (value < 0) out[at++] = u'-';
+  while (n > 0) out[at++] = static_cast<char16_t>(digits[--n]);
+  return at;
+}
+
+int AppendAscii(char16_t* out, int at, const char* text) {
+  while (*text) out[at++] = static_cast<char16_t>(*text++);
+  return at;
+}
+
+// "Update u - Render r (n sprites)", built without allocating.
+void DrawRateOverlay() {
+  const int u = static_cast<int>(zo_kesh_KESH_Data[DATA_UPDATE_RATE]);
+  const int r = static_cast<int>(zo_kesh_KESH_Data[DATA_RENDER_RATE]);
+  const int n = static_cast<int>(zo_kesh_KESH_Data[DATA_REPLAYED]);
+  zo_kesh_ResetDraw();
+  zo_kesh_KESH_DrawStyle[DS_SCALE_X] = OVERLAY_SCALE;
+  zo_kesh_KESH_DrawStyle[DS_SCALE_Y] = OVERLAY_SCALE;
+  if (zo_kesh_KESH_Font == 0) return;
+  char16_t text[OVERLAY_TEXT_MAX];
+  int len = AppendAscii(text, 0, "Update ");
+  len = AppendDigits(text, len, u);
+  len = AppendAscii(text, len, " - Render ");
+  len = AppendDigits(text, len, r);
+  len = AppendAscii(text, len, " (");
+  len = AppendDigits(text, len, n);
+  len = AppendAscii(text, len, " sprites)");
+  zo_kesh_TextUnits(OVERLAY_X, static_cast<float>(zo_kesh_jscrh) - OVERLAY_BOTTOM, text, len, 0, 0, 0, 0);
+}
+
+void Publish() {
+  if (zo_kesh_Sprtup <= KESH_PUBLISH_MIN) return;
+  const int count = KESH_RECORD_SIZE * zo_kesh_Sprtup + 1;
+  const float* from = zo_kesh_KESH_Draw.Data();
+  float* to = zo_kesh_KESH_Buffer.Data();
+  for (int i = 0; i < count; ++i) to[i] = from[i];
+  zo_kesh_Bufferup = zo_kesh_Sprtup;
+  zo_kesh_Sprtup = 0;
+}
+
+// ---- render steps ----
+
+void RaiseFrameCounts() {
+  for (int slot = 0; slot < KESH_DRAWABLE_SLOT_END; ++slot) {
+    if (zo_kesh_KESH_ImgD[slot] <= 0) zo_kesh_KESH_ImgD[slot] = 1;
+  }
+}
+
+void MeasureScreen(int w, int h) {
+  zo_kesh_RealW = zo_kesh_WRealW = w;
+  zo_kesh_RealH = zo_kesh_WRealH = h;
+  const float target = static_cast<float>(zo_kesh_KESH_TargetSize);
+  const float sw = w / target;
+  const float sh = h / target;
+  zo_kesh_KESH_Scale = sw > sh ? sw : sh;
+  // A device of no size (none yet) would make the virtual screen infinite.
+  if (zo_kesh_KESH_Scale <= 0) return;
+  zo_kesh_jscrw = static_cast<int>(w / zo_kesh_KESH_Scale);
+  zo_kesh_jscrh = static_cast<int>(h / zo_kesh_KESH_Scale);
+}
+
+void ClearScreen(int w, int h) {
+  const Array<float>& s = zo_kesh_KESH_DrawStyle;
+  if (zo_kesh_KESH_Paused == 1) {
+    zo_graphics_SetColor(0, 0, 0);
+    zo_graphics_SetAlpha(1);
+  } else {
+    zo_graphics_SetColor(s[DS_CLS_RED], s[DS_CLS_RED + 1], s[DS_CLS_RED + 2]);
+    zo_graphics_SetAlpha(s[DS_CLS_ALPHA]);
+  }
+  zo_graphics_DrawRect(-CLEAR_MARGIN, -CLEAR_MARGIN, w + 2 * CLEAR_MARGIN, h + 2 * CLEAR_MARGIN);
+}
+
+void SetScreenMatrix(int w, int h) {
+  const float o = static_cast<float>(zo_kesh_KESH_Set[SET_OVERSCAN]);
+  const float f = (1 - o * OVERSCAN_SHRINK) * zo_kesh_KESH_Scale;
+  zo_graphics_SetMatrix(f, 0, 0, f, 0, 0);
+  const float aspect = w > 0 ? static_cast<float>(h) / static_cast<float>(w) : 0.0f;
+  zo_graphics_Transform(1, 0, 0, 1, OVERSCAN_SHIFT * o, OVERSCAN_SHIFT * o * aspect);
+}
+
+void ReplayImage(const float* r) {
+  const int slot = static_cast<int>(zo_math_Floor(r[KESH_REC_SLOT]));
+  if (slot < 0 || slot >= KESH_IMAGE_SLOTS) return;
+  c_Image* image = zo_kesh_KESH_Img[slot];
+  const int frame = static_cast<int>(zo_math_Floor(r[KESH_REC_FRAME]));
+  // An empty slot (a failed load) or a frame count larger than the picture
+  // holds draws nothing rather than reading past the image.
+  if (!image || frame < 0 || frame >= image->m_frames.Length()) return;
+  zo_graphics_DrawImage2(image, r[KESH_REC_X], r[KESH_REC_Y], r[DS_ROTATION], r[DS_SCALE_X], r[DS_SCALE_Y], frame);
+}
+
+void ReplayRecord(const float* r) {
+  zo_graphics_SetAlpha(r[DS_ALPHA]);
+  zo_graphics_SetColor(r[DS_RED], r[DS_GREEN], r[DS_BLUE]);
+  const float* o = r + KESH_REC_OPERAND;
+  switch (static_cast<int>(r[KESH_REC_CODE])) {
+    case KESH_CMD_IMAGE:
+      ReplayImage(r);
+      break;
+    case KESH_CMD_RECT:
+      zo_graphics_DrawRect(o[1], o[2], o[3], o[4]);
+      break;
+    case KESH_CMD_OVAL:
+      zo_graphics_DrawOval(o[1], o[2], o[3], o[4]);
+      break;
+    case KESH_CMD_TRIANGLE:
+      for (int i = 0; i < 6; ++i) g_triangle[i] = o[1 + i];
+      zo_graphics_DrawPoly(g_triangle);
+      break;
+    case KESH_CMD_LINE:
+      zo_graphics_DrawLine(o[1], o[2], o[3], o[4]);
+      break;
+    case KESH_CMD_MATRIX:
+      zo_graphics_SetMatrix(zo_kesh_KESH_Scale, r[DS_SKEW_Y], r[DS_SKEW_X], zo_kesh_KESH_Scale, 0, 0);
+      break;
+    case KESH_CMD_BLEND:
+      zo_graphics_SetBlend(0);
+      if (static_cast<int>(o[1]) == KESH_BLEND_ADDITIVE) zo_graphics_SetBlend(1);
+      break;
+    default:
+      break;
+  }
+}
+
+void EaseCamera() {
+  zo_kesh_KESH_ScrollX = (zo_kesh_scrx - zo_kesh_aimx) / zo_kesh_KESH_ScrollSpeedX;
+  zo_kesh_scrx -= zo_kesh_KESH_ScrollX;
+  zo_kesh_KESH_ScrollY = (zo_kesh_scry - zo_kesh_aimy) / zo_kesh_KESH_ScrollSpeedY;
+  zo_kesh_scry -= zo_kesh_KESH_ScrollY;
+}
+
+}  // namespace
+
+void zoInit_kesh_world() {
+  zo_kesh_KESH_TargetSize = 800;
+  zo_kesh_KESH_Scale = 0;
+  zo_kesh_RealW = zo_kesh_RealH = 0;
+  zo_kesh_WRealW = zo_kesh_WRealH = 0;
+  zo_kesh_jscrw = START_SCREEN_W;
+  zo_kesh_jscrh = START_SCREEN_H;
+  zo_kesh_KESH_Orientation = 0;
+  zo_kesh_overscan = 0;
+  zo_kesh_scrx = zo_kesh_scry = 0;
+  zo_kesh_aimx = zo_kesh_aimy = 0;
+  zo_kesh_KESH_ScrollX = zo_kesh_KESH_ScrollY = 0;
+  zo_kesh_KESH_ScrollSpeedX = zo_kesh_KESH_ScrollSpeedY = DEFAULT_SCROLL_SPEED;
+  zo_kesh_KESH_Paused = 0;
+  zo_kesh_KESH_DebugMode = 0;
+  zo_kesh_KESH_ScreenshotMode = 0;
+  zo_kesh_KESH_Fullscreen = 0;
+  zo_kesh_Sprtup = 0;
+  zo_kesh_Bufferup = 0;
+  gc_assign(zo_kesh_KESH_Draw, Array<float>(KESH_LIST_LENGTH));
+  gc_assign(zo_kesh_KESH_Buffer, Array<float>(KESH_LIST_LENGTH));
+  gc_assign(zo_kesh_KESH_DrawStyle, Array<float>(STYLE_LENGTH));
+  gc_assign(zo_kesh_KESH_Data, Array<float>(DATA_LENGTH));
+  gc_assign(zo_kesh_KESH_Set, Array<int>(KESH_SET_LENGTH));
+  gc_assign(zo_kesh_KESH_Touch, Array<float>(TOUCH_LENGTH));
+  gc_assign(g_triangle, Array<float>(6));
+  zo_kesh_mdAll = 0;
+  zo_kesh_mx = zo_kesh_my = 0;
+  zo_kesh_mPadcx = zo_kesh_mPadcy = 0;
+  zo_kesh_mPadx = zo_kesh_mPady = 0;
+  zo_kesh_mwx = zo_kesh_mwy = 0;
+  zo_kesh_msx = zo_kesh_msy = 0;
+  zo_kesh_KESH_AllowMouseControl = 1;
+  zo_kesh_isOuya = 0;
+  zo_kesh_HasQuit = 0;
+  zo_kesh_KESH_AllowName = 0;
+  zo_kesh_KESH_MixControls = 1;
+  gc_add_roots(MarkRoots);
+}
+
+// ---- recording ----
+
+void zo_kesh_Record(int code, float e10, float e11, float e12, float e13, float e14, float e15, float e16) {
+  if (zo_kesh_Sprtup > KESH_RECORD_LIMIT) return;
+  float* r = zo_kesh_KESH_Draw.Data() + KESH_RECORD_SIZE * zo_kesh_Sprtup;
+  const float* s = zo_kesh_KESH_DrawStyle.Data();
+  for (int i = 0; i < KESH_REC_STYLE_COUNT; ++i) r[i] = s[i];
+  r[KESH_REC_CODE] = static_cast<float>(code);
+  r[10] = e10;
+  r[11] = e11;
+  r[12] = e12;
+  r[13] = e13;
+  r[14] = e14;
+  r[15] = e15;
+  r[16] = e16;
+  r[17] = r[18] = r[19] = 0;
+  zo_kesh_Sprtup += 1;
+}
+
+// ---- drawing state ----
+
+int zo_kesh_ResetDraw() {
+  Array<float>& s = zo_kesh_KESH_DrawStyle;
+  if (zo_kesh_Sprtup > 0 && (s[DS_SKEW_X] != 0 || s[DS_SKEW_Y] != 0)) {
+    s[DS_SKEW_X] = 0;
+    s[DS_SKEW_Y] = 0;
+    zo_kesh_Record(KESH_CMD_MATRIX);
+  }
+  s[DS_ALPHA] = 1;
+  s[DS_RED] = s[DS_GREEN] = s[DS_BLUE] = 255;
+  s[DS_SCALE_X] = s[DS_SCALE_Y] = 1;
+  s[DS_ROTATION] = 0;
+  s[DS_SKEW_X] = s[DS_SKEW_Y] = 0;
+  return 0;
+}
+
+int zo_kesh_SetSkew(float sx, float sy) {
+  zo_kesh_KESH_DrawStyle[DS_SKEW_X] = sx;
+  zo_kesh_KESH_DrawStyle[DS_SKEW_Y] = sy;
+  zo_kesh_Record(KESH_CMD_MATRIX);
+  return 0;
+}
+
+int zo_kesh_SetCLSCol(int r, int g, int b, float a) {
+  Array<float>& s = zo_kesh_KESH_DrawStyle;
+  s[DS_CLS_TARGET_RED] = static_cast<float>(ClampInt(r, 0, 255));
+  s[DS_CLS_TARGET_RED + 1] = static_cast<float>(ClampInt(g, 0, 255));
+  s[DS_CLS_TARGET_RED + 2] = static_cast<float>(ClampInt(b, 0, 255));
+  s[DS_CLS_ALPHA] = Clamp(a, 0, 1);
+  return 0;
+}
+
+// ---- the frame pipeline ----
+
+int zo_kesh_UpdateWorld() {
+  CountRate(DATA_TOTAL_UPDATES, DATA_UPDATES_SO_FAR, DATA_UPDATE_RATE, DATA_UPDATE_STAMP);
+  if (zo_kesh_KESH_GameMode != GAMEMODE_PLAY) {
+    zo_kesh_KESH_Paused = 0;
+    zo_kesh_KESH_MenuPos[MENUPOS_PAUSE_SELECTION] = PAUSE_SELECTION_RESUME;
+  }
+  HandleFunctionKeys();
+  FadeClearColour();
+  ReadPointer();
+  UpdatePad();
+  zo_kesh_DoControls();
+  zo_kesh_ApplyMusicVolume();
+  ClampSoundVolumeSetting();
+  return 0;
+}
+
+int zo_kesh_Buffer() {
+  zo_kesh_DoParticles();
+  if (zo_kesh_KESH_DebugMode == 1) DrawRateOverlay();
+  Publish();
+  return 0;
+}
+
+int zo_kesh_RenderWorld() {
+  zo_kesh_KESH_Orientation = zo_kesh_jscrh > zo_kesh_jscrw ? 1 : 0;
+  RaiseFrameCounts();
+  if (zo_kesh_Bufferup > KESH_REPLAY_LIMIT) zo_kesh_Bufferup = KESH_REPLAY_LIMIT;
+  CountRate(DATA_TOTAL_RENDERS, DATA_RENDERS_SO_FAR, DATA_RENDER_RATE, DATA_RENDER_STAMP);
+  const int w = zo_app_DeviceWidth();
+  const int h = zo_app_DeviceHeight();
+  MeasureScreen(w, h);
+  ClearScreen(w, h);
+  SetScreenMatrix(w, h);
+  zo_graphics_SetBlend(0);
+  const float* list = zo_kesh_KESH_Buffer.Data();
+  for (int i = 0; i < zo_kesh_Bufferup; ++i) ReplayRecord(list + KESH_RECORD_SIZE * i);
+  zo_kesh_ResetDraw();
+  zo_kesh_KESH_Data[DATA_REPLAYED] = static_cast<float>(zo_kesh_Bufferup);
+  EaseCamera();
+  return 0;
+}
+
+int zo_kesh_FullscreenFlip() {
+  zo_kesh_KESH_Fullscreen = 1 - zo_kesh_KESH_Fullscreen;
+  if (zo_kesh_KESH_Fullscreen == 1) {
+    c_DisplayMode* desktop = zo_app_DesktopMode();
+    const int w = desktop ? desktop->p_Width() : zo_app_DeviceWidth();
+    const int h = desktop ? desktop->p_Height() : zo_app_DeviceHeight();
+    zo_app_SetDeviceWindow(w, h, FULLSCREEN_FLAGS);
+  } else {
+    zo_app_SetDeviceWindow(WINDOWED_WIDTH, WINDOWED_HEIGHT, WINDOWED_FLAGS);
+  }
+  return 0;
+}
+
+// ---- settings and options ----
+
+int zo_kesh_SetDefaults() {
+  Array<int>& s = zo_kesh_KESH_Set;
+  s[SET_MUSIC_VOLUME] = 7;
+  s[SET_SOUND_VOLUME] = 7;
+  s[SET_INVERT_LEFT_Y] = 1;
+  s[SET_INVERT_RIGHT_Y] = 1;
+  s[SET_OVERSCAN] = 0;
+  s[SET_DEBUG_MODE] = 0;
+  if (zo_kesh_isOuya == 1) {
+    s[SET_INVERT_LEFT_Y] = 0;
+    s[SET_INVERT_RIGHT_Y] = 0;
+    s[SET_OVERSCAN] = 5;
+  }
+  return 0;
+}
+
+int zo_kesh_SetSet(int index, int value) {
+  if (index < 0 || index >= KESH_SET_ADDRESSABLE) return 0;
+  if (value == KESH_SET_READ) return zo_kesh_KESH_Set[index];
+  zo_kesh_KESH_Set[index] = value;
+  return value;
+}
+
+int zo_kesh_AllowName(int v) {
+  zo_kesh_KESH_AllowName = v;
+  return 0;
+}
+
+int zo_kesh_ShowQuitButton(int v) {
+  zo_kesh_HasQuit = v;
+  return 0;
+}
+
+int zo_kesh_AllowMouseAnalogue(int v) {
+  zo_kesh_KESH_AllowMouseControl = v;
+  return 0;
+}
+
+int zo_kesh_MixControls(int v) {
+  zo_kesh_KESH_MixControls = v;
+  return 0;
+}
+
+int zo_kesh_SetOUYA(int v) {
+  zo_kesh_isOuya = v;
+  if (v == 1) {
+    zo_kesh_HasQuit = 1;
+    zo_kesh_KESH_AllowMouseControl = 0;
+  }
+  return 0;
+}
