@@ -1,0 +1,124 @@
+// The drawing module: one drawing context (matrix with a stack, colour, alpha,
+// blend mode, scissor, font), images cut into frames with a handle point, and
+// the draw operations that forward to the graphics device.
+#pragma once
+
+#include "graphics/device.h"
+#include "graphics/surface.h"
+#include "runtime/array.h"
+#include "runtime/gc.h"
+#include "runtime/string.h"
+
+// ---- images ----
+
+class c_Frame : public Object {
+ public:
+  int m_x = 0;
+  int m_y = 0;
+
+  c_Frame* m_new(int x, int y);
+};
+
+class c_Image : public Object {
+ public:
+  // Flag bits.
+  static constexpr int m_MidHandle = 1;
+  static constexpr int m_XPadding = 2;
+  static constexpr int m_YPadding = 4;
+  static constexpr int m_FullFrame = 0x10000;
+
+  static int m_DefaultFlags;
+
+  gxtkSurface* m_surface = nullptr;
+  int m_width = 0;
+  int m_height = 0;
+  Array<c_Frame*> m_frames;
+  int m_flags = 0;
+  float m_handleX = 0;
+  float m_handleY = 0;
+  c_Image* m_source = nullptr;
+
+  c_Image* m_new();
+  int p_Init(gxtkSurface* surface, int frameCount, int flags);
+  int p_Init2(gxtkSurface* surface, int x, int y, int frameWidth, int frameHeight, int frameCount, int flags,
+              c_Image* source, int srcX, int srcY, int srcW, int srcH);
+  int p_ApplyFlags(int flags);
+  int p_SetHandle(float x, float y);
+  void mark() override;
+
+ private:
+  void SetFrames(Array<c_Frame*> frames);
+};
+
+// ---- drawing context ----
+
+class c_GraphicsContext : public Object {
+ public:
+  static constexpr int kMatrixFloats = 6;
+  static constexpr int kInitialStackFloats = 32 * kMatrixFloats;
+
+  c_Image* m_defaultFont = nullptr;
+  c_Image* m_font = nullptr;
+  int m_firstChar = 0;
+  int m_stackTop = 0;
+  float m_ix = 1, m_iy = 0, m_jx = 0, m_jy = 1, m_tx = 0, m_ty = 0;
+  int m_transformed = 0;
+  int m_matrixDirty = 0;
+  float m_red = 0, m_green = 0, m_blue = 0;
+  float m_alpha = 0;
+  int m_blend = 0;
+  float m_scissorX = 0, m_scissorY = 0, m_scissorW = 0, m_scissorH = 0;
+  Array<float> m_matrixStack;
+
+  c_GraphicsContext* m_new();
+  void mark() override;
+};
+
+// ---- module globals ----
+
+extern gxtkGraphics* zo_graphics_device;
+extern gxtkGraphics* zo_graphics_renderDevice;
+extern c_GraphicsContext* zo_graphics_context;
+
+// Gives the module globals their start values and registers their roots.
+void zoInit_graphics();
+
+// ---- state and frame bracket ----
+
+int zo_graphics_SetGraphicsDevice(gxtkGraphics* device);
+int zo_graphics_BeginRender();
+int zo_graphics_EndRender();
+int zo_graphics_SetColor(float r, float g, float b);
+int zo_graphics_SetAlpha(float alpha);
+int zo_graphics_SetBlend(int mode);
+int zo_graphics_SetScissor(float x, float y, float w, float h);
+int zo_graphics_SetFont(c_Image* font, int firstChar);
+
+// ---- matrix ----
+
+int zo_graphics_SetMatrix(float ix, float iy, float jx, float jy, float tx, float ty);
+int zo_graphics_SetMatrix2(Array<float> m);
+Array<float> zo_graphics_GetMatrix();
+int zo_graphics_GetMatrix2(Array<float> m);
+int zo_graphics_Transform(float ix, float iy, float jx, float jy, float tx, float ty);
+int zo_graphics_Transform2(Array<float> m);
+int zo_graphics_Translate(float x, float y);
+int zo_graphics_Scale(float x, float y);
+int zo_graphics_Rotate(float angle);
+int zo_graphics_PushMatrix();
+int zo_graphics_PopMatrix();
+
+// ---- images ----
+
+c_Image* zo_graphics_LoadImage(String path, int frameCount, int flags);
+c_Image* zo_graphics_LoadImage2(String path, int frameWidth, int frameHeight, int frameCount, int flags);
+
+// ---- drawing (inside a frame only; outside one they do nothing) ----
+
+int zo_graphics_DrawRect(float x, float y, float w, float h);
+int zo_graphics_DrawLine(float x0, float y0, float x1, float y1);
+int zo_graphics_DrawOval(float x, float y, float w, float h);
+int zo_graphics_DrawPoly(Array<float> vertices);
+int zo_graphics_DrawPoly2(Array<float> vertices, c_Image* image, int frame);
+int zo_graphics_DrawImage(c_Image* image, float x, float y, int frame);
+int zo_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, float scaleX, float scaleY, int frame);

@@ -1,0 +1,85 @@
+#include "tests/graphics/gl_fixture.h"
+
+#include <cstdlib>
+
+#include "host/glfw_game.h"
+#include "runtime/array.h"
+#include "runtime/gc.h"
+
+namespace gltest {
+
+namespace {
+
+GLFWwindow* g_window = nullptr;
+
+}  // namespace
+
+GLFWwindow* OpenWindow() {
+  if (!glfwInit()) {
+    ADD_FAILURE() << "glfwInit failed: these tests need an X display (xvfb-run)";
+    std::abort();
+  }
+  CloseWindow();
+  glfwDefaultWindowHints();
+  glfwWindowHint(GLFW_RED_BITS, 8);
+  glfwWindowHint(GLFW_GREEN_BITS, 8);
+  glfwWindowHint(GLFW_BLUE_BITS, 8);
+  glfwWindowHint(GLFW_ALPHA_BITS, 0);
+  glfwWindowHint(GLFW_DEPTH_BITS, 0);
+  glfwWindowHint(GLFW_STENCIL_BITS, 0);
+  glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+  g_window = glfwCreateWindow(kWidth, kHeight, "graphics test", nullptr, nullptr);
+  if (!g_window) {
+    ADD_FAILURE() << "glfwCreateWindow failed";
+    std::abort();
+  }
+  ++glfwGraphicsSeq;
+  glfwMakeContextCurrent(g_window);
+  glfwSwapInterval(0);
+  return g_window;
+}
+
+void CloseWindow() {
+  if (!g_window) return;
+  glfwMakeContextCurrent(nullptr);
+  glfwDestroyWindow(g_window);
+  g_window = nullptr;
+}
+
+void InitRuntime() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  gc_init1();
+  zoInit_graphics();
+  gc_init2();
+}
+
+Pixels::Pixels(gxtkGraphics* device, int x, int y, int w, int h) : w_(w), data_(static_cast<size_t>(w) * h) {
+  Array<int> pixels(w * h);
+  device->ReadPixels(pixels, x, y, w, h, 0, w);
+  for (int i = 0; i < w * h; ++i) data_[i] = static_cast<uint32_t>(pixels[i]);
+}
+
+void DeviceTest::SetUpTestSuite() {
+  InitRuntime();
+  if (!glfwGetCurrentContext()) OpenWindow();
+}
+
+void DeviceTest::SetUp() {
+  device = new gxtkGraphics;
+  zo_graphics_SetGraphicsDevice(device);
+  device->BeginRender();
+  device->SetColor(255, 255, 255);
+  device->SetAlpha(1);
+  device->SetBlend(0);
+  device->SetScissor(0, 0, device->Width(), device->Height());
+  device->Cls(0, 0, 0);
+}
+
+void DeviceTest::TearDown() {
+  device->EndRender();
+  zo_graphics_EndRender();
+}
+
+}  // namespace gltest

@@ -1,0 +1,210 @@
+// Image files through the host into surfaces, and the drawing module drawing
+// them in a real window. The PNG fixtures are written by the test itself.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include "graphics/graphics.h"
+#include "host/app.h"
+#include "host/glfw_game.h"
+#include "tests/graphics/gl_fixture.h"
+
+namespace {
+
+using gltest::Pixels;
+
+constexpr uint32_t kRed = 0xff0000;
+constexpr uint32_t kGreen = 0x00ff00;
+constexpr uint32_t kBlue = 0x0000ff;
+constexpr uint32_t kBlack = 0;
+
+class Images : public gltest::DeviceTest {
+ protected:
+  static void SetUpTestSuite() {
+    gltest::DeviceTest::SetUpTestSuite();
+    if (!ZoGame::_game) new ZoGlfwGame;
+    char pattern[] = "/tmp/graphics_images_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  static void TearDownTestSuite() {
+    for (const std::string& f : files_) std::remove(f.c_str());
+    rmdir(dir_.c_str());
+  }
+
+  void SetUp() override {
+    gltest::DeviceTest::SetUp();
+    zo_app__devWidth = gltest::kWidth;
+    zo_app__devHeight = gltest::kHeight;
+    zo_graphics_BeginRender();
+  }
+
+  // Writes a PNG of w x h pixels with `channels` bytes each and returns its path.
+  static std::string WritePng(const std::string& name, int w, int h, int channels,
+                              const std::vector<unsigned char>& bytes) {
+    const std::string path = dir_ + "/" + name;
+    EXPECT_NE(stbi_write_png(path.c_str(), w, h, channels, bytes.data(), w * channels), 0);
+    files_.push_back(path);
+    return path;
+  }
+  static std::string WriteBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
+    const std::string path = dir_ + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    files_.push_back(path);
+    return path;
+  }
+  static std::vector<unsigned char> ReadBytes(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<unsigned char>(c));
+    std::fclose(f);
+    return bytes;
+  }
+
+  // A row of solid RGBA cells of the given colours (0xRRGGBB), each cell w x h.
+  static std::vector<unsigned char> Cells(const std::vector<uint32_t>& colours, int w, int h) {
+    std::vector<unsigned char> bytes;
+    for (int y = 0; y < h; ++y)
+      for (uint32_t c : colours)
+        for (int x = 0; x < w; ++x) bytes.insert(bytes.end(), {static_cast<unsigned char>(c >> 16),
+                                                               static_cast<unsigned char>(c >> 8),
+                                                               static_cast<unsigned char>(c), 255});
+    return bytes;
+  }
+
+  static std::string dir_;
+  static std::vector<std::string> files_;
+};
+
+std::string Images::dir_;
+std::vector<std::string> Images::files_;
+
+TEST_F(Images, LoadSurfaceDecodesPremultipliesAndMakesTheTexture) {
+  const std::string path = WritePng("rgba.png", 2, 1, 4, {200, 100, 50, 128, 1, 2, 3, 255});
+  gxtkSurface* s = device->LoadSurface(String(path.c_str()));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->Width(), 2);
+  EXPECT_EQ(s->Height(), 1);
+  EXPECT_EQ(s->depth, 4);
+  const unsigned char expected[] = {100, 50, 25, 128, 1, 2, 3, 255};
+  EXPECT_EQ(0, std::memcmp(s->pixels, expected, sizeof expected));
+  EXPECT_EQ(s->contextSeq, glfwGraphicsSeq);
+
+  const std::string grey = WritePng("greyalpha.png", 2, 1, 2, {255, 0, 200, 128});
+  gxtkSurface* g = device->LoadSurface(String(grey.c_str()));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->depth, 2);
+  EXPECT_EQ(g->glFormat, static_cast<GLenum>(GL_LUMINANCE_ALPHA));
+  const unsigned char greyExpected[] = {0, 0, 100, 128};
+  EXPECT_EQ(0, std::memcmp(g->pixels, greyExpected, sizeof greyExpected));
+}
+
+TEST_F(Images, MissingTruncatedAndCorruptFilesGiveNone) {
+  const std::vector<unsigned char> png = ReadBytes(WritePng("good.png", 8, 8, 4, Cells({kRed}, 8, 8)));
+  std::vector<unsigned char> corrupt = png;
+  for (size_t i = 40; i < corrupt.size(); i += 7) corrupt[i] ^= 0x5a;
+  const std::string cases[] = {
+      dir_ + "/missing.png",
+      WriteBytes("empty.png", {}),
+      WriteBytes("truncated.png", std::vector<unsigned char>(png.begin(), png.begin() + png.size() / 2)),
+      WriteBytes("header.png", std::vector<unsigned char>(png.begin(), png.begin() + 8)),
+      WriteBytes("corrupt.png", corrupt),
+      WriteBytes("text.png", {'h', 'e', 'l', 'l', 'o'}),
+  };
+  for (const std::string& path : cases) {
+    EXPECT_EQ(device->LoadSurface(String(path.c_str())), nullptr) << path;
+    EXPECT_EQ(zo_graphics_LoadImage(String(path.c_str()), 1, 0), nullptr) << path;
+  }
+}
+
+TEST_F(Images, FramesOfALoadedImageDrawWhereTheirHandlesSay) {
+  // Four 4 x 4 frames in a row: red, green, blue, red.
+  const std::string path = WritePng("strip.png", 16, 4, 4, Cells({kRed, kGreen, kBlue, kRed}, 4, 4));
+  c_Image* image = zo_graphics_LoadImage2(String(path.c_str()), 4, 4, 4, c_Image::m_MidHandle);
+  ASSERT_NE(image, nullptr);
+  zo_graphics_DrawImage(image, 50, 50, 1);   // green, centred on (50, 50)
+  zo_graphics_DrawImage(image, 100, 50, 2);  // blue
+  Pixels p(device, 40, 40, 80, 20);
+  EXPECT_EQ(p.Rgb(48 - 40, 48 - 40), kGreen);
+  EXPECT_EQ(p.Rgb(51 - 40, 51 - 40), kGreen);
+  EXPECT_EQ(p.Rgb(52 - 40, 50 - 40), kBlack);
+  EXPECT_EQ(p.Rgb(47 - 40, 50 - 40), kBlack);
+  EXPECT_EQ(p.Rgb(98 - 40, 48 - 40), kBlue);
+  EXPECT_EQ(p.Rgb(101 - 40, 51 - 40), kBlue);
+}
+
+TEST_F(Images, DrawImage2Rotate90TurnsCounterClockwise) {
+  // One 4 x 2 frame: left half red, right half blue, handle in the middle.
+  const std::string path = WritePng("halves.png", 4, 2, 4, Cells({kRed, kBlue}, 2, 2));
+  c_Image* image = zo_graphics_LoadImage(String(path.c_str()), 1, c_Image::m_MidHandle);
+  ASSERT_NE(image, nullptr);
+  EXPECT_TRUE(image->m_flags & c_Image::m_FullFrame);
+  zo_graphics_DrawImage2(image, 100, 100, 90, 1, 1, 0);
+  // The frame's x axis now points up the screen: blue above the handle, red below.
+  Pixels p(device, 96, 96, 8, 8);
+  EXPECT_EQ(p.Rgb(99 - 96, 98 - 96), kBlue);
+  EXPECT_EQ(p.Rgb(100 - 96, 99 - 96), kBlue);
+  EXPECT_EQ(p.Rgb(99 - 96, 100 - 96), kRed);
+  EXPECT_EQ(p.Rgb(100 - 96, 101 - 96), kRed);
+  EXPECT_EQ(p.Rgb(98 - 96, 100 - 96), kBlack);
+  EXPECT_EQ(p.Rgb(101 - 96, 100 - 96), kBlack);
+  EXPECT_EQ(p.Rgb(99 - 96, 102 - 96), kBlack);
+}
+
+TEST_F(Images, ModuleStateDrawsThroughToPixels) {
+  // Colour and alpha tint a white rectangle; the scissor clips it; additive
+  // blending adds; the matrix moves it.
+  zo_graphics_SetScissor(10, 10, 20, 20);
+  zo_graphics_SetColor(255, 0, 0);
+  zo_graphics_SetAlpha(0.5f);
+  zo_graphics_DrawRect(0, 0, 100, 100);
+  zo_graphics_SetBlend(1);
+  zo_graphics_SetColor(0, 0, 255);
+  zo_graphics_SetAlpha(1);
+  zo_graphics_DrawRect(0, 0, 100, 100);
+  zo_graphics_SetBlend(0);
+  zo_graphics_SetScissor(0, 0, gltest::kWidth, gltest::kHeight);
+  zo_graphics_Translate(200, 0);
+  zo_graphics_Scale(2, 2);
+  zo_graphics_SetColor(0, 255, 0);
+  zo_graphics_DrawRect(0, 0, 5, 5);
+  Pixels p(device, 0, 0, 220, 40);
+  EXPECT_EQ(p.Rgb(10, 10), 0x7f00ffu);
+  EXPECT_EQ(p.Rgb(29, 29), 0x7f00ffu);
+  EXPECT_EQ(p.Rgb(9, 10), kBlack);
+  EXPECT_EQ(p.Rgb(30, 29), kBlack);
+  EXPECT_EQ(p.Rgb(200, 0), kGreen);
+  EXPECT_EQ(p.Rgb(209, 9), kGreen);
+  EXPECT_EQ(p.Rgb(210, 9), kBlack);
+}
+
+TEST_F(Images, DefaultFontLoadsFromTheDataFolder) {
+  // The font is looked up under the host's data folder.
+  ZoGlfwGame::_glfwGame->SetAppDir(String(dir_.c_str()));
+  ASSERT_EQ(mkdir((dir_ + "/data").c_str(), 0700), 0);
+  std::vector<uint32_t> cells(96, 0xffffff);
+  const std::string font = WritePng("data/pavo_font.png", 96 * 6, 8, 4, Cells(cells, 6, 8));
+  zo_graphics_SetFont(nullptr, 65);
+  std::remove(font.c_str());
+  rmdir((dir_ + "/data").c_str());
+  c_GraphicsContext* c = zo_graphics_context;
+  ASSERT_NE(c->m_font, nullptr);
+  EXPECT_EQ(c->m_firstChar, 32);
+  EXPECT_EQ(c->m_font->m_frames.Length(), 96);
+  EXPECT_EQ(c->m_font->m_width, 4);
+  EXPECT_EQ(c->m_font->m_frames[1]->m_x, 7);
+}
+
+}  // namespace
