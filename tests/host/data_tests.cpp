@@ -1,0 +1,248 @@
+// Data paths, file loading, the saved state, the date and URL opening.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tests/host/host_fixture.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// Each test works in a fresh directory of its own, which is also the working
+// directory (the state file is relative to it).
+class DataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hosttest::InitRuntime();
+    char pattern[] = "/tmp/host-data-XXXXXX";
+    dir = mkdtemp(pattern);
+    char cwd[4096];
+    oldCwd = getcwd(cwd, sizeof cwd);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    host = new ZoVelkGame;
+  }
+  void TearDown() override {
+    delete host;
+    ASSERT_EQ(chdir(oldCwd.c_str()), 0);
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
+
+  std::string dir;
+  std::string oldCwd;
+  ZoVelkGame* host = nullptr;
+};
+
+// --- Paths -----------------------------------------------------------------------------------
+
+TEST_F(DataTest, DataUrlsMapUnderTheApplicationDirectory) {
+  host->SetAppDir("/opt/ll");
+  const struct {
+    const char16_t* path;
+    const char16_t* file;
+  } cases[] = {
+      {u"velk://data/gfx/a.png", u"/opt/ll/data/gfx/a.png"},
+      {u"velk://internal/x", u"/opt/ll/internal/x"},
+      {u"velk://external/y/z.txt", u"/opt/ll/external/y/z.txt"},
+      {u"velk://data/", u"/opt/ll/data/"},
+      {u"velk://other/z", u""},
+      {u"velk:data/x", u""},
+      {u"velk:", u""},
+      {u"gfx/a.png", u"gfx/a.png"},
+      {u"/abs/x", u"/abs/x"},
+      {u"./.velkstate", u"./.velkstate"},
+      {u"VELK://data/x", u"VELK://data/x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(host->PathToFilePath(c.path) == String(c.file))
+        << String(c.path).ToUtf8() << " -> " << host->PathToFilePath(c.path).ToUtf8();
+  }
+}
+
+TEST_F(DataTest, ApplicationDirectoryIsTheExecutablesOwn) {
+  EXPECT_EQ(host->PathToFilePath("velk://data/x").ToUtf8(), std::string(LL_BINARY_DIR) + "/tests/host/data/x");
+}
+
+TEST_F(DataTest, FixDataPathPrefixesBareNamesOnly) {
+  const struct {
+    const char* path;
+    const char* fixed;
+  } cases[] = {
+      {"523/sfx/001.wav", "velk://data/523/sfx/001.wav"},
+      {"pavo_font.png", "velk://data/pavo_font.png"},
+      {"./x.png", "./x.png"},
+      {"/x.png", "/x.png"},
+      {"velk://data/x.png", "velk://data/x.png"},
+      {"C:/games/x.png", "C:/games/x.png"},
+      {"http://host/x", "http://host/x"},
+      {"a/b:/c", "velk://data/a/b:/c"},  // the first slash comes before ":/"
+      {"a:b/c", "velk://data/a:b/c"},
+      {"", "velk://data/"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(zo_data_FixDataPath(c.path).ToUtf8(), c.fixed) << c.path;
+  }
+}
+
+// --- Files ---------------------------------------------------------------------------------------
+
+TEST_F(DataTest, LoadsWholeFilesThroughDataUrlsWithUnicodeNames) {
+  host->SetAppDir(dir.c_str());
+  ASSERT_EQ(mkdir((dir + "/data").c_str(), 0755), 0);
+  std::string bytes(10000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  WriteFile(dir + "/data/\xE2\x82\xAC.bin", bytes);
+
+  const int before = gc_ext_new_bytes.load();
+  int length = 0;
+  unsigned char* data = host->LoadData(u"velk://data/\u20ac.bin", &length);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(length, 10000);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), length), bytes);
+  std::free(data);
+  EXPECT_GE(gc_ext_new_bytes.load() - before, 10000);
+
+  WriteFile(dir + "/data/block.bin", std::string(4096, 'x'));  // exactly one block
+  data = host->LoadData("velk://data/block.bin", &length);
+  EXPECT_EQ(length, 4096);
+  std::free(data);
+}
+
+TEST_F(DataTest, MissingAndUnmappableFilesGiveNothing) {
+  host->SetAppDir(dir.c_str());
+  int length = -7;
+  EXPECT_EQ(host->LoadData("velk://data/none.bin", &length), nullptr);
+  EXPECT_EQ(host->OpenFile("velk:nowhere", "rb"), nullptr);
+  EXPECT_TRUE(host->LoadString("none.txt").IsEmpty());
+}
+
+TEST_F(DataTest, LoadStringDecodesTheText) {
+  WriteFile("text.txt", "\xEF\xBB\xBFh\xC3\xA9");
+  EXPECT_TRUE(host->LoadString("text.txt") == String(u"h\u00e9"));
+}
+
+// --- State ------------------------------------------------------------------------------------------
+
+TEST_F(DataTest, StateRoundTripsAsUtf8) {
+  const String text(u"KESH_v2.0|Lou \u20ac|x");
+  EXPECT_EQ(host->SaveState(text), 0);
+  EXPECT_EQ(ReadFile(".velkstate"), "KESH_v2.0|Lou \xE2\x82\xAC|x");
+  EXPECT_TRUE(host->LoadState() == text);
+  EXPECT_FALSE(Exists(".velkstate.tmp"));
+
+  EXPECT_EQ(host->SaveState("short"), 0);  // a shorter text leaves nothing of the longer one
+  EXPECT_EQ(ReadFile(".velkstate"), "short");
+}
+
+TEST_F(DataTest, EmptyStateIsAnEmptyFile) {
+  EXPECT_EQ(host->SaveState(String()), 0);
+  ASSERT_TRUE(Exists(".velkstate"));
+  EXPECT_EQ(ReadFile(".velkstate"), "");
+  EXPECT_TRUE(host->LoadState().IsEmpty());
+}
+
+TEST_F(DataTest, MissingStateReadsAsEmpty) { EXPECT_TRUE(host->LoadState().IsEmpty()); }
+
+TEST_F(DataTest, AFailedSaveKeepsTheOldState) {
+  ASSERT_EQ(host->SaveState("old profile"), 0);
+  ASSERT_EQ(mkdir(".velkstate.tmp", 0755), 0);  // the new text cannot be written
+  EXPECT_EQ(host->SaveState("new profile"), -1);
+  EXPECT_EQ(ReadFile(".velkstate"), "old profile");
+}
+
+TEST_F(DataTest, AShortWriteReportsMinusTwoAndKeepsTheOldState) {
+  ASSERT_EQ(host->SaveState("old profile"), 0);
+  const std::string big(100000, 'n');
+  // The file-size limit makes the write come up short, in a child process.
+  EXPECT_EXIT(
+      {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 16;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::exit(host->SaveState(big.c_str()) == -2 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadFile(".velkstate"), "old profile");
+  EXPECT_FALSE(Exists(".velkstate.tmp"));
+}
+
+// --- Date ---------------------------------------------------------------------------------------------
+
+TEST_F(DataTest, GetDateFillsWhatTheArrayHolds) {
+  Array<int> three(3);
+  Array<int> ten(10);
+  for (int i = 0; i < 10; ++i) ten[i] = -5;
+  const std::time_t now = std::time(nullptr);
+  host->GetDate(three);
+  host->GetDate(ten);
+  std::tm local{};
+  localtime_r(&now, &local);
+  EXPECT_EQ(three[0], local.tm_year + 1900);
+  EXPECT_EQ(three[1], local.tm_mon + 1);
+  EXPECT_EQ(three[2], local.tm_mday);
+  EXPECT_EQ(ten[0], three[0]);
+  EXPECT_GE(ten[3], 0);
+  EXPECT_LE(ten[3], 23);
+  EXPECT_LE(ten[5], 60);
+  EXPECT_EQ(ten[6], 0);
+  for (int i = 7; i < 10; ++i) EXPECT_EQ(ten[i], -5);
+  host->GetDate(Array<int>());  // nothing to fill
+}
+
+// --- Binary reading ---------------------------------------------------------------------------------------
+
+TEST_F(DataTest, ReadIntIsLittleEndianAndMinusOneWhenShort) {
+  WriteFile("ints.bin", std::string("\x01\x02\x03\x04\xFF\xFF\xFF\xFF\x05\x06", 10));
+  FILE* f = std::fopen("ints.bin", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(readInt(f), 0x04030201);
+  EXPECT_EQ(readInt(f), -1);
+  EXPECT_EQ(readInt(f), -1);  // only two bytes left
+  std::fclose(f);
+}
+
+// --- URLs ----------------------------------------------------------------------------------------------------
+
+// The opener gets the URL as one argument; shell syntax in it does nothing.
+TEST_F(DataTest, OpenUrlPassesTheUrlAsOneArgumentWithoutAShell) {
+  WriteFile("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" + dir + "/opened.tmp\"\nmv \"" + dir +
+                            "/opened.tmp\" \"" + dir + "/opened\"\n");
+  ASSERT_EQ(chmod("xdg-open", 0755), 0);
+  const std::string oldPath = getenv("PATH");
+  setenv("PATH", (dir + ":" + oldPath).c_str(), 1);
+  const std::string url = "http://example.com/a b;touch pwned&x=$(touch pwned2)";
+  host->OpenUrl(url.c_str());
+  setenv("PATH", oldPath.c_str(), 1);
+
+  for (int i = 0; i < 200 && !Exists("opened"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ReadFile("opened"), "1\n" + url + "\n");
+  EXPECT_FALSE(Exists("pwned"));
+  EXPECT_FALSE(Exists("pwned2"));
+}
+
+}  // namespace
