@@ -1,0 +1,542 @@
+// The application object: start-up, the dispatch of one update between the
+// screens, the loading screen with its falling-tile logo, the title menu, the
+// difficulty list, and the moves into and out of a game with the local score
+// table.
+#include "game/application.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/gameplay.h"
+#include "game/level.h"
+#include "game/online_scores.h"
+
+namespace {
+
+constexpr int GAME_NUMBER = 523;
+constexpr int UPDATE_RATE = 60;
+constexpr int LOAD_STEPS = 60;  // steps 1..60, then the menu
+constexpr int JOYSTICK_FLAGS = 10;
+
+// Menu positions (zo_kesh_KESH_MenuPos elements).
+constexpr int MENU_PAGE = 0;       // 1 title menu, 2 difficulty list
+constexpr int MENU_CURSOR = 1;     // title menu cursor
+constexpr int MENU_LIST = 2;       // difficulty list cursor
+constexpr int MENU_OPENED = 3;     // set when Start Game opens the list
+constexpr int MENU_SLIDE = 5;      // slide of the title page, 0..jscrw
+constexpr int MENU_INTRO = 10;     // intro counter of the title screen
+constexpr int MENU_SHOWN = 12;     // entries of the list shown
+constexpr int MENU_OPTIONS_POS = 47;
+constexpr int PAGE_TITLE = 1;
+constexpr int PAGE_LIST = 2;
+constexpr int INTRO_HIDDEN = -64;
+constexpr int INTRO_FULL = 140;
+constexpr int INTRO_STEP = 4;
+constexpr int SLIDE_STEP = 32;
+
+// Overlay screens (zo_kesh_KESH_OptCred) and game modes (zo_kesh_KESH_GameMode).
+constexpr int OVERLAY_OPTIONS = 1;
+constexpr int OVERLAY_CREDITS = 2;
+constexpr int OVERLAY_NAME = 3;
+constexpr int MODE_MENU = 0;
+constexpr int MODE_LEAVE = 1;
+constexpr int MODE_PLAY = 10;
+constexpr int MODE_START = 11;
+
+// Control channels of the menus.
+constexpr int CH_UP = 0;
+constexpr int CH_DOWN = 8;
+constexpr int CH_FIRE = 10;
+constexpr int CH_FIRE2 = 11;
+constexpr int CH_FIRE3 = 12;
+constexpr int CH_BACK = 20;
+constexpr int MENU_LATCH = 0;      // zo_kesh_kdis element the menus share
+constexpr int POINTER_LATCH = 9;
+
+constexpr int SFX_JINGLE = 96;
+constexpr int SFX_MOVE = 98;
+constexpr int SFX_CHOOSE = 99;
+
+constexpr int IMG_MENU = 68;
+constexpr int IMG_LOGO = 69;
+constexpr int IMG_ICONS = 90;
+constexpr int IMG_LOGO_TILES = 95;
+constexpr int IMG_LOGO_WHOLE = 96;
+constexpr int FONT_SLOT = 99;
+constexpr int ICON_MAKER = 10;
+constexpr int ICON_BACK = 11;
+
+// Settings of the profile the game uses.
+constexpr int SET_GAMES_PLAYED = 5;
+constexpr int SET_LOADED = 100;
+constexpr int SEND_EVERY = 5;     // games 1, 6, 11, ... report their scores
+
+int& MenuPos(int element) { return zo_kesh_KESH_MenuPos[element]; }
+bool Held(int channel) { return zo_kesh_PlayKey(channel, PLAYER_ANY) != 0; }
+void Sfx(int n) { zo_kesh_PlaySFX(n); }
+
+struct LoadImage {
+  int step, slot;
+  const char* name;
+  int frameW, frameH, frames;
+};
+// The loading screen's images, one per step.
+constexpr LoadImage LOAD_IMAGES[] = {
+    {2, IMG_LOGO_TILES, "KESHLogo", 32, 32, 1024},
+    {30, IMG_LOGO_WHOLE, "KESHLogo", 1024, 1024, 1},
+    {31, 70, "part-shapefull", 32, 32, 16},
+    {32, 71, "parts_shape", 32, 32, 16},
+    {33, 72, "parts_smoke", 32, 32, 16},
+    {34, 73, "parts_cluster", 32, 32, 16},
+    {35, 74, "parts_stars", 32, 32, 16},
+    {36, 80, "Buttons", 64, 64, 16},
+    {37, 90, "icons", 128, 128, 16},
+    {38, 91, "circle", 256, 256, 4},
+    {39, IMG_LOGO, "logo", 1024, 512, 1},
+    {40, IMG_MENU, "menu", 1024, 1024, 4},
+    {41, 81, "options", 68, 68, 49},
+    {42, 82, "scoreboard", 256, 256, 1},
+    {43, IMG_GFX, "gfx", 36, 36, 49},
+    {44, IMG_FLOOR, "floor", 36, 36, 49},
+    {45, IMG_HERO, "bob", 36, 36, 49},
+    {46, IMG_MUMMY, "mummy", 36, 36, 49},
+};
+// Effects loaded at steps 47..58, one per step.
+constexpr int LOAD_EFFECTS_FROM = 47;
+constexpr int LOAD_EFFECTS[] = {2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15, 7};
+
+void LoadEffect(int n) { zo_kesh_LoadSFX(n, -1); }
+
+// The loading actions of step `step`.
+void LoadStep(int step) {
+  switch (step) {
+    case 1:
+      zo_kesh_KESH_Set[SET_LOADED] = 1;
+      zo_kesh_LoadFont(FONT_SLOT, String("bandwidth"));
+      LoadEffect(SFX_JINGLE);
+      break;
+    case 2: LoadEffect(SFX_JINGLE); break;
+    case 5: Sfx(SFX_JINGLE); break;
+    case 30: LoadEffect(SFX_MOVE); break;
+    case 31: LoadEffect(SFX_CHOOSE); break;
+    case 32: LoadEffect(SFX_LEVEL_DONE); break;
+    default: break;
+  }
+  for (const LoadImage& img : LOAD_IMAGES)
+    if (img.step == step) zo_kesh_LoadImg(img.slot, String(img.name), img.frameW, img.frameH, img.frames);
+  const int e = step - LOAD_EFFECTS_FROM;
+  if (e >= 0 && e < static_cast<int>(sizeof(LOAD_EFFECTS) / sizeof(LOAD_EFFECTS[0]))) LoadEffect(LOAD_EFFECTS[e]);
+}
+
+// The maker's logo assembling from falling tiles: lower rows land first.
+void DrawFallingLogo(int step) {
+  constexpr int TILES = 32;
+  zo_kesh_SetSize(0.5f, 0.5f);
+  const float left = zo_kesh_jscrw / 2 - 239.85f;
+  const float top = zo_kesh_jscrh / 2 - 239.85f;
+  for (int i = 0; i < TILES; ++i) {
+    for (int j = 0; j < TILES; ++j) {
+      const float o = 30 - (j - 0.3f * i) * 0.25f - step;
+      const float drop = o > 0 ? 5 * o * o : 0;
+      zo_kesh_DrawImg(IMG_LOGO_TILES, left + 15.99f * i, top + 15.99f * j - drop, i + TILES * j);
+    }
+  }
+}
+
+}  // namespace
+
+c_MyGame* c_MyGame::m_new() {
+  c_App::m_new();
+  return this;
+}
+
+void c_MyGame::mark() {
+  c_App::mark();
+  gc_mark_q(m_request);
+}
+
+// ---- Start-up -----------------------------------------------------------------
+
+int c_MyGame::p_OnCreate() {
+  zo_kesh_KESH_GameNum = GAME_NUMBER;
+  zo_kesh_Rescramble();
+  zo_kesh_SetKeyword(zo_kesh_ScrambleKeyword());
+
+  zo_kesh_KESH_AllowName = 1;
+  zo_kesh_isOuya = 0;
+  zo_kesh_KESH_AllowMouseControl = 1;
+  zo_kesh_KESH_MixControls = 1;
+  zo_kesh_HasQuit = 1;
+
+  zo_app_SetUpdateRate(UPDATE_RATE);
+  zo_kesh_SetCLSCol(0, 0, 0, 1);
+  zo_kesh_ResetDraw();
+  zo_kesh_KESH_Loader = 1;
+  zo_kesh_KESH_GameMode = MODE_MENU;
+  zo_kesh_Load();
+
+  zo_kesh_LockKeys();
+  zo_kesh_KESH_OptCred = 0;
+  MenuPos(MENU_PAGE) = PAGE_TITLE;
+  MenuPos(MENU_LIST) = 1;
+  MenuPos(MENU_SLIDE) = zo_kesh_jscrw - SLIDE_STEP;
+  zo_kesh_FlushGame(1, 1, 1);
+
+  zo_kesh_DefaultCredits();
+  zo_kesh_AddCredit(String(), String(), String(), String(), String());
+  for (int j = 0; j < JOYSTICK_FLAGS; ++j) zo_kesh_Joy_Disable[j] = 0;
+
+  p_SendScores(0);
+  zo_kesh_KESH_ForceSend = 0;
+  return 0;
+}
+
+int c_MyGame::p_OnRender() {
+  zo_kesh_RenderWorld();
+  return 0;
+}
+
+int c_MyGame::p_OnResume() {
+  zo_kesh_KESH_CanSend = 1;
+  return 0;
+}
+
+// ---- One update -------------------------------------------------------------------
+
+int c_MyGame::p_OnUpdate() {
+  zo_kesh_Sprtup = 0;
+  zo_kesh_ResetDraw();
+  zo_kesh_UpdateWorld();
+
+  bool loading = false;
+  if (zo_kesh_KESH_Loader > 0) {
+    p_LoadScreen();
+    loading = zo_kesh_KESH_Loader != 0;
+  }
+  if (!loading) {
+    if (zo_kesh_KESH_GameMode == MODE_MENU) {
+      if (zo_kesh_KESH_OptCred == 0) {
+        p_MainMenu();
+        if (zo_kesh_KESH_EndofGame > 0) zo_kesh_GameOver();
+      }
+    } else {
+      MenuPos(MENU_INTRO) = INTRO_HIDDEN;
+      if (zo_kesh_KESH_OptCred == 0) {
+        switch (zo_kesh_KESH_GameMode) {
+          case MODE_LEAVE: p_GotoMenu(); break;
+          case MODE_PLAY:
+            if (zo_kesh_KESH_EndofGame > 0) {
+              zo_kesh_KESH_Paused = 0;
+              p_Game();
+            } else if (zo_kesh_KESH_Paused == 0) {
+              p_Game();
+            }
+            zo_kesh_InGame();
+            break;
+          case MODE_START: p_GotoGame(); break;
+          default: break;
+        }
+        // The game keeps running under the game-over banner.
+        if (zo_kesh_KESH_EndofGame > 0) zo_kesh_GameOver();
+      }
+    }
+    // Each overlay may hand over to the next in the same update.
+    if (zo_kesh_KESH_OptCred == OVERLAY_OPTIONS) zo_kesh_Options();
+    if (zo_kesh_KESH_OptCred == OVERLAY_CREDITS) zo_kesh_Credits();
+    if (zo_kesh_KESH_OptCred == OVERLAY_NAME) zo_kesh_EnterName();
+  }
+
+  zo_kesh_Buffer();
+  if (zo_kesh_KESH_ForceSend == 1) {
+    zo_kesh_KESH_CanSend = 1;
+    p_SendScores(0);
+    zo_kesh_KESH_ForceSend = 0;
+  }
+  zo_asyncevent_UpdateAsyncEvents();
+  return 0;
+}
+
+// ---- Loading ----------------------------------------------------------------------
+
+int c_MyGame::p_LoadScreen() {
+  const int step = zo_kesh_KESH_Loader;
+  if (step > LOAD_STEPS) {
+    zo_kesh_KESH_Loader = 0;
+  } else {
+    LoadStep(step);
+  }
+  if (zo_kesh_KESH_Loader > 0) {
+    zo_kesh_KESH_Loader += 1;
+    MenuPos(MENU_INTRO) = INTRO_HIDDEN;
+  }
+  const int l = zo_kesh_KESH_Loader;
+
+  zo_kesh_ResetDraw();
+  zo_kesh_SetCol(180, 160, 120, -100);
+  zo_kesh_Rect(-128, -128, zo_kesh_jscrw + 256, zo_kesh_jscrh + 256, 0, 0);
+  zo_kesh_ResetDraw();
+  if (l > 2) DrawFallingLogo(l);
+
+  zo_kesh_ResetDraw();
+  if (zo_kesh_KESH_Font != 0) {
+    String dots;
+    for (int n = 0; n < l % 4 + 1; ++n) dots = dots + String(".");
+    zo_kesh_Text(zo_kesh_jscrw / 2, zo_kesh_jscrh - 64, dots + String("Loading") + dots, 1, 1, 0, 0);
+  }
+  return 0;
+}
+
+// ---- Menu screen ---------------------------------------------------------------------
+
+int c_MyGame::p_MainMenu() {
+  const int b = MenuPos(MENU_INTRO);
+  zo_kesh_SetCLSCol(80, 140, 80, 1);
+  if (zo_kesh_mdAll == 0) zo_kesh_kdis[POINTER_LATCH] = 0;
+  if (MenuPos(MENU_INTRO) <= INTRO_FULL - 1) MenuPos(MENU_INTRO) += INTRO_STEP;
+  MenuPos(MENU_INTRO) = std::min(MenuPos(MENU_INTRO), INTRO_FULL);
+
+  const int cx = zo_kesh_jscrw / 2;
+  const int cy = zo_kesh_jscrh / 2;
+  // The three panels slide in from the top, the left and the bottom.
+  zo_kesh_SetSize(0.85f, 0.85f);
+  zo_kesh_DrawImg(IMG_MENU, cx, cy - 8 * std::max(0, 140 - b), 0);
+  zo_kesh_DrawImg(IMG_MENU, cx - 8 * std::max(0, 120 - b), cy, 2);
+  zo_kesh_DrawImg(IMG_MENU, cx, cy + 8 * std::max(0, 100 - b), 1);
+
+  if (MenuPos(MENU_PAGE) == PAGE_LIST) {
+    Array<String> items(3);
+    items[0] = String("Easy");
+    items[1] = String("Normal");
+    items[2] = String("Hard");
+    const int g = p_Menu_Basic(items);
+    if (g >= 0) {
+      zo_kesh_KESH_GameMode = MODE_START;
+      zo_kesh_KESH_GameType = g;
+      zo_kesh_GuessControlMethod();
+    }
+  }
+
+  const int l = static_cast<int>(-2 * MenuPos(MENU_SLIDE));
+  const float w = static_cast<float>(zo_kesh_jscrw);
+  const float h = static_cast<float>(zo_kesh_jscrh);
+  zo_kesh_SetCol(100, 100, 0, 0.75f);
+  zo_kesh_Triangle(l - 124, -128, w + l + 132, h + 128, l - 124, h + 128);
+  zo_kesh_SetCol(100, 50, 0, -100);
+  zo_kesh_Triangle(-l - 128, -128, w - l + 132, -128, w - l + 132, h + 128);
+  // The entries and the logo in their own colours, not the triangles' tint.
+  zo_kesh_SetCol(255, 255, 255, 1);
+
+  if (MenuPos(MENU_PAGE) == PAGE_TITLE) {
+    if (zo_kesh_KESH_AllowName == 0) p_Menu_A();
+    if (zo_kesh_KESH_AllowName == 1) p_Menu_A_Plus();
+    MenuPos(MENU_SLIDE) -= SLIDE_STEP;
+  }
+  MenuPos(MENU_SLIDE) = std::max(0, std::min(MenuPos(MENU_SLIDE), zo_kesh_jscrw));
+
+  zo_kesh_SetCol(255, 255, 255, 1);
+  if (zo_kesh_KESH_Orientation == 0) {
+    zo_kesh_SetSize(0.4f, 0.4f);
+    zo_kesh_DrawImg(IMG_LOGO, cx, 8 * (16 - std::max(0, 100 - b)), 0);
+  } else {
+    zo_kesh_SetSize(0.35f, 0.35f);
+    zo_kesh_DrawImg(IMG_LOGO, cx, 8 * (20 - std::max(0, 100 - b)), 0);
+  }
+
+  zo_kesh_SetSize(1, 1);
+  zo_kesh_DrawImg(IMG_ICONS, w - 64, 48, ICON_MAKER);
+  zo_kesh_Draw_Scoreboard(3 * w + l + 64, h - 190, 0, 0);
+  return 0;
+}
+
+namespace {
+
+enum TitleAction { START_GAME, NAME, OPTIONS, CREDITS, QUIT };
+
+void TitleChoose(TitleAction action) {
+  zo_kesh_LockKeys();
+  Sfx(SFX_CHOOSE);
+  switch (action) {
+    case START_GAME:
+      MenuPos(MENU_PAGE) = PAGE_LIST;
+      MenuPos(MENU_OPENED) = 1;
+      break;
+    case NAME:
+      zo_kesh_KESH_OptCred = OVERLAY_NAME;
+      MenuPos(MENU_OPTIONS_POS) = 0;
+      break;
+    case OPTIONS:
+      zo_kesh_KESH_OptCred = OVERLAY_OPTIONS;
+      MenuPos(MENU_OPTIONS_POS) = 128;
+      break;
+    case CREDITS: zo_kesh_KESH_OptCred = OVERLAY_CREDITS; break;
+    case QUIT: zoError(String());
+  }
+}
+
+}  // namespace
+
+// The title entries of either title menu: drawn, moved by pointer and keys,
+// chosen once per press.
+static void TitleMenu(c_MyGame* game, const String* labels, const TitleAction* actions, int count,
+                      float spacing) {
+  constexpr int MAX_ENTRIES = 5;
+  zo_kesh_SetSize(0.75f, 0.75f);
+  const float x = zo_kesh_jscrw * 0.25f;
+  const float base = zo_kesh_jscrh - (zo_kesh_HasQuit != 0 ? 200 : 160);
+  const int last = count - 1;
+  int& cursor = MenuPos(MENU_CURSOR);
+
+  int chosen[MAX_ENTRIES] = {};
+  for (int k = 0; k < count; ++k)
+    chosen[k] = game->p_TBut(x, base + spacing * k, labels[k], k == cursor ? 1 : 0, static_cast<int>(spacing));
+  for (int k = 0; k < count; ++k) {
+    if (chosen[k] && k != cursor && zo_kesh_kdis[MENU_LATCH] == 0) {
+      cursor = k;
+      zo_kesh_LockKeys();
+      Sfx(SFX_MOVE);
+      chosen[k] = 0;
+    }
+  }
+
+  const bool up = Held(CH_UP), down = Held(CH_DOWN), fire = Held(CH_FIRE), fire2 = Held(CH_FIRE2);
+  if (up && cursor > 0 && zo_kesh_kdis[MENU_LATCH] == 0) {
+    cursor -= 1;
+    zo_kesh_LockKeys();
+    Sfx(SFX_MOVE);
+  }
+  if (down && cursor < last && zo_kesh_kdis[MENU_LATCH] == 0) {
+    cursor += 1;
+    zo_kesh_LockKeys();
+    Sfx(SFX_MOVE);
+  }
+  if (fire && cursor >= 0 && cursor < count) chosen[cursor] = 1;
+  if (zo_kesh_mdAll == 0 && !up && !down && !fire && !fire2) zo_kesh_kdis[MENU_LATCH] = 0;
+
+  for (int k = 0; k < count; ++k)
+    if (chosen[k] && zo_kesh_kdis[MENU_LATCH] == 0) TitleChoose(actions[k]);
+}
+
+int c_MyGame::p_Menu_A_Plus() {
+  const bool quit = zo_kesh_HasQuit == 1;
+  const String labels[] = {String("Start Game"), String("Name - ") + zo_kesh_MyName(), String("Options"),
+                           String("Credits"), String("Quit")};
+  const TitleAction actions[] = {START_GAME, NAME, OPTIONS, CREDITS, QUIT};
+  TitleMenu(this, labels, actions, quit ? 5 : 4, 40);
+  return 0;
+}
+
+int c_MyGame::p_Menu_A() {
+  const bool quit = zo_kesh_HasQuit == 1;
+  const String labels[] = {String("Start Game"), String("Options"), String("Credits"), String("Quit")};
+  const TitleAction actions[] = {START_GAME, OPTIONS, CREDITS, QUIT};
+  TitleMenu(this, labels, actions, quit ? 4 : 3, 48);
+  return 0;
+}
+
+int c_MyGame::p_Menu_Basic(Array<String> items) {
+  const int n = items.Length();
+  zo_kesh_KESH_Levels = n;
+  MenuPos(MENU_SLIDE) += SLIDE_STEP;
+  MenuPos(MENU_SHOWN) = n;
+  int& cursor = MenuPos(MENU_LIST);
+  int result = -1;
+
+  const float x = zo_kesh_jscrw * 0.25f;
+  for (int k = 0; k < n; ++k) {
+    const bool selected = k == cursor;
+    const int hit = p_TBut(x, zo_kesh_jscrh - 48 * n + 48 * k, items[k], selected ? 1 : 0, 48);
+    if (!selected && hit && zo_kesh_kdis[MENU_LATCH] == 0) {
+      cursor = k;
+      Sfx(SFX_MOVE);
+      zo_kesh_LockKeys();
+    } else if (selected && (Held(CH_FIRE) || hit) && zo_kesh_kdis[MENU_LATCH] == 0) {
+      Sfx(SFX_CHOOSE);
+      zo_kesh_LockKeys();
+      result = k + 1;
+    }
+  }
+
+  if (Held(CH_UP) && zo_kesh_kdis[MENU_LATCH] == 0) {
+    cursor -= 1;
+    zo_kesh_LockKeys();
+    Sfx(SFX_MOVE);
+  }
+  if (Held(CH_DOWN) && zo_kesh_kdis[MENU_LATCH] == 0) {
+    cursor += 1;
+    zo_kesh_LockKeys();
+    Sfx(SFX_MOVE);
+  }
+  if (cursor < 0) cursor = n - 1;
+  if (cursor >= n) cursor = 0;
+
+  zo_kesh_Alpha(0.75f);
+  zo_kesh_DrawImg(IMG_ICONS, 64, 64, ICON_BACK);
+  zo_kesh_Alpha(1);
+  const bool back = zo_kesh_MouseIn_Centered(64, 64, 128, 128) || Held(CH_FIRE2) || Held(CH_FIRE3) ||
+                    Held(CH_BACK);
+  if (back && zo_kesh_kdis[MENU_LATCH] == 0) {
+    zo_kesh_LockKeys();
+    MenuPos(MENU_PAGE) = PAGE_TITLE;
+    Sfx(SFX_CHOOSE);
+  }
+
+  if (zo_kesh_mdAll == 0 && !Held(CH_UP) && !Held(CH_DOWN) && !Held(CH_FIRE) && !Held(CH_FIRE2) &&
+      !Held(CH_FIRE3) && !Held(CH_BACK))
+    zo_kesh_kdis[MENU_LATCH] = 0;
+  return result;
+}
+
+int c_MyGame::p_TBut(float x, float y, String label, int selected, int height) {
+  int end = 0;
+  if (selected == 0) end = zo_kesh_Text(x, y, label, 0, 1, 0, 0);
+  if (selected == 1) end = zo_kesh_Text(x, y, String("> ") + label, 0, 1, 0, 0);
+  return zo_kesh_MouseIn(x, y - (height - 8) / 2, end - x, height - 8);
+}
+
+// ---- Into and out of a game ----------------------------------------------------------
+
+int c_MyGame::p_GotoGame() {
+  zo_kesh_FlushGame(1, 1, 1);
+  zo_kesh_plr[PLR_HERO_X] = 1;
+  zo_kesh_plr[PLR_HERO_Y] = 1;
+  zo_kesh_plr[PLR_LEVEL] = 0;
+  zo_kesh_plr[PLR_RUBBLE] = 5.0f * zo_kesh_KESH_GameType - 5;
+  p_NewLevel();
+  zo_kesh_KESH_GameMode = MODE_PLAY;
+  zo_kesh_plr[PLR_SCORE] = 0;
+  zo_kesh_plr[PLR_LIVES] = 3;
+  return 0;
+}
+
+int c_MyGame::p_GotoMenu() {
+  const int t = zo_kesh_KESH_GameType;
+  const float s = zo_kesh_plr[PLR_SCORE];
+  const float a = zo_kesh_plr[PLR_AWARDS];
+  zo_kesh_KESH_GameMode = MODE_MENU;
+  zo_kesh_StopTune();
+  zo_kesh_LockKeys();
+  zo_kesh_KESH_LastPlay = t;
+
+  Array<int> table = zo_kesh_KESH_Score;
+  const int base = SCORE_STRIDE * t;
+  int rank = -1;
+  for (int i = 0; i < SCORE_PLACES && rank < 0; ++i)
+    if (s > table[base + i]) rank = i;
+  zo_kesh_KESH_LastRank = rank;
+
+  if (rank >= 0) {
+    for (int i = SCORE_PLACES - 1; i > rank; --i) {
+      table[base + i] = table[base + i - 1];
+      table[base + SCORE_AWARDS + i] = table[base + SCORE_AWARDS + i - 1];
+    }
+    table[base + rank] = static_cast<int>(s);
+    table[base + SCORE_AWARDS + rank] = static_cast<int>(a);
+  }
+  for (int i = SCORE_RECENT + SCORE_PLACES - 1; i > SCORE_RECENT; --i) table[base + i] = table[base + i - 1];
+  table[base + SCORE_RECENT] = static_cast<int>(s);
+
+  zo_kesh_KESH_Set[SET_GAMES_PLAYED] += 1;
+  if (zo_kesh_KESH_Set[SET_GAMES_PLAYED] % SEND_EVERY == 1 || rank == 0) p_SendScores(0);
+  zo_kesh_Save();
+  return 0;
+}

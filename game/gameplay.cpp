@@ -1,0 +1,521 @@
+// One update of play: the temple drawn row by row (opening, sinking and
+// markers happen as each cell is drawn), the hero's move, the bomb, the skip
+// key, level completion, the mummies, catches and the distance field.
+// Everything lives in the framework's flat tables; nothing is allocated.
+#include "game/gameplay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/application.h"
+#include "game/level.h"
+
+namespace {
+
+float& Plr(int column) { return zo_kesh_plr[column]; }
+float& Cell(int x, int y, int column) { return zo_kesh_grid[GridCell(x, y) + column]; }
+float& Obj(int slot, int column) { return zo_kesh_obj[ObjSlot(slot) + column]; }
+
+int FieldW() { return static_cast<int>(Plr(PLR_GRID_W)); }
+int FieldH() { return static_cast<int>(Plr(PLR_GRID_H)); }
+
+// The board is centred across and ends 8 units above the bottom.
+float BoardX() { return static_cast<float>(zo_kesh_jscrw / 2 - (CELL_W / 2) * FieldW()); }
+float BoardY() { return static_cast<float>(zo_kesh_jscrh - CELL_H * FieldH() - 8); }
+
+bool Held(int channel) { return zo_kesh_PlayKey(channel, PLAYER_ANY) != 0; }
+
+int RandomMummySound() {
+  return static_cast<int>(std::floor(SFX_MUMMY_FIRST + 5.99f * zo_random_Rnd()));
+}
+
+void ClampToField(int& x, int& y) {
+  x = std::max(0, std::min(x, FieldW()));
+  y = std::max(0, std::min(y, FieldH()));
+}
+
+// One axis of a move: the offset grows (or shrinks) by `step`; at a whole
+// cell both offsets return to 0 and the cell changes. Returns true while moving.
+bool StepAxis(float& offset, float& other, float& cell, float step) {
+  if (offset < 0) {
+    offset -= step;
+    if (offset <= -1) {
+      offset = 0;
+      other = 0;
+      cell = std::trunc(cell - 1);
+    }
+    return true;
+  }
+  if (offset > 0) {
+    offset += step;
+    if (offset >= 1) {
+      offset = 0;
+      other = 0;
+      cell = std::trunc(cell + 1);
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---- Probes ---------------------------------------------------------------
+
+int c_MyGame::p_isSolid(int x, int y) {
+  ClampToField(x, y);
+  const float type = Cell(x, y, GRID_TYPE);
+  if (type == CELL_RUBBLE || type == CELL_WALL) return 1;
+  if (type == CELL_EXIT) return Plr(PLR_KEY_TAKEN) == 0 ? 1 : 0;
+  if (type >= CELL_BLOCK_FIRST && type <= CELL_OPENED - 1) return 1;
+  if (type > CELL_OPENED - 1) return Cell(x, y, GRID_SINK) < SINK_DEPTH ? 1 : 0;
+  return 0;
+}
+
+int c_MyGame::p_Can(int x, int y) {
+  m_canLeft = p_isSolid(x - 1, y) ? 0 : 1;
+  m_canRight = p_isSolid(x + 1, y) ? 0 : 1;
+  m_canUp = p_isSolid(x, y - 1) ? 0 : 1;
+  m_canDown = p_isSolid(x, y + 1) ? 0 : 1;
+  return 0;
+}
+
+// ---- One update -------------------------------------------------------------
+
+int c_MyGame::p_Game() {
+  zo_kesh_scrx = zo_kesh_scry = zo_kesh_aimx = zo_kesh_aimy = 0;
+  zo_kesh_SetCLSCol(0, 0, 0, 1);
+  const int chance = std::max(1, std::min(static_cast<int>(Plr(PLR_LEVEL)), 5));
+  Plr(PLR_EXIT_GLOW) = std::fmod(Plr(PLR_EXIT_GLOW) + 0.05f, 7.0f);
+  const float ox = BoardX();
+  const float oy = BoardY();
+
+  for (int k = 0; k < PLR_SIDE_FLAGS; ++k) {
+    Plr(PLR_SIDES_DONE + k) = Plr(PLR_SIDES_NOW + k);
+    Plr(PLR_SIDES_NOW + k) = 1;
+  }
+
+  // The key is drawn before the board so that its block hides it.
+  if (Plr(PLR_KEY_TAKEN) == 0) {
+    zo_kesh_DrawImg(IMG_GFX, ox + CELL_W * Plr(PLR_KEY_X), oy + CELL_H * Plr(PLR_KEY_Y), FRAME_KEY);
+    if (std::trunc(Plr(PLR_HERO_X)) == Plr(PLR_KEY_X) && std::trunc(Plr(PLR_HERO_Y)) == Plr(PLR_KEY_Y)) {
+      zo_kesh_PlaySFX(SFX_KEY);
+      Plr(PLR_KEY_TAKEN) = 1;
+    }
+  }
+
+  bool opened = false, released = false;
+  for (int y = 0; y <= FieldH(); ++y) p_DrawRow(y, ox, oy, chance, opened, released);
+  if (opened) zo_kesh_PlaySFX(SFX_BLOCK);
+  if (released) zo_kesh_PlaySFX(RandomMummySound());
+
+  if (Plr(PLR_HURT) > 0) {
+    Plr(PLR_HURT) -= 1;
+    if (Plr(PLR_HURT) < 1) Plr(PLR_HURT) = 0;
+  }
+
+  p_MoveHero();
+  Plr(PLR_DRAW_X) = ox + CELL_W * (Plr(PLR_HERO_X) + Plr(PLR_HERO_DX));
+  Plr(PLR_DRAW_Y) = oy + CELL_H * (Plr(PLR_HERO_Y) + Plr(PLR_HERO_DY));
+
+  p_Bombs();
+
+  if (!Held(KEY_CH_SKIP)) {
+    zo_kesh_kdis[KEY_CH_SKIP] = 0;
+  } else if (zo_kesh_kdis[KEY_CH_SKIP] == 0) {
+    p_NewLevel();
+    zo_kesh_kdis[KEY_CH_SKIP] = 1;
+  }
+
+  p_LevelComplete();
+
+  const int hx = static_cast<int>(Plr(PLR_HERO_X));
+  const int hy = static_cast<int>(Plr(PLR_HERO_Y));
+  bool caught = Cell(std::max(0, hx), std::max(0, hy), GRID_BLAST) > BLAST_HURTS_ABOVE &&
+                Plr(PLR_HURT) < 1 && Plr(PLR_COMPLETE) == 0;
+  if (p_Mummies(ox, oy)) caught = true;
+  if (caught && Plr(PLR_HURT) < 1 && Plr(PLR_COMPLETE) == 0) p_Hurt();
+
+  p_Tracker(static_cast<int>(Plr(PLR_HERO_X)), static_cast<int>(Plr(PLR_HERO_Y)));
+
+  if (Plr(PLR_LIVES) < 0 && zo_kesh_KESH_EndofGame == 0) {
+    zo_kesh_KESH_EndofGame = 1;
+    zo_kesh_KESH_EndReason = 0;
+  }
+  zo_kesh_ShowScores(1, 1, 0, 0, 0, 0);
+  return 0;
+}
+
+// ---- The board ----------------------------------------------------------------
+
+void c_MyGame::p_DrawRow(int y, float ox, float oy, int chance, bool& opened, bool& released) {
+  zo_kesh_SetSize(1, 1);
+  for (int x = 0; x <= FieldW(); ++x) p_DrawCell(x, y, ox, oy, chance, opened, released);
+  p_DrawActors(y, ox, oy);
+}
+
+void c_MyGame::p_DrawCell(int x, int y, float ox, float oy, int chance, bool& opened, bool& released) {
+  const float sx = ox + CELL_W * x;
+  const float sy = oy + CELL_H * y;
+  float& typeCell = Cell(x, y, GRID_TYPE);
+  int type = static_cast<int>(typeCell);
+  int base = FRAMES_PER_ROW * static_cast<int>(Plr(PLR_THEME));
+
+  int tile = TILE_BLOCK;
+  if (type == CELL_EXIT) {
+    tile = TILE_FLOOR;
+    if (Plr(PLR_KEY_TAKEN) == 1) base = FRAMES_PER_ROW * static_cast<int>(std::floor(Plr(PLR_EXIT_GLOW)));
+  } else if (type <= CELL_BLOCK_FIRST - 1) {
+    tile = type;
+  }
+
+  // Opening: every cell of a block whose markers were all lit last update.
+  if (type > CELL_BLOCK_FIRST - 1 && type < BLOCK_TYPES_OPENABLE && Plr(PLR_SIDES_DONE + type) == 1) {
+    if (type != CELL_BLOCK && 10.0f * zo_random_Rnd() < chance) {
+      p_SpawnMummy(x, y);
+      released = true;
+    }
+    type += CELL_OPENED;
+    typeCell = static_cast<float>(type);
+    zo_kesh_Gimme(BLOCK_CELL_POINTS, sx, sy, 1);
+    opened = true;
+  }
+
+  zo_kesh_Alpha(1);
+  float drawY = sy;
+  if (type > CELL_OPENED - 1 && type < 2 * CELL_OPENED) {
+    float& sink = Cell(x, y, GRID_SINK);
+    sink += 0.1f + 0.2f * zo_random_Rnd();
+    if (sink > SINK_DEPTH) {
+      sink = SINK_DEPTH;
+      zo_kesh_Alpha(1 - SINK_DEPTH / SINK_FADE);
+    } else {
+      zo_kesh_Alpha(1 - sink / SINK_FADE);
+    }
+    drawY = sy + sink;
+    tile = TILE_BLOCK;
+  }
+
+  if (Cell(x, y, GRID_MARKER) > MARKER_BASE - 2) {
+    float& lit = Cell(x, y, GRID_LIT);
+    const int block = static_cast<int>(Cell(x, y, GRID_MARKER)) - MARKER_BASE;
+    if (lit < 1) {
+      lit = 0;
+      Plr(PLR_SIDES_NOW + CELL_BLOCK + block) = 0;
+    }
+    if (tile == TILE_FLOOR) {
+      if (lit > 0) {
+        lit -= 1;
+        tile = TILE_MARKER_LIT;
+      } else {
+        tile = TILE_MARKER;
+      }
+      if (Plr(PLR_HERO_X) == x && Plr(PLR_HERO_Y) == y && lit < MARKER_RELIGHT_BELOW) {
+        lit = MARKER_LIT_UPDATES;
+        zo_kesh_PlaySFX(SFX_MARKER);
+      }
+    }
+  }
+
+  zo_kesh_DrawImg(IMG_FLOOR, sx, drawY, base + tile);
+
+  float& blast = Cell(x, y, GRID_BLAST);
+  if (blast > 0) {
+    const float v = blast / 54 + 0.3f;
+    blast -= 1;
+    zo_kesh_Alpha(v / 2);
+    zo_kesh_Blend(3);
+    zo_kesh_DrawImg(IMG_GFX, sx, sy, static_cast<int>(std::floor(FRAME_SPARKLE + 20.99f * zo_random_Rnd())));
+    zo_kesh_Alpha(0.8f * v);
+    zo_kesh_Blend(1);
+    zo_kesh_DrawImg(IMG_GFX, sx, sy, static_cast<int>(std::floor(FRAME_SPARKLE + 20.99f * zo_random_Rnd())));
+    zo_kesh_Alpha(1);
+  }
+
+  if (type == CELL_EXIT)
+    zo_kesh_DrawImg(IMG_GFX, sx, sy, Plr(PLR_KEY_TAKEN) == 0 ? FRAME_EXIT_CLOSED : FRAME_EXIT_OPEN);
+}
+
+// The bomb, the hero and the mummies of row y, after its tiles, so that each
+// stands in front of the row it is in.
+void c_MyGame::p_DrawActors(int y, float ox, float oy) {
+  if (Plr(PLR_BOMB_Y) == y && Plr(PLR_BOMB_TIMER) > 0) {
+    const int t = zo_app_Millisecs();
+    zo_kesh_SetSize(1, 1);
+    zo_kesh_DrawImg(IMG_GFX, ox + CELL_W * Plr(PLR_BOMB_X), oy + CELL_H * Plr(PLR_BOMB_Y),
+                    t / 40 - FRAMES_PER_ROW * (t / 280));
+  }
+  zo_kesh_SetSize(1.5f, 1.5f);
+  const bool alive = Plr(PLR_LIVES) > -1;
+  const int heroFrame = FRAMES_PER_ROW * static_cast<int>(std::floor(Plr(PLR_FACING))) +
+                        static_cast<int>(Plr(PLR_ANIM));
+  const float hx = Plr(PLR_DRAW_X);
+  const float hy = Plr(PLR_DRAW_Y) - 16;
+  const float dy = Plr(PLR_HERO_DY);
+  const bool ownRow = Plr(PLR_HERO_Y) == y;
+  const bool nextRow = (dy > 0 && y == Plr(PLR_HERO_Y) + 1) || (dy < 0 && y == Plr(PLR_HERO_Y) - 1);
+  if (alive && (ownRow || nextRow)) {
+    zo_kesh_DrawImg(IMG_HERO, hx, hy, heroFrame);
+    if (Plr(PLR_HURT) > 0 && (nextRow || dy == 0)) {
+      zo_kesh_Alpha(0.5f);
+      zo_kesh_DrawImg(IMG_GFX, hx, hy, FRAME_GLOW);
+      zo_kesh_Alpha(1);
+    }
+  }
+  for (int s = 0; s < MUMMY_SLOTS; ++s) {
+    if (Obj(s, OBJ_USED) != 1) continue;
+    const float my = Obj(s, OBJ_Y);
+    if (!(std::trunc(my) == y || (my == y - 1 && Obj(s, OBJ_DY) > 0))) continue;
+    const int frame = static_cast<int>(std::floor(FRAMES_PER_ROW * Obj(s, OBJ_DIR))) +
+                      static_cast<int>(Obj(s, OBJ_ANIM));
+    zo_kesh_DrawImg(IMG_MUMMY, ox + CELL_W * (Obj(s, OBJ_X) + Obj(s, OBJ_DX)),
+                    oy + CELL_H * (my + Obj(s, OBJ_DY)) - 8, frame);
+  }
+}
+
+// ---- The hero -------------------------------------------------------------------
+
+void c_MyGame::p_MoveHero() {
+  float& dx = Plr(PLR_HERO_DX);
+  float& dy = Plr(PLR_HERO_DY);
+  const float before = dx;
+  if (StepAxis(dx, dy, Plr(PLR_HERO_X), STEP)) {
+    Plr(PLR_ANIM) = std::fmod(Plr(PLR_ANIM) + 0.5f, 4.0f);
+    Plr(PLR_FACING) = before < 0 ? 3 : 1;
+  }
+  const float beforeY = dy;
+  if (StepAxis(dy, dx, Plr(PLR_HERO_Y), STEP)) {
+    Plr(PLR_ANIM) = std::fmod(Plr(PLR_ANIM) + 0.5f, 4.0f);
+    Plr(PLR_FACING) = beforeY < 0 ? 0 : 2;
+  }
+
+  p_Can(static_cast<int>(Plr(PLR_HERO_X)), static_cast<int>(Plr(PLR_HERO_Y)));
+  if (dx != 0 || dy != 0) return;
+
+  // Facing up or down a turn wins over going on, and the same across.
+  struct Way { int channel; int* can; float* offset; float step; int facing; };
+  Way left{KEY_CH_LEFT, &m_canLeft, &dx, -STEP, 3};
+  Way right{KEY_CH_RIGHT, &m_canRight, &dx, STEP, 1};
+  Way up{KEY_CH_UP, &m_canUp, &dy, -STEP, 0};
+  Way down{KEY_CH_DOWN, &m_canDown, &dy, STEP, 2};
+  const int facing = static_cast<int>(Plr(PLR_FACING));
+  const bool vertical = facing == 0 || facing == 2;
+  const Way* order[4] = {&left, &right, &up, &down};
+  if (!vertical) {
+    order[0] = &up;
+    order[1] = &down;
+    order[2] = &left;
+    order[3] = &right;
+  }
+  for (const Way* w : order) {
+    if (Held(w->channel) && *w->can == 1) {
+      *w->offset = w->step;
+      Plr(PLR_FACING) = static_cast<float>(w->facing);
+      return;
+    }
+  }
+  Plr(PLR_ANIM) = 0;
+}
+
+// ---- Bombs ------------------------------------------------------------------------
+
+void c_MyGame::p_Bombs() {
+  float& timer = Plr(PLR_BOMB_TIMER);
+  if (timer > 0) {
+    timer -= 1;
+    if (timer < 2) {
+      zo_kesh_PlaySFX(SFX_BOOM);
+      timer = 0;
+      const int bx = static_cast<int>(Plr(PLR_BOMB_X));
+      const int by = static_cast<int>(Plr(PLR_BOMB_Y));
+      for (int a = -1; a <= 1; ++a)
+        for (int c = -1; c <= 1; ++c) p_Boom(bx + a, by + c);
+      for (int k = 2; k <= BLAST_ARM; ++k) {
+        p_Boom(bx + k, by);
+        p_Boom(bx - k, by);
+        p_Boom(bx, by + k);
+        p_Boom(bx, by - k);
+      }
+    }
+    if (timer < 1) timer = 0;
+  }
+
+  if (!Held(KEY_CH_BOMB)) zo_kesh_kdis[KEY_CH_BOMB] = 0;
+  if (std::fabs(Plr(PLR_HERO_DX)) < BOMB_DROP_BELOW && std::fabs(Plr(PLR_HERO_DY)) < BOMB_DROP_BELOW &&
+      timer == 0 && Held(KEY_CH_BOMB) && zo_kesh_kdis[KEY_CH_BOMB] == 0) {
+    timer = BOMB_FUSE;
+    zo_kesh_kdis[KEY_CH_BOMB] = 1;
+    Plr(PLR_BOMB_X) = Plr(PLR_HERO_X);
+    Plr(PLR_BOMB_Y) = Plr(PLR_HERO_Y);
+    zo_kesh_PlaySFX(SFX_BOMB_DROP);
+  }
+}
+
+int c_MyGame::p_Boom(int x, int y) {
+  ClampToField(x, y);
+  Cell(x, y, GRID_BLAST) = BLAST_UPDATES;
+  if (Cell(x, y, GRID_TYPE) != CELL_RUBBLE) return 0;
+  Cell(x, y, GRID_TYPE) = CELL_FLOOR;
+  const float sx = BoardX() + CELL_W * x;
+  const float sy = BoardY() + CELL_H * y;
+  zo_kesh_Gimme(RUBBLE_POINTS, sx, sy, 1);
+  zo_kesh_ThrowParticle(sx, sy, 1, 9, 0, 0);
+  for (int n = 0; n < RUBBLE_PARTICLES; ++n) {
+    const float px = sx + std::floor(32.99f * zo_random_Rnd() - 16);
+    const float py = sy + std::floor(32.99f * zo_random_Rnd() - 16);
+    const float angle = std::floor(360.99f * zo_random_Rnd());
+    const float speed = zo_random_Rnd() + 1;
+    zo_kesh_ThrowParticle(px, py, 4, 9, angle, speed);
+  }
+  return 0;
+}
+
+// ---- Level completion -------------------------------------------------------------
+
+void c_MyGame::p_LevelComplete() {
+  const int h = FieldH();
+  if (!(Plr(PLR_HERO_Y) > h - 1)) return;
+  zo_kesh_StopTune();
+  if (Plr(PLR_COMPLETE) == 0) {
+    zo_kesh_PlaySFX(SFX_LEVEL_DONE);
+    Plr(PLR_SCORE) += LEVEL_POINTS;
+    Plr(PLR_AWARDS) += 1;
+  }
+  Plr(PLR_HERO_DY) = 0;
+  Plr(PLR_COMPLETE) += 1;
+  Plr(PLR_HERO_Y) = static_cast<float>(h);
+
+  zo_kesh_ResetDraw();
+  zo_kesh_SetSize(1, 1);
+  const float s = std::max(0.0f, std::trunc((BANNER_SLIDE - Plr(PLR_COMPLETE)) * 16));
+  if (zo_kesh_KESH_Font != 0) {
+    // Made once: the banner must not allocate in every update it shows.
+    static const String level("Level");
+    static const String complete("Complete");
+    zo_kesh_Text(0.4f * zo_kesh_jscrw - s, 0.5f * zo_kesh_jscrh - 24, level, 1, 1, 0, 0);
+    zo_kesh_Text(0.6f * zo_kesh_jscrw + s, 0.5f * zo_kesh_jscrh + 24, complete, 1, 1, 0, 0);
+  }
+  if (Plr(PLR_COMPLETE) > COMPLETE_UPDATES) p_NewLevel();
+}
+
+// ---- Mummies ------------------------------------------------------------------------
+
+// Returns true when a mummy touches the hero.
+bool c_MyGame::p_Mummies(float ox, float oy) {
+  bool caught = false;
+  for (int s = 0; s < MUMMY_SLOTS; ++s)
+    if (Obj(s, OBJ_USED) == 1) p_Mummy(s, ox, oy, caught);
+  return caught;
+}
+
+void c_MyGame::p_Mummy(int s, float ox, float oy, bool& caught) {
+  if (std::fabs(Obj(s, OBJ_X) + Obj(s, OBJ_DX) - (Plr(PLR_HERO_X) + Plr(PLR_HERO_DX))) < TOUCH_DISTANCE &&
+      std::fabs(Obj(s, OBJ_Y) + Obj(s, OBJ_DY) - (Plr(PLR_HERO_Y) + Plr(PLR_HERO_DY))) < TOUCH_DISTANCE &&
+      Plr(PLR_HURT) < 1 && Plr(PLR_COMPLETE) == 0)
+    caught = true;
+
+  const int mx = static_cast<int>(Obj(s, OBJ_X));
+  const int my = static_cast<int>(Obj(s, OBJ_Y));
+  p_Can(mx, my);
+  // Below the bottom row lies nothing: a mummy on the open exit stays in the field.
+  if (my >= FieldH()) m_canDown = 0;
+
+  if (Cell(mx, my, GRID_BLAST) > 0) {
+    zo_kesh_PlaySFX(RandomMummySound());
+    const float px = ox + CELL_W * (Obj(s, OBJ_X) + Obj(s, OBJ_DX));
+    const float py = oy + CELL_H * (Obj(s, OBJ_Y) + Obj(s, OBJ_DY));
+    zo_kesh_Gimme(MUMMY_POINTS, px, py, 1);
+    for (int n = 0; n < MUMMY_PARTICLES; ++n) {
+      const float speed = zo_random_Rnd() + 2;
+      const float angle = 360 * zo_random_Rnd();
+      const int colour = static_cast<int>(std::floor(1 + 2.99f * zo_random_Rnd()));
+      zo_kesh_ThrowParticle(px, py, 4, colour, angle, speed);
+    }
+    Obj(s, OBJ_USED) = 0;
+  }
+
+  Obj(s, OBJ_WAIT) -= 1;
+  if (Obj(s, OBJ_WAIT) < 1) Obj(s, OBJ_WAIT) = 0;
+
+  if (Obj(s, OBJ_DX) == 0 && Obj(s, OBJ_DY) == 0 && Obj(s, OBJ_WAIT) == 0) p_MummyDecide(s);
+
+  const float step = STEP * Obj(s, OBJ_SPEED);
+  StepAxis(Obj(s, OBJ_DX), Obj(s, OBJ_DY), Obj(s, OBJ_X), step);
+  StepAxis(Obj(s, OBJ_DY), Obj(s, OBJ_DX), Obj(s, OBJ_Y), step);
+
+  if (Obj(s, OBJ_WAIT) == 0)
+    Obj(s, OBJ_ANIM) = std::fmod(Obj(s, OBJ_ANIM) + MUMMY_ANIM_STEP + MUMMY_ANIM_STEP * zo_random_Rnd(), 4.0f);
+}
+
+// At a cell centre: keep going most of the time, else turn, preferring the
+// neighbour one step nearer the hero on the distance field.
+void c_MyGame::p_MummyDecide(int s) {
+  const int q = static_cast<int>(10 * zo_random_Rnd());
+  const int threshold = Plr(PLR_KEY_TAKEN) == 1 ? KEEP_GOING_TENTHS_OPEN : KEEP_GOING_TENTHS;
+  const int dir = static_cast<int>(Obj(s, OBJ_DIR));
+  if (q < threshold) {
+    const int free[4] = {m_canUp, m_canRight, m_canDown, m_canLeft};
+    if (dir >= 0 && dir < 4 && free[dir] == 1) {
+      const float step = STEP * Obj(s, OBJ_SPEED);
+      if (dir == 0) Obj(s, OBJ_DY) = -step;
+      if (dir == 1) Obj(s, OBJ_DX) = step;
+      if (dir == 2) Obj(s, OBJ_DY) = step;
+      if (dir == 3) Obj(s, OBJ_DX) = -step;
+      return;
+    }
+  }
+  Obj(s, OBJ_DIR) = static_cast<float>(zo_kesh_Rand(0, 3));
+  const int x = static_cast<int>(Obj(s, OBJ_X));
+  const int y = static_cast<int>(Obj(s, OBJ_Y));
+  const int d = static_cast<int>(Cell(x, y, GRID_DIST));
+  if (d <= 1) return;
+  const int around[4][2] = {{x, y - 1}, {x + 1, y}, {x, y + 1}, {x - 1, y}};
+  for (int n = 0; n < 4; ++n)
+    if (Cell(around[n][0], around[n][1], GRID_DIST) == d - 1) Obj(s, OBJ_DIR) = static_cast<float>(n);
+}
+
+// ---- Catches --------------------------------------------------------------------------
+
+void c_MyGame::p_Hurt() {
+  zo_kesh_PlaySFX(SFX_CAUGHT);
+  Plr(PLR_HURT) = PROTECTION_UPDATES;
+  Plr(PLR_LIVES) -= 1;
+  for (int n = 0; n < CATCH_PARTICLES; ++n) {
+    const float speed = std::floor(3 + 4.99f * zo_random_Rnd());
+    const float angle = std::floor(360.99f * zo_random_Rnd());
+    const int kind = static_cast<int>(std::floor(2 + 2.99f * zo_random_Rnd()));
+    zo_kesh_ThrowParticle(Plr(PLR_DRAW_X), Plr(PLR_DRAW_Y), kind, 1, angle, speed);
+  }
+}
+
+// ---- Distance field ------------------------------------------------------------------
+
+int c_MyGame::p_Tracker(int hx, int hy) {
+  Plr(PLR_TRACK_PHASE) = std::fmod(std::floor(Plr(PLR_TRACK_PHASE) + 1), static_cast<float>(TRACK_PHASES));
+  const int p = static_cast<int>(Plr(PLR_TRACK_PHASE));
+  const int w = FieldW();
+  const int h = FieldH();
+  if (p == 0) {
+    for (int x = 0; x <= w; ++x) {
+      for (int y = 0; y <= h; ++y) {
+        float& dist = Cell(x, y, GRID_DIST);
+        dist = 0;
+        if (p_isSolid(x, y)) dist = -1;
+        if (x == hx && y == hy) dist = 1;
+      }
+    }
+  }
+  for (int t = TRACK_LAYERS * p + 2; t <= TRACK_LAYERS * p + TRACK_LAYERS + 1; ++t) {
+    const float previous = static_cast<float>(t - 1);
+    for (int x = 1; x <= w - 1; ++x) {
+      for (int y = 1; y <= h - 1; ++y) {
+        float& dist = Cell(x, y, GRID_DIST);
+        if (dist != 0 || p_isSolid(x, y)) continue;
+        if (Cell(x - 1, y, GRID_DIST) == previous || Cell(x + 1, y, GRID_DIST) == previous ||
+            Cell(x, y - 1, GRID_DIST) == previous || Cell(x, y + 1, GRID_DIST) == previous)
+          dist = static_cast<float>(t);
+      }
+    }
+  }
+  return 0;
+}

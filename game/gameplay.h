@@ -1,0 +1,75 @@
+// The rules of play: one update of c_MyGame::p_Game moves the hero, the
+// bomb and the mummies, opens blocks, takes the key, completes the level and
+// draws the temple (gameplay.cpp). The tunable numbers of the rules live here.
+#pragma once
+
+// Hero and mummies.
+constexpr float STEP = 0.1f;              // hero offset per update (10 updates a cell)
+constexpr int PROTECTION_UPDATES = 90;    // protection after a catch
+constexpr int CATCH_PARTICLES = 51;
+constexpr int BLAST_HURTS_ABOVE = 2;      // a blast countdown above this hurts the hero
+constexpr float TOUCH_DISTANCE = 0.5f;    // a mummy this close on both axes catches
+constexpr int KEEP_GOING_TENTHS = 8;      // a mummy keeps its way 8 times in 10 ...
+constexpr int KEEP_GOING_TENTHS_OPEN = 6; // ... 6 in 10 once the exit is open
+constexpr float MUMMY_ANIM_STEP = 0.05f;
+
+// Markers and blocks.
+constexpr int MARKER_LIT_UPDATES = 290;   // how long a stepped-on marker stays lit
+constexpr int MARKER_RELIGHT_BELOW = 120; // standing on a marker relights it below this
+constexpr int BLOCK_TYPES_OPENABLE = 40;  // flags reach block types below this
+constexpr float SINK_DEPTH = 8;           // an opened block is walkable at this depth
+constexpr float SINK_FADE = 14;           // alpha = 1 - sink / SINK_FADE
+constexpr int BLOCK_CELL_POINTS = 5;
+
+// Bombs.
+constexpr int BOMB_FUSE = 90;             // explodes 89 updates after the drop
+constexpr float BOMB_DROP_BELOW = 0.6f;   // offsets at or above refuse a drop
+constexpr int BLAST_UPDATES = 30;
+constexpr int BLAST_ARM = 4;              // the blast's arms reach this far
+constexpr int RUBBLE_POINTS = 5;
+constexpr int MUMMY_POINTS = 25;
+constexpr int MUMMY_PARTICLES = 17;
+constexpr int RUBBLE_PARTICLES = 9;
+
+// Level completion.
+constexpr int LEVEL_POINTS = 150;
+constexpr int COMPLETE_UPDATES = 120;     // a new level once the counter exceeds this
+constexpr int BANNER_SLIDE = 30;          // updates the banner words take to slide in
+
+// Distance field.
+constexpr int TRACK_PHASES = 10;          // the field is rebuilt every 10 updates
+constexpr int TRACK_LAYERS = 4;           // breadth-first layers per update
+
+// Control channels read by the rules (zo_kesh_PlayKey, all players).
+constexpr int KEY_CH_UP = 0;
+constexpr int KEY_CH_LEFT = 3;
+constexpr int KEY_CH_RIGHT = 5;
+constexpr int KEY_CH_DOWN = 8;
+constexpr int KEY_CH_BOMB = 10;
+constexpr int KEY_CH_SKIP = 13;
+
+// Effects.
+constexpr int SFX_BOOM = 2;
+constexpr int SFX_MARKER = 3;
+constexpr int SFX_BLOCK = 4;
+constexpr int SFX_CAUGHT = 5;
+constexpr int SFX_KEY = 6;
+constexpr int SFX_BOMB_DROP = 7;
+constexpr int SFX_MUMMY_FIRST = 10;       // 10..15, one chosen at random
+constexpr int SFX_LEVEL_DONE = 95;
+
+// Image slots and frames.
+constexpr int IMG_GFX = 1;
+constexpr int IMG_HERO = 2;
+constexpr int IMG_MUMMY = 3;
+constexpr int IMG_FLOOR = 5;
+constexpr int FRAME_SPARKLE = 7;          // sparkles 7..27
+constexpr int FRAME_KEY = 28;
+constexpr int FRAME_EXIT_CLOSED = 29;
+constexpr int FRAME_EXIT_OPEN = 30;
+constexpr int FRAME_GLOW = 31;
+constexpr int FRAMES_PER_ROW = 7;         // frames per facing, per theme
+constexpr int TILE_FLOOR = 0;
+constexpr int TILE_BLOCK = 1;
+constexpr int TILE_MARKER = 3;
+constexpr int TILE_MARKER_LIT = 4;

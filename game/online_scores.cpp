@@ -1,0 +1,124 @@
+// The online score client: one scrambled submission per report, sent as an
+// HTTP GET to the score server, and the server's top five of every difficulty
+// read back into the framework's online tables.
+#include "game/online_scores.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "game/application.h"
+
+String zo_game_ScoreServer;
+
+namespace {
+
+constexpr int ONLINE_PLACES = 5;
+constexpr int BLOCK_PARTS = 22;   // parts per difficulty in a reply
+constexpr int NAME_PART = 2;      // first name of the first block
+constexpr int PARTS_PER_PLACE = 4;
+constexpr int REPLY_TAG_LENGTH = 12;
+constexpr const char* REPLY_TAG = "OnlineScores";
+constexpr const char* SEPARATOR = "{";
+
+// The score server's query carries these characters as tokens; "*" and "!"
+// travel as they are, so the tokens cannot be taken for text.
+constexpr const char* ESCAPES[][2] = {
+    {"&", "*!A!*"}, {"\\", "*!B!*"}, {"'", "*!C!*"}, {"`", "*!D!*"}, {"\"", "*!E!*"},
+    {"/", "*!F!*"}, {">", "*!G!*"},  {"#", "*!H!*"}, {"^", "*!I!*"}, {"{", "*!J!*"},
+    {"}", "*!K!*"}, {"<", "*!L!*"},  {"|", "*!M!*"}, {"%", "*!P!*"}, {"?", "*!Q!*"},
+    {"+", "*!R!*"}, {"$", "*!S!*"},  {",", "*!T!*"}, {" ", "*!U!*"},
+};
+
+// Highest difficulty whose score table entries lie inside the tables.
+int LevelsInTables() {
+  const int fit = (zo_kesh_KESH_Score.Length() - SCORE_STRIDE) / SCORE_STRIDE;
+  return std::min(zo_kesh_KESH_Levels, fit);
+}
+
+}  // namespace
+
+String zo_game_ReadScoreServer() {
+  const char* env = std::getenv("LANTERN_SCORE_SERVER");
+  String base(env != nullptr && env[0] != '\0' ? env : DEFAULT_SCORE_SERVER);
+  while (base.EndsWith(String("/"))) base = base.Slice(0, base.Length() - 1);
+  return base;
+}
+
+String zo_game_Digits4(int n) { return (String("0000") + String(n)).Slice(-4); }
+
+String zo_game_SubmissionText(int a) {
+  const String sep(SEPARATOR);
+  String text = zo_kesh_MyUserID() + sep + zo_kesh_MyName() + sep + zo_game_Digits4(zo_kesh_KESH_GameNum) + sep +
+                zo_game_Digits4(zo_kesh_KESH_GameVersion) + sep + zo_game_Digits4(a) + sep;
+  if (a == 0) {
+    for (int t = 1; t <= LevelsInTables(); ++t) {
+      text = text + String(zo_kesh_KESH_Score[SCORE_STRIDE * t]) + sep;
+      text = text + String(zo_kesh_KESH_Score[SCORE_STRIDE * t + SCORE_AWARDS]) + sep;
+    }
+  }
+  return text + String("KESH{");
+}
+
+String zo_game_EscapeScore(String text) {
+  for (const auto& e : ESCAPES) text = text.Replace(String(e[0]), String(e[1]));
+  return text;
+}
+
+// ---- Sending -----------------------------------------------------------------
+
+int c_MyGame::p_SendScores(int a) {
+  if (zo_kesh_KESH_AllowName == 0 || zo_kesh_KESH_CanSend != 1) return 0;
+  if (zo_kesh_MyName() == String(NO_NAME_YET)) return 0;
+  zo_kesh_KESH_CanSend = 0;
+  const String scrambled = zo_kesh_Scramble(zo_game_SubmissionText(a));
+  p_GetURL(zo_game_ScoreServer + String("/Scores.php?Game=") + zo_game_Digits4(zo_kesh_KESH_GameNum) +
+               String("&Score="),
+           scrambled, 1);
+  return 0;
+}
+
+int c_MyGame::p_GetURL(String url, String text, int escape) {
+  if (escape == 1) text = zo_game_EscapeScore(text);
+  c_HttpRequest* request =
+      (new c_HttpRequest)->m_new2(String("GET"), url + text, static_cast<c_IOnHttpRequestComplete*>(this));
+  gc_assign(m_request, request);
+  request->p_Send();
+  zo_kesh_KESH_WebQueue = 1;
+  zo_kesh_KESH_WebReceived = String("N/A");
+  return 0;
+}
+
+// ---- The reply -------------------------------------------------------------------
+
+int c_MyGame::p_OnHttpRequestComplete(c_HttpRequest* request) {
+  const String text = request->p_ResponseText();
+  if (request == m_request) {
+    zo_kesh_KESH_WebQueue = 2;
+    zo_kesh_KESH_WebReceived = text;
+  }
+  zo_kesh_KESH_CanSend = 1;
+  if (text.Slice(0, REPLY_TAG_LENGTH) == String(REPLY_TAG)) p_ManageOnline(text);
+  return 0;
+}
+
+int c_MyGame::p_ManageOnline(String reply) {
+  zo_kesh_KESH_CanSend = 1;
+  zo_kesh_KESH_OnlineBoard = 1;
+  const Array<String> parts = reply.Split(String(SEPARATOR));
+  if (parts[0] != String(REPLY_TAG)) {
+    zo_kesh_KESH_OnlineBoard = 0;
+    return 0;
+  }
+  // A short reply fills the entries it holds; the others keep their values.
+  const int levels = std::min(zo_kesh_KESH_Levels, (zo_kesh_KESH_OnScore.Length() - SCORE_STRIDE) / SCORE_STRIDE);
+  for (int j = 1; j <= levels; ++j) {
+    for (int e = 0; e < ONLINE_PLACES; ++e) {
+      const int n = NAME_PART + BLOCK_PARTS * (j - 1) + PARTS_PER_PLACE * e;
+      if (n >= parts.Length()) return 0;
+      const int entry = SCORE_STRIDE * j + e;
+      zo_kesh_KESH_OnName[entry] = parts[n];
+      zo_kesh_KESH_OnScore[entry] = n + 1 < parts.Length() ? parts[n + 1].ToInt() : 0;
+    }
+  }
+  return 0;
+}

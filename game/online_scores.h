@@ -1,0 +1,28 @@
+// The online score client: what c_MyGame::p_SendScores sends to the score
+// server and how the reply fills the framework's online tables
+// (online_scores.cpp). The request: GET <server>/Scores.php?Game=0523&Score=
+// followed by the scrambled, escaped submission text.
+#pragma once
+
+#include "runtime/string.h"
+
+// The score server's base address: the environment variable
+// LANTERN_SCORE_SERVER when set and not empty, else DEFAULT_SCORE_SERVER;
+// trailing slashes are dropped. Read once by zoInit_game.
+constexpr const char* DEFAULT_SCORE_SERVER = "http://localhost:8523";
+extern String zo_game_ScoreServer;
+String zo_game_ReadScoreServer();
+
+// The text a name entry shows until a name has been entered; nothing is sent
+// while the profile answers this name.
+constexpr const char* NO_NAME_YET = "Enter Name   ";
+
+// The last 4 characters of "0000" followed by the decimal number.
+String zo_game_Digits4(int n);
+// The submission before scrambling: user id, name, game number, version,
+// the argument and (for 0) each difficulty's best score and its awards, each
+// followed by "{", then "KESH{".
+String zo_game_SubmissionText(int a);
+// Replaces the characters the score server's query cannot carry by the
+// tokens "*!A!*" .. "*!U!*".
+String zo_game_EscapeScore(String text);

@@ -1,0 +1,210 @@
+// The application's screens and the way out of a game: the difficulty list,
+// the title menu, starting a game, and the local score table with the rule
+// that decides when scores are reported.
+#include "game_support.h"
+
+namespace {
+
+constexpr int EASY = 1, NORMAL = 2, HARD = 3;
+
+class AppTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    zo_kesh_KESH_GameMode = 0;
+    zo_kesh_KESH_OptCred = 0;
+    zo_kesh_KESH_CanSend = 1;
+    zo_kesh_KESH_AllowName = 1;
+    zo_kesh_KESH_Levels = 3;
+    // Nothing listens here: a report that is sent simply fails to connect.
+    zo_game_ScoreServer = String("http://127.0.0.1:9");
+    for (int& s : zo_kesh_KESH_Score) s = 0;
+    zo_kesh_KESH_Set[5] = 0;
+    SetName("");
+  }
+  static void SetName(const std::string& name) {
+    for (int i = 0; i < 16; ++i) zo_kesh_KESH_Username[i] = 0;
+    if (name.empty()) {
+      const char* def = "Name";
+      for (int i = 0; i < 4; ++i) zo_kesh_KESH_Username[i] = def[i] - 32;
+      return;
+    }
+    for (size_t i = 0; i < name.size(); ++i) zo_kesh_KESH_Username[static_cast<int>(i)] = name[i] - 32;
+  }
+  // Ends a game of difficulty t with score s; returns whether a report was sent.
+  bool FinishGame(int t, float s, float awards = 0) {
+    zo_kesh_KESH_GameType = t;
+    Plr(PLR_SCORE) = s;
+    Plr(PLR_AWARDS) = awards;
+    zo_kesh_KESH_CanSend = 1;
+    game->p_GotoMenu();
+    return zo_kesh_KESH_CanSend == 0;
+  }
+  static int Best(int t, int i) { return zo_kesh_KESH_Score[20 * t + i]; }
+  static int Recent(int t, int i) { return zo_kesh_KESH_Score[20 * t + 5 + i]; }
+  static int Award(int t, int i) { return zo_kesh_KESH_Score[20 * t + 10 + i]; }
+};
+
+TEST_F(AppTest, ScoreEnteringTheBestFiveMovesTheRestDownWithTheirAwards) {
+  const int best[] = {900, 500, 300, 200, 100};
+  for (int i = 0; i < 5; ++i) {
+    zo_kesh_KESH_Score[20 * NORMAL + i] = best[i];
+    zo_kesh_KESH_Score[20 * NORMAL + 10 + i] = i + 1;
+  }
+  FinishGame(NORMAL, 350.7f, 9);
+  EXPECT_EQ(zo_kesh_KESH_LastRank, 2);
+  EXPECT_EQ(zo_kesh_KESH_LastPlay, NORMAL);
+  const int bestAfter[] = {900, 500, 350, 300, 200};
+  const int awardsAfter[] = {1, 2, 9, 3, 4};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(Best(NORMAL, i), bestAfter[i]) << i;
+    EXPECT_EQ(Award(NORMAL, i), awardsAfter[i]) << i;
+  }
+  EXPECT_EQ(Recent(NORMAL, 0), 350);
+  EXPECT_EQ(zo_kesh_KESH_GameMode, 0);
+  EXPECT_EQ(zo_kesh_KESH_Set[5], 1);
+  EXPECT_TRUE(host->state.StartsWith(String("KESH_v2.0|"))) << "the profile is saved";
+}
+
+TEST_F(AppTest, ScoreEqualToTheFifthBestOnlyLeadsTheRecentList) {
+  const int best[] = {900, 500, 300, 200, 100};
+  for (int i = 0; i < 5; ++i) zo_kesh_KESH_Score[20 * HARD + i] = best[i];
+  for (int i = 0; i < 5; ++i) zo_kesh_KESH_Score[20 * HARD + 5 + i] = 10 + i;
+  FinishGame(HARD, 100);
+  EXPECT_EQ(zo_kesh_KESH_LastRank, -1);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Best(HARD, i), best[i]);
+  const int recent[] = {100, 10, 11, 12, 13};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Recent(HARD, i), recent[i]);
+  EXPECT_EQ(Best(EASY, 0), 0) << "other difficulties untouched";
+}
+
+TEST_F(AppTest, ScoresAreReportedAfterGames1_6_11AndEveryNewBest) {
+  SetName("Lou");
+  zo_kesh_KESH_Score[20 * EASY] = 1000000;
+  std::vector<int> sentAt;
+  for (int gameNo = 1; gameNo <= 12; ++gameNo)
+    if (FinishGame(EASY, 10)) sentAt.push_back(gameNo);
+  EXPECT_EQ(sentAt, (std::vector<int>{1, 6, 11}));
+  EXPECT_TRUE(FinishGame(EASY, 2000000)) << "a new best";
+  EXPECT_FALSE(FinishGame(EASY, 1500000)) << "second place is no new best";
+}
+
+TEST_F(AppTest, NothingIsSentBeforeANameIsEntered) {
+  EXPECT_EQ(zo_kesh_MyName(), String("Enter Name   "));
+  EXPECT_FALSE(FinishGame(NORMAL, 5000));
+  EXPECT_EQ(game->m_request, nullptr);
+  EXPECT_EQ(zo_kesh_KESH_CanSend, 1);
+  SetName("Enter Name");  // the same words without the trailing blanks
+  EXPECT_TRUE(FinishGame(NORMAL, 10));
+  EXPECT_NE(game->m_request, nullptr);
+  EXPECT_EQ(zo_kesh_KESH_WebQueue, 1);
+  EXPECT_EQ(zo_kesh_KESH_WebReceived, String("N/A"));
+}
+
+TEST_F(AppTest, OnlyOneUnforcedReportIsOutstanding) {
+  SetName("Lou");
+  zo_kesh_KESH_CanSend = 1;
+  game->p_SendScores(0);
+  c_HttpRequest* first = game->m_request;
+  game->p_SendScores(0);
+  EXPECT_EQ(game->m_request, first);
+  game->p_OnResume();
+  game->p_SendScores(0);
+  EXPECT_NE(game->m_request, first);
+}
+
+TEST_F(AppTest, DifficultyListWrapsAndGoesBack) {
+  struct Case {
+    int cursor, channel, after;
+  };
+  const Case cases[] = {{0, 0, 2}, {2, 8, 0}, {1, 8, 2}, {1, 0, 0}};
+  Array<String> items(3);
+  for (const Case& c : cases) {
+    zo_kesh_KESH_MenuPos[2] = c.cursor;
+    zo_kesh_kdis[0] = 0;
+    ReleaseAll();
+    Hold(c.channel);
+    EXPECT_EQ(game->p_Menu_Basic(items), -1);
+    EXPECT_EQ(zo_kesh_KESH_MenuPos[2], c.after);
+    EXPECT_EQ(zo_kesh_kdis[0], 1) << "once per press";
+  }
+  // Held keys do not repeat until released.
+  EXPECT_EQ(game->p_Menu_Basic(items), -1);
+  EXPECT_EQ(zo_kesh_KESH_MenuPos[2], 0);
+
+  ReleaseAll();
+  zo_kesh_kdis[0] = 0;
+  zo_kesh_KESH_MenuPos[0] = 2;
+  Hold(CTRL_BACK);
+  game->p_Menu_Basic(items);
+  EXPECT_EQ(zo_kesh_KESH_MenuPos[0], 1) << "back to the title page";
+  EXPECT_EQ(zo_kesh_KESH_Levels, 3);
+  EXPECT_EQ(zo_kesh_KESH_MenuPos[12], 3);
+}
+
+TEST_F(AppTest, ChoosingADifficultyStartsAGame) {
+  zo_kesh_KESH_MenuPos[0] = 2;
+  zo_kesh_KESH_MenuPos[2] = 2;
+  zo_kesh_kdis[0] = 0;
+  Hold(CTRL_BUTTON1);
+  game->p_MainMenu();
+  EXPECT_EQ(zo_kesh_KESH_GameMode, 11);
+  EXPECT_EQ(zo_kesh_KESH_GameType, HARD);
+
+  game->p_GotoGame();
+  EXPECT_EQ(zo_kesh_KESH_GameMode, 10);
+  EXPECT_EQ(Plr(PLR_LIVES), 3);
+  EXPECT_EQ(Plr(PLR_SCORE), 0);
+  EXPECT_EQ(Plr(PLR_LEVEL), 1);
+  EXPECT_EQ(Plr(PLR_RUBBLE), 10 + 6);
+  EXPECT_EQ(Plr(PLR_GRID_W), 24);
+}
+
+TEST_F(AppTest, TitleMenuMovesByKeysAndOpensTheScreens) {
+  zo_kesh_HasQuit = 1;
+  struct Case {
+    int cursor, optCred, page;
+  };
+  const Case cases[] = {{0, 0, 2}, {1, 3, 1}, {2, 1, 1}, {3, 2, 1}};
+  for (const Case& c : cases) {
+    zo_kesh_KESH_OptCred = 0;
+    zo_kesh_KESH_MenuPos[0] = 1;
+    zo_kesh_KESH_MenuPos[1] = c.cursor;
+    zo_kesh_kdis[0] = 0;
+    ReleaseAll();
+    Hold(CTRL_BUTTON1);
+    game->p_Menu_A_Plus();
+    EXPECT_EQ(zo_kesh_KESH_OptCred, c.optCred) << c.cursor;
+    EXPECT_EQ(zo_kesh_KESH_MenuPos[0], c.page) << c.cursor;
+  }
+  ReleaseAll();
+  zo_kesh_KESH_OptCred = 0;
+  zo_kesh_KESH_MenuPos[1] = 4;
+  zo_kesh_kdis[0] = 0;
+  Hold(CTRL_DOWN);
+  game->p_Menu_A_Plus();
+  EXPECT_EQ(zo_kesh_KESH_MenuPos[1], 4) << "Quit is the last entry";
+  ReleaseAll();
+  game->p_Menu_A_Plus();
+  EXPECT_EQ(zo_kesh_kdis[0], 0) << "released";
+  Hold(CTRL_UP);
+  game->p_Menu_A_Plus();
+  EXPECT_EQ(zo_kesh_KESH_MenuPos[1], 3);
+}
+
+TEST_F(AppTest, StartUpSetsTheGameUp) {
+  game->p_OnCreate();
+  EXPECT_EQ(zo_kesh_KESH_GameNum, 523);
+  EXPECT_EQ(zo_kesh_KESH_AllowName, 1);
+  EXPECT_EQ(zo_kesh_HasQuit, 1);
+  EXPECT_EQ(zo_app__updateRate, 60);
+  EXPECT_EQ(zo_kesh_KESH_Loader, 1);
+  EXPECT_EQ(zo_kesh_KESH_GameMode, 0);
+  EXPECT_EQ(zo_kesh_KESH_MenuPos[0], 1);
+  EXPECT_EQ(zo_kesh_KESH_MenuPos[2], 1);
+  EXPECT_EQ(zo_kesh_KESH_MenuPos[5], zo_kesh_jscrw - 32);
+  EXPECT_EQ(zo_kesh_KESH_ForceSend, 0);
+  EXPECT_GT(zo_kesh_KESH_Creds, 0);
+}
+
+}  // namespace

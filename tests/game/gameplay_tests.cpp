@@ -1,0 +1,527 @@
+// The rules of play, driven update by update with scripted controls on small
+// temples drawn as text.
+#include <deque>
+#include <set>
+#include <utility>
+
+#include "game/gameplay.h"
+#include "game_support.h"
+
+namespace {
+
+using CellSet = std::set<std::pair<int, int>>;
+
+// Block 0 with its four markers ('a').
+const std::vector<std::string> MARKED_BLOCK = {
+    "#########",
+    "#.......#",
+    "#..a....#",
+    "#.a00a..#",
+    "#..00...#",
+    "#..a....#",
+    "#.......#",
+    "#.......#",
+    "####E####",
+};
+const int MARKERS[4][2] = {{3, 2}, {2, 3}, {5, 3}, {3, 5}};
+
+const std::vector<std::string> OPEN_ROOM = {
+    "#########",
+    "#.......#",
+    "#.......#",
+    "#.......#",
+    "#.......#",
+    "#.......#",
+    "#.......#",
+    "#.......#",
+    "####E####",
+};
+
+class PlayTest : public GameTest {
+ protected:
+  void PutHero(int x, int y) {
+    Plr(PLR_HERO_X) = static_cast<float>(x);
+    Plr(PLR_HERO_Y) = static_cast<float>(y);
+  }
+  CellSet Blasted() {
+    CellSet cells;
+    for (int x = 0; x <= 8; ++x)
+      for (int y = 0; y <= 8; ++y)
+        if (Cell(x, y, GRID_BLAST) > 0) cells.insert({x, y});
+    return cells;
+  }
+};
+
+// ---- Markers and blocks ---------------------------------------------------------
+
+TEST_F(PlayTest, BlockOpensTheUpdateAfterAllFourMarkersAreFoundLit) {
+  Build(MARKED_BLOCK);
+  PutHero(1, 1);
+  for (const auto& m : MARKERS) Cell(m[0], m[1], GRID_LIT) = 200;
+  Play();
+  EXPECT_EQ(Type(3, 3), CELL_BLOCK) << "found lit in this update";
+  Play();
+  for (int x = 3; x <= 4; ++x)
+    for (int y = 3; y <= 4; ++y) EXPECT_EQ(Type(x, y), CELL_OPENED + CELL_BLOCK);
+  EXPECT_EQ(Plr(PLR_SCORE), 4 * BLOCK_CELL_POINTS);
+}
+
+TEST_F(PlayTest, SteppingOnTheFourthMarkerOpensTheBlockTwoUpdatesLater) {
+  Build(MARKED_BLOCK);
+  PutHero(3, 5);  // on the bottom marker
+  for (int n = 0; n < 3; ++n) Cell(MARKERS[n][0], MARKERS[n][1], GRID_LIT) = 200;
+  Play();
+  EXPECT_EQ(Cell(3, 5, GRID_LIT), MARKER_LIT_UPDATES);
+  Play();
+  EXPECT_EQ(Type(3, 3), CELL_BLOCK);
+  Play();
+  EXPECT_EQ(Type(3, 3), CELL_OPENED + CELL_BLOCK);
+}
+
+TEST_F(PlayTest, BlockStaysClosedWhenAMarkerRunsOutFirst) {
+  Build(MARKED_BLOCK);
+  PutHero(3, 5);
+  for (int n = 0; n < 3; ++n) Cell(MARKERS[n][0], MARKERS[n][1], GRID_LIT) = 1;
+  Play(10);
+  EXPECT_EQ(Type(3, 3), CELL_BLOCK);
+  EXPECT_EQ(Plr(PLR_SCORE), 0);
+}
+
+TEST_F(PlayTest, MarkerUnderRubbleKeepsItsBlockClosedUntilBlasted) {
+  Build(MARKED_BLOCK);
+  Cell(3, 5, GRID_TYPE) = CELL_RUBBLE;
+  PutHero(3, 6);
+  for (int n = 0; n < 3; ++n) Cell(MARKERS[n][0], MARKERS[n][1], GRID_LIT) = 200;
+  Play(5);
+  EXPECT_EQ(Type(3, 3), CELL_BLOCK);
+  game->p_Boom(3, 5);
+  EXPECT_EQ(Type(3, 5), CELL_FLOOR);
+  Hold(KEY_CH_UP);
+  Play(11);  // ten updates to get there, lit in the next
+  EXPECT_EQ(Cell(3, 5, GRID_LIT), MARKER_LIT_UPDATES) << "lit once the rubble is gone";
+  Hold(KEY_CH_UP, false);
+  Play(2);
+  EXPECT_EQ(Type(3, 3), CELL_OPENED + CELL_BLOCK);
+}
+
+TEST_F(PlayTest, KeyBlockNeverReleasesAMummyOthersAtTheLevelsChance) {
+  const std::vector<std::string> twoBlocks = {
+      "#########",
+      "#.......#",
+      "#.00....#",
+      "#.00....#",
+      "#.......#",
+      "#....11.#",
+      "#....11.#",
+      "#.......#",
+      "####E####",
+  };
+  int released = 0;
+  for (int trial = 0; trial < 40; ++trial) {
+    Build(twoBlocks);
+    Plr(PLR_LEVEL) = 7;  // chance limited to 5 in 10
+    zo_random_Seed = 1000 + trial;
+    Plr(PLR_SIDES_NOW + CELL_BLOCK) = 1;
+    Plr(PLR_SIDES_NOW + CELL_BLOCK + 1) = 1;
+    Play();
+    for (int s = 0; s < MUMMY_SLOTS; ++s) {
+      if (Obj(s, OBJ_USED) == 0) continue;
+      ++released;
+      EXPECT_EQ(Type(static_cast<int>(Obj(s, OBJ_X)), static_cast<int>(Obj(s, OBJ_Y))), CELL_OPENED + CELL_BLOCK + 1);
+    }
+  }
+  // 160 cells of block 1 at one in two.
+  EXPECT_GT(released, 50);
+  EXPECT_LT(released, 110);
+}
+
+TEST_F(PlayTest, KeyCannotBeTakenBeforeItsBlockHasSunk) {
+  Build({
+      "#########",
+      "#.......#",
+      "#.......#",
+      "#.H00...#",
+      "#..00...#",
+      "#.......#",
+      "#.......#",
+      "#.......#",
+      "####E####",
+  });
+  Plr(PLR_SIDES_NOW + CELL_BLOCK) = 1;
+  Hold(KEY_CH_RIGHT);
+  bool moved = false;
+  for (int n = 0; n < 200 && Plr(PLR_KEY_TAKEN) == 0; ++n) {
+    Play();
+    if (!moved && Plr(PLR_HERO_DX) != 0) {
+      moved = true;
+      EXPECT_EQ(Cell(3, 3, GRID_SINK), SINK_DEPTH) << "the hero set off before the block had sunk";
+    }
+  }
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(Plr(PLR_KEY_TAKEN), 1);
+  EXPECT_EQ(Plr(PLR_HERO_X), 3);
+}
+
+TEST_F(PlayTest, ExitOpensWithTheKeyAndCompletesTheLevel) {
+  Build(OPEN_ROOM);
+  PutHero(4, 7);
+  Hold(KEY_CH_DOWN);
+  Play(30);
+  EXPECT_EQ(Plr(PLR_HERO_Y), 7) << "the closed exit is solid";
+
+  Plr(PLR_KEY_TAKEN) = 1;
+  int updates = 0;
+  while (Plr(PLR_HERO_Y) < 8 && updates < 30) {
+    Play();
+    ++updates;
+  }
+  EXPECT_EQ(updates, 10);
+  EXPECT_EQ(Plr(PLR_SCORE), LEVEL_POINTS);
+  EXPECT_EQ(Plr(PLR_AWARDS), 1);
+  EXPECT_EQ(Plr(PLR_COMPLETE), 1);
+
+  Play(119);
+  EXPECT_EQ(Plr(PLR_COMPLETE), 120);
+  EXPECT_EQ(Plr(PLR_LEVEL), 1);
+  EXPECT_EQ(Plr(PLR_SCORE), LEVEL_POINTS) << "points only once";
+  Play();
+  EXPECT_EQ(Plr(PLR_LEVEL), 2) << "a new level on the 121st update";
+  EXPECT_EQ(Plr(PLR_COMPLETE), 0);
+  EXPECT_EQ(Plr(PLR_HERO_Y), 1);
+}
+
+// ---- The hero ---------------------------------------------------------------------
+
+TEST_F(PlayTest, HeroTakesTenUpdatesACellAndTurnsAtJunctionsByFacingOrder) {
+  Build({
+      "#########",
+      "#H#######",
+      "#.#######",
+      "#.#######",
+      "#....####",
+      "#.#######",
+      "#.#######",
+      "#.#######",
+      "####E####",
+  });
+  Hold(KEY_CH_DOWN);
+  Hold(KEY_CH_RIGHT);
+  Play(10);
+  EXPECT_EQ(Plr(PLR_HERO_Y), 2);
+  EXPECT_EQ(Plr(PLR_HERO_DY), STEP) << "arrived and set off again in the same update";
+  // Right is blocked at rows 2 and 3: on down; at the junction the turn wins.
+  Play(20);
+  EXPECT_EQ(Plr(PLR_HERO_Y), 4);
+  EXPECT_EQ(Plr(PLR_HERO_X), 1);
+  EXPECT_EQ(Plr(PLR_FACING), 1);
+  Play(30);
+  EXPECT_EQ(Plr(PLR_HERO_Y), 4);
+  EXPECT_EQ(Plr(PLR_HERO_X), 4);
+}
+
+TEST_F(PlayTest, FacingAcrossPrefersUpAndDownOverGoingOn) {
+  Build({
+      "#########",
+      "#########",
+      "#...#####",
+      "#H.....##",
+      "###.#####",
+      "#########",
+      "#########",
+      "#########",
+      "####E####",
+  });
+  Hold(KEY_CH_RIGHT);
+  Hold(KEY_CH_DOWN);
+  Play(10);
+  EXPECT_EQ(Plr(PLR_HERO_X), 2);
+  EXPECT_EQ(Plr(PLR_FACING), 1) << "down was blocked at (1, 3)";
+  Play(20);
+  EXPECT_EQ(Plr(PLR_HERO_X), 3);
+  EXPECT_EQ(Plr(PLR_HERO_Y), 4) << "turned down at the junction";
+}
+
+// ---- Bombs ---------------------------------------------------------------------------
+
+TEST_F(PlayTest, BombDropsOnTheCellBeingLeftUpToHalfWay) {
+  struct Case {
+    int updates;
+    float offset;
+    bool dropped;
+  };
+  const Case cases[] = {{4, 0.5f, true}, {5, 0.6f, false}};
+  for (const Case& c : cases) {
+    Build(OPEN_ROOM);
+    PutHero(2, 2);
+    Hold(KEY_CH_RIGHT);
+    Play(c.updates);
+    Hold(KEY_CH_BOMB);
+    Play();
+    Hold(KEY_CH_BOMB, false);
+    Hold(KEY_CH_RIGHT, false);
+    EXPECT_FLOAT_EQ(Plr(PLR_HERO_DX), c.offset);
+    EXPECT_EQ(Plr(PLR_BOMB_TIMER) > 0, c.dropped) << "offset " << c.offset;
+    if (c.dropped) {
+      EXPECT_EQ(Plr(PLR_BOMB_X), 2);
+    }
+  }
+}
+
+TEST_F(PlayTest, BombExplodes89UpdatesAfterTheDropInACross) {
+  Build(OPEN_ROOM);
+  PutHero(4, 4);
+  Cell(4, 1, GRID_TYPE) = CELL_RUBBLE;
+  Hold(KEY_CH_BOMB);
+  Play();
+  Hold(KEY_CH_BOMB, false);
+  EXPECT_EQ(Plr(PLR_BOMB_TIMER), BOMB_FUSE);
+  Play(88);
+  EXPECT_TRUE(Blasted().empty());
+  Play();
+  CellSet expected;
+  for (int a = -1; a <= 1; ++a)
+    for (int c = -1; c <= 1; ++c) expected.insert({4 + a, 4 + c});
+  for (int k = 2; k <= 4; ++k) {
+    expected.insert({4 + k, 4});
+    expected.insert({4 - k, 4});
+    expected.insert({4, 4 + k});
+    expected.insert({4, 4 - k});
+  }
+  EXPECT_EQ(Blasted(), expected);
+  EXPECT_EQ(Plr(PLR_BOMB_TIMER), 0);
+  EXPECT_EQ(Type(4, 1), CELL_FLOOR) << "rubble destroyed";
+  EXPECT_EQ(Type(8, 4), CELL_WALL) << "walls stay";
+}
+
+TEST_F(PlayTest, BlastAtTheBorderClampsOntoTheBorderCells) {
+  Build(OPEN_ROOM);
+  Plr(PLR_BOMB_TIMER) = 2;
+  Plr(PLR_BOMB_X) = 1;
+  Plr(PLR_BOMB_Y) = 1;
+  PutHero(6, 6);
+  Play();
+  CellSet expected;
+  for (int x = 0; x <= 2; ++x)
+    for (int y = 0; y <= 2; ++y) expected.insert({x, y});
+  for (int k = 3; k <= 5; ++k) {
+    expected.insert({k, 1});
+    expected.insert({1, k});
+  }
+  EXPECT_EQ(Blasted(), expected);
+}
+
+TEST_F(PlayTest, BlastHurtsTheHeroAboveTwoAndKillsAMummyDownToOne) {
+  // The countdown is lowered when its cell is drawn, before anyone is hit.
+  struct Case {
+    float before;
+    bool heroHurt, mummyDies;
+  };
+  const Case cases[] = {{4, true, true}, {3, false, true}, {2, false, true}, {1, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    Build(OPEN_ROOM);
+    PutHero(2, 2);
+    Cell(2, 2, GRID_BLAST) = c.before;
+    Play();
+    EXPECT_EQ(Plr(PLR_LIVES), c.heroHurt ? 2 : 3);
+
+    Build(OPEN_ROOM);
+    PutHero(6, 6);
+    AddMummy(2, 2);
+    Cell(2, 2, GRID_BLAST) = c.before;
+    Play();
+    EXPECT_EQ(MummyCount(), c.mummyDies ? 0 : 1);
+    EXPECT_EQ(Plr(PLR_SCORE), c.mummyDies ? MUMMY_POINTS : 0);
+  }
+}
+
+// ---- Catches and lives -------------------------------------------------------------
+
+TEST_F(PlayTest, CatchGivesNinetyUpdatesOfProtectionAndTheFourthEndsTheGame) {
+  Build(OPEN_ROOM);
+  PutHero(3, 3);
+  AddMummy(3, 3);
+  Play();
+  EXPECT_EQ(Plr(PLR_LIVES), 2);
+  EXPECT_EQ(Plr(PLR_HURT), PROTECTION_UPDATES);
+  for (int lives = 1; lives >= -1; --lives) {
+    int updates = 0;
+    while (Plr(PLR_LIVES) > lives && updates < 200) {
+      Play();
+      ++updates;
+    }
+    EXPECT_EQ(updates, PROTECTION_UPDATES);
+    EXPECT_EQ(zo_kesh_KESH_EndofGame, lives < 0 ? 1 : 0) << "lives " << lives;
+  }
+  EXPECT_EQ(zo_kesh_KESH_EndReason, 0);
+}
+
+TEST_F(PlayTest, NoCatchWhileTheLevelIsCompleting) {
+  Build(OPEN_ROOM);
+  PutHero(4, 8);
+  Plr(PLR_KEY_TAKEN) = 1;
+  AddMummy(4, 8);
+  Play(50);
+  EXPECT_EQ(Plr(PLR_LIVES), 3);
+}
+
+// ---- Skip key -----------------------------------------------------------------------------
+
+TEST_F(PlayTest, SkipKeyReplacesTheLevelKeepingScoreLivesAndABurningBomb) {
+  Build(OPEN_ROOM);
+  Plr(PLR_SCORE) = 500;
+  Plr(PLR_LIVES) = 2;
+  Plr(PLR_BOMB_TIMER) = 50;
+  Plr(PLR_BOMB_X) = 6;
+  Plr(PLR_BOMB_Y) = 6;
+  Hold(KEY_CH_SKIP);
+  Play(3);
+  EXPECT_EQ(Plr(PLR_LEVEL), 2) << "one new level per press";
+  EXPECT_EQ(Plr(PLR_GRID_W), 24);
+  EXPECT_EQ(Plr(PLR_SCORE), 500);
+  EXPECT_EQ(Plr(PLR_LIVES), 2);
+  EXPECT_EQ(Plr(PLR_BOMB_TIMER), 47);
+  Hold(KEY_CH_SKIP, false);
+  Play(45);
+  EXPECT_EQ(Cell(6, 6, GRID_BLAST), 0);
+  Play();
+  EXPECT_EQ(Cell(6, 6, GRID_BLAST), BLAST_UPDATES) << "the bomb went off where it lay";
+}
+
+// ---- Mummies ----------------------------------------------------------------------------
+
+TEST_F(PlayTest, BlockedMummyTurnsToTheLastNeighbourNearerTheHero) {
+  Build(OPEN_ROOM);
+  PutHero(1, 1);
+  Cell(5, 4, GRID_TYPE) = CELL_WALL;
+  const int s = AddMummy(4, 4, 0);
+  Obj(s, OBJ_DIR) = 1;  // into the wall
+  Plr(PLR_TRACK_PHASE) = 9;
+  Cell(4, 4, GRID_DIST) = 5;
+  Cell(4, 3, GRID_DIST) = 4;
+  Cell(3, 4, GRID_DIST) = 4;
+  Cell(4, 5, GRID_DIST) = 6;
+  Play();
+  EXPECT_EQ(Obj(s, OBJ_DIR), 3) << "left wins over up";
+  EXPECT_EQ(Obj(s, OBJ_DX), 0);
+  EXPECT_EQ(Obj(s, OBJ_DY), 0);
+}
+
+TEST_F(PlayTest, WaitingMummyStandsStill) {
+  Build(OPEN_ROOM);
+  PutHero(1, 1);
+  const int s = AddMummy(5, 5, 30);
+  Play(29);
+  EXPECT_EQ(Obj(s, OBJ_X), 5);
+  EXPECT_EQ(Obj(s, OBJ_Y), 5);
+  EXPECT_EQ(Obj(s, OBJ_ANIM), 0);
+  Play(40);
+  EXPECT_TRUE(Obj(s, OBJ_X) != 5 || Obj(s, OBJ_Y) != 5 || Obj(s, OBJ_DX) != 0 || Obj(s, OBJ_DY) != 0);
+}
+
+TEST_F(PlayTest, MummiesHomeInOnAStandingHero) {
+  Build({
+      "#########",
+      "#.......#",
+      "#.#.#.#.#",
+      "#.......#",
+      "#.#.#.#.#",
+      "#.......#",
+      "#.#.#.#.#",
+      "#.......#",
+      "####E####",
+  });
+  PutHero(1, 1);
+  zo_random_Seed = 99;
+  AddMummy(7, 7, 0);
+  int updates = 0;
+  while (Plr(PLR_LIVES) == 3 && updates < 3000) {
+    Play();
+    ++updates;
+  }
+  EXPECT_EQ(Plr(PLR_LIVES), 2);
+}
+
+TEST_F(PlayTest, MummyOnTheOpenExitStaysInsideTheField) {
+  Build(OPEN_ROOM);
+  PutHero(1, 1);
+  Plr(PLR_KEY_TAKEN) = 1;
+  const int s = AddMummy(4, 8, 0);
+  Obj(s, OBJ_DIR) = 2;
+  for (int n = 0; n < 300; ++n) {
+    Play();
+    ASSERT_LE(Obj(s, OBJ_Y) + Obj(s, OBJ_DY), 8.0f);
+  }
+}
+
+// ---- Distance field ------------------------------------------------------------------------
+
+TEST_F(PlayTest, DistanceFieldGrowsFourLayersAnUpdateUpTo41) {
+  std::vector<std::string> rows(25, std::string(25, '.'));
+  for (int i = 0; i < 25; ++i) rows[0][i] = rows[24][i] = rows[i][0] = rows[i][24] = '#';
+  for (int x = 2; x < 24; x += 2)
+    for (int y = 2; y < 24; y += 2) rows[y][x] = (x * y) % 3 == 0 ? '#' : '.';
+  for (int y = 3; y < 22; ++y) rows[y][13] = '%';
+  rows[24][12] = 'E';
+  Build(rows);
+  PutHero(3, 1);
+
+  // Breadth-first distances through the cells that are not solid.
+  std::vector<std::vector<int>> bfs(25, std::vector<int>(25, 0));
+  std::deque<std::pair<int, int>> queue{{3, 1}};
+  bfs[3][1] = 1;
+  while (!queue.empty()) {
+    const auto [x, y] = queue.front();
+    queue.pop_front();
+    const int around[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+    for (const auto& n : around) {
+      const int nx = n[0], ny = n[1];
+      if (nx < 1 || ny < 1 || nx > 23 || ny > 23 || bfs[nx][ny] != 0 || game->p_isSolid(nx, ny)) continue;
+      bfs[nx][ny] = bfs[x][y] + 1;
+      queue.push_back({nx, ny});
+    }
+  }
+
+  for (int k = 1; k <= 10; ++k) {
+    Play();
+    EXPECT_EQ(Plr(PLR_TRACK_PHASE), k - 1);
+    const int reached = 4 * k + 1;  // layers 2..5 in the first update, 4 more in each next
+    for (int x = 1; x < 24; ++x) {
+      for (int y = 1; y < 24; ++y) {
+        if (game->p_isSolid(x, y)) continue;
+        const int want = bfs[x][y] <= reached ? bfs[x][y] : 0;
+        ASSERT_EQ(Cell(x, y, GRID_DIST), want) << x << "," << y << " after " << k << " updates";
+      }
+    }
+  }
+}
+
+// ---- Probes ---------------------------------------------------------------------------------
+
+TEST_F(PlayTest, SolidityByCellTypeAndClampedProbes) {
+  Build(OPEN_ROOM);
+  struct Case {
+    float type, sink, key;
+    int solid;
+  };
+  const Case cases[] = {
+      {CELL_FLOOR, 0, 0, 0}, {CELL_RUBBLE, 0, 0, 1}, {CELL_WALL, 0, 0, 1}, {CELL_EXIT, 0, 0, 1},
+      {CELL_EXIT, 0, 1, 0}, {CELL_BLOCK, 0, 0, 1}, {99, 0, 0, 1}, {CELL_OPENED + CELL_BLOCK, 7.9f, 0, 1},
+      {CELL_OPENED + CELL_BLOCK, 8, 0, 0}, {1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Cell(3, 3, GRID_TYPE) = c.type;
+    Cell(3, 3, GRID_SINK) = c.sink;
+    Plr(PLR_KEY_TAKEN) = c.key;
+    EXPECT_EQ(game->p_isSolid(3, 3), c.solid) << "type " << c.type << " sink " << c.sink;
+  }
+  Plr(PLR_KEY_TAKEN) = 1;
+  EXPECT_EQ(game->p_isSolid(4, 9), 0) << "below the open exit is the exit itself";
+  EXPECT_EQ(game->p_isSolid(-5, 3), 1);
+  game->p_Can(4, 8);
+  EXPECT_EQ(game->m_canLeft, 0);
+  EXPECT_EQ(game->m_canRight, 0);
+  EXPECT_EQ(game->m_canUp, 1);
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// The online score client: the submission text, the escaping, the exact
+// request a score server on the loopback receives, and the reply reader.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "game_support.h"
+
+namespace {
+
+// A known profile: "Lou", created 7 March 2014 at 09:05:03 with random part 42.
+void SetProfile() {
+  for (int i = 0; i < 16; ++i) zo_kesh_KESH_Username[i] = 0;
+  const char* name = "Lou";
+  for (int i = 0; i < 3; ++i) zo_kesh_KESH_Username[i] = name[i] - 32;
+  zo_kesh_KESH_UserIDA = 20140307;
+  zo_kesh_KESH_UserIDB = 90503042;
+  for (int& s : zo_kesh_KESH_Score) s = 0;
+  zo_kesh_KESH_Score[20] = 1200;
+  zo_kesh_KESH_Score[30] = 7;
+  zo_kesh_KESH_Score[60] = 55;
+  zo_kesh_KESH_Score[70] = 2;
+  zo_kesh_KESH_GameNum = 523;
+  zo_kesh_KESH_GameVersion = 1;
+  zo_kesh_KESH_Levels = 3;
+  zo_kesh_KESH_AllowName = 1;
+  zo_kesh_KESH_CanSend = 1;
+}
+
+const char* KNOWN_TEXT = "20140307090503042{Lou          {0523{0001{0000{1200{7{0{0{55{2{KESH{";
+
+// A reply holding the given name and score for every place: "N<j><e>", 100 j + e.
+std::string Reply(int levels) {
+  std::string r = "OnlineScores{";
+  for (int j = 1; j <= levels; ++j) {
+    r += "block{";
+    for (int e = 0; e < 5; ++e)
+      r += "N" + std::to_string(j) + std::to_string(e) + "{" + std::to_string(100 * j + e) + "{x{y{";
+    r += "z{";
+  }
+  return r;
+}
+
+class OnlineTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    SetProfile();
+    zo_kesh_KESH_OnlineBoard = 0;
+    for (int i = 0; i < 100; ++i) {
+      zo_kesh_KESH_OnScore[i] = -1;
+      zo_kesh_KESH_OnName[i] = String("old");
+    }
+  }
+  // Completes a request whose body was `text`.
+  void Complete(const std::string& text) {
+    c_HttpRequest* request = (new c_HttpRequest)->m_new();
+    request->m_responseText = String(text.c_str());
+    game->p_OnHttpRequestComplete(request);
+  }
+};
+
+TEST_F(OnlineTest, SubmissionTextCarriesIdNameNumbersAndBestScores) {
+  EXPECT_EQ(zo_game_SubmissionText(0).ToUtf8(), KNOWN_TEXT);
+  EXPECT_EQ(zo_game_SubmissionText(7).ToUtf8(), "20140307090503042{Lou          {0523{0001{0007{KESH{");
+}
+
+TEST_F(OnlineTest, NumbersTravelAsFourDigits) {
+  EXPECT_EQ(zo_game_Digits4(523).ToUtf8(), "0523");
+  EXPECT_EQ(zo_game_Digits4(1).ToUtf8(), "0001");
+  EXPECT_EQ(zo_game_Digits4(12345).ToUtf8(), "2345");
+}
+
+TEST_F(OnlineTest, EscapingReplacesEveryListedCharacterByItsToken) {
+  EXPECT_EQ(zo_game_EscapeScore(String("a b&c{d")).ToUtf8(), "a*!U!*b*!A!*c*!J!*d");
+  const std::string from = "&\\'`\"/>#^{}<|%?+$, ";
+  const char tokens[] = "ABCDEFGHIJKLMPQRSTU";
+  std::string want;
+  for (char t : std::string(tokens)) want += std::string("*!") + t + "!*";
+  EXPECT_EQ(zo_game_EscapeScore(String(from.c_str())).ToUtf8(), want);
+  EXPECT_EQ(zo_game_EscapeScore(String("*!=~09Az")).ToUtf8(), "*!=~09Az");
+}
+
+TEST_F(OnlineTest, ValidReplyFillsTheOnlineTables) {
+  std::string reply = Reply(3);
+  // A score of digits then letters reads as its digits; an empty one as 0.
+  reply.replace(reply.find("{201{"), 5, "{201abc{");
+  reply.replace(reply.find("{302{"), 5, "{{");
+  Complete(reply);
+  EXPECT_EQ(zo_kesh_KESH_OnlineBoard, 1);
+  EXPECT_EQ(zo_kesh_KESH_CanSend, 1);
+  for (int j = 1; j <= 3; ++j) {
+    for (int e = 0; e < 5; ++e) {
+      const int want = j == 3 && e == 2 ? 0 : 100 * j + e;
+      EXPECT_EQ(zo_kesh_KESH_OnScore[20 * j + e], want) << j << "," << e;
+      EXPECT_EQ(zo_kesh_KESH_OnName[20 * j + e].ToUtf8(), "N" + std::to_string(j) + std::to_string(e));
+    }
+  }
+  EXPECT_EQ(zo_kesh_KESH_OnScore[20 * 4], -1) << "only the difficulties there are";
+}
+
+TEST_F(OnlineTest, RepliesNotStartingWithTheTagChangeNoEntry) {
+  struct Case {
+    const char* reply;
+    int board;
+  };
+  // The first passes the 12-character test and is rejected by the reader.
+  const Case cases[] = {{"OnlineScoresX{a{b{1{", 0}, {"", 1}, {"Error", 1}, {"onlinescores{a{b{1{", 1}};
+  for (const Case& c : cases) {
+    zo_kesh_KESH_OnlineBoard = 1;
+    zo_kesh_KESH_CanSend = 0;
+    Complete(c.reply);
+    EXPECT_EQ(zo_kesh_KESH_OnlineBoard, c.board) << c.reply;
+    EXPECT_EQ(zo_kesh_KESH_CanSend, 1);
+    EXPECT_EQ(zo_kesh_KESH_OnScore[21], -1);
+    EXPECT_EQ(zo_kesh_KESH_OnName[21].ToUtf8(), "old");
+  }
+}
+
+TEST_F(OnlineTest, ShortReplyFillsOnlyTheEntriesItHolds) {
+  const std::string reply = Reply(3);
+  // Cut in the middle of difficulty 2, place 3, after its name.
+  const size_t cut = reply.find("N23{") + 4;
+  Complete(reply.substr(0, cut));
+  EXPECT_EQ(zo_kesh_KESH_OnlineBoard, 1);
+  EXPECT_EQ(zo_kesh_KESH_OnScore[20 * 2 + 2], 202);
+  EXPECT_EQ(zo_kesh_KESH_OnName[20 * 2 + 3].ToUtf8(), "N23");
+  EXPECT_EQ(zo_kesh_KESH_OnScore[20 * 2 + 3], 0) << "name without its score";
+  EXPECT_EQ(zo_kesh_KESH_OnScore[20 * 2 + 4], -1);
+  EXPECT_EQ(zo_kesh_KESH_OnName[20 * 3].ToUtf8(), "old");
+}
+
+// ---- A score server on the loopback --------------------------------------------------
+
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(std::string reply) : reply_(std::move(reply)) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    listen(listener_, 1);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~LoopbackServer() {
+    thread_.join();
+    close(listener_);
+  }
+  int port() const { return port_; }
+  // The request as received; valid once the reply has been read by the client.
+  const std::string& request() const { return request_; }
+
+ private:
+  void Serve() {
+    const int conn = accept(listener_, nullptr, nullptr);
+    char buf[4096];
+    while (request_.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = recv(conn, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      request_.append(buf, static_cast<size_t>(n));
+    }
+    const std::string answer = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + reply_;
+    send(conn, answer.data(), answer.size(), 0);
+    close(conn);
+  }
+
+  std::string reply_;
+  std::string request_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// Undoes the escaping and the scrambling as the score server does.
+std::string Decode(std::string query) {
+  const std::string chars = "&\\'`\"/>#^{}<|%?+$, ";
+  const char tokens[] = "ABCDEFGHIJKLMPQRSTU";
+  for (size_t k = 0; k < chars.size(); ++k) {
+    const std::string token = std::string("*!") + tokens[k] + "!*";
+    for (size_t at = query.find(token); at != std::string::npos; at = query.find(token, at + 1))
+      query.replace(at, token.size(), 1, chars[k]);
+  }
+  const int first = zo_kesh_ScrambleFirst();
+  const int size = zo_kesh_ScrambleSize();
+  int shift = 0;
+  std::string plain;
+  for (size_t i = 0; i < query.size(); ++i) {
+    shift = (shift + zo_kesh_KESH_Scramble[static_cast<int>(i % 64)]) % size;
+    const int c = static_cast<unsigned char>(query[i]) - first;
+    plain += static_cast<char>(first + ((c - shift) % size + size) % size);
+  }
+  return plain;
+}
+
+TEST_F(OnlineTest, ScoreServerReceivesTheScrambledReportAndItsReplyIsRead) {
+  zo_kesh_SetKeyword(zo_kesh_ScrambleKeyword());
+  LoopbackServer server(Reply(3));
+  zo_game_ScoreServer = String(("http://127.0.0.1:" + std::to_string(server.port())).c_str());
+
+  game->p_SendScores(0);
+  EXPECT_EQ(zo_kesh_KESH_CanSend, 0);
+  EXPECT_EQ(zo_kesh_KESH_WebQueue, 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (zo_kesh_KESH_WebQueue != 2 && std::chrono::steady_clock::now() < deadline) {
+    zo_asyncevent_UpdateAsyncEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(zo_kesh_KESH_WebQueue, 2);
+
+  const std::string& request = server.request();
+  const std::string head = "GET /Scores.php?Game=0523&Score=";
+  const std::string tail = " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+  ASSERT_EQ(request.substr(0, head.size()), head);
+  ASSERT_GE(request.size(), head.size() + tail.size());
+  EXPECT_EQ(request.substr(request.size() - tail.size()), tail);
+  const std::string query = request.substr(head.size(), request.size() - head.size() - tail.size());
+  EXPECT_EQ(query.find_first_of(" &{}#?/"), std::string::npos) << "escaped: " << query;
+  EXPECT_EQ(Decode(query), KNOWN_TEXT);
+
+  EXPECT_EQ(zo_kesh_KESH_CanSend, 1);
+  EXPECT_EQ(zo_kesh_KESH_OnlineBoard, 1);
+  EXPECT_EQ(zo_kesh_KESH_OnScore[20 * 3 + 4], 304);
+  EXPECT_EQ(zo_kesh_KESH_WebReceived.ToUtf8(), Reply(3));
+}
+
+TEST_F(OnlineTest, ServerAddressComesFromTheEnvironment) {
+  unsetenv("LANTERN_SCORE_SERVER");
+  EXPECT_EQ(zo_game_ReadScoreServer().ToUtf8(), "http://localhost:8523");
+  setenv("LANTERN_SCORE_SERVER", "http://scores.example:81/", 1);
+  EXPECT_EQ(zo_game_ReadScoreServer().ToUtf8(), "http://scores.example:81");
+  setenv("LANTERN_SCORE_SERVER", "", 1);
+  EXPECT_EQ(zo_game_ReadScoreServer().ToUtf8(), "http://localhost:8523");
+  unsetenv("LANTERN_SCORE_SERVER");
+}
+
+}  // namespace
