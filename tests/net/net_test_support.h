@@ -1,0 +1,191 @@
+// Shared by the networking tests: a fixture with fresh module globals, the
+// event pump driven until a condition holds, a one-connection TCP server on
+// 127.0.0.1 that runs a script on its own thread, and recording handlers.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/async.h"
+#include "net/http.h"
+#include "net/socket.h"
+#include "runtime/runtime.h"
+
+constexpr int TEST_TIMEOUT_MS = 5000;
+
+class NetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zoInit_runtime();
+    zoInit_net();
+  }
+
+  // Pumps the events until `done` holds; false after TEST_TIMEOUT_MS.
+  static bool PumpUntil(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TEST_TIMEOUT_MS);
+    while (std::chrono::steady_clock::now() < deadline) {
+      zo_asyncevent_UpdateAsyncEvents();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  // Waits, without pumping, until `done` holds; false after TEST_TIMEOUT_MS.
+  static bool WaitUntil(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TEST_TIMEOUT_MS);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  // Pumps for a while, for checks that something does not happen.
+  static void PumpFor(int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      zo_asyncevent_UpdateAsyncEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+};
+
+// A TCP server on 127.0.0.1 (a free port) that accepts one connection and
+// runs `script` on it on its own thread, then closes it. Every wait is
+// bounded by TEST_TIMEOUT_MS.
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(std::function<void(int fd)> script) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 4);
+    socklen_t size = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this, script] { Serve(script); });
+  }
+  ~LoopbackServer() { Join(); }
+
+  int Port() const { return port_; }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  // Waits for the script to end; what it recorded may be read afterwards.
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) ::close(listener_);
+    listener_ = -1;
+  }
+
+  // Reads until the end of a request head (and `bodyBytes` more), the
+  // peer's close or the time limit.
+  static std::string ReadRequest(int fd, size_t bodyBytes = 0) {
+    std::string got;
+    char chunk[4096];
+    for (;;) {
+      size_t headEnd = got.find("\r\n\r\n");
+      if (headEnd != std::string::npos && got.size() >= headEnd + 4 + bodyBytes) return got;
+      if (!Readable(fd)) return got;
+      ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+      if (n <= 0) return got;
+      got.append(chunk, size_t(n));
+    }
+  }
+  // Reads until the peer closes (or the time limit).
+  static void WaitForClose(int fd) {
+    char chunk[4096];
+    while (Readable(fd) && ::recv(fd, chunk, sizeof chunk, 0) > 0) {
+    }
+  }
+  static void SendAll(int fd, const std::string& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+      ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      sent += size_t(n);
+    }
+  }
+  // Sends in pieces of `piece` bytes with a pause between them, so that
+  // they reach the client in separate receives.
+  static void SendPieces(int fd, const std::string& bytes, size_t piece, int pauseMs) {
+    for (size_t at = 0; at < bytes.size(); at += piece) {
+      SendAll(fd, bytes.substr(at, piece));
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+  }
+  // Ends the connection with a reset, so the client's receive fails.
+  static void Reset(int fd) {
+    linger hard{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  }
+
+ private:
+  static bool Readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, TEST_TIMEOUT_MS) > 0;
+  }
+
+  void Serve(const std::function<void(int fd)>& script) {
+    pollfd p{listener_, POLLIN, 0};
+    if (::poll(&p, 1, TEST_TIMEOUT_MS) <= 0) return;
+    int fd = ::accept(listener_, nullptr, nullptr);
+    if (fd < 0) return;
+    int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    script(fd);
+    ::close(fd);
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+inline int ClosedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t size = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+// Records every completion of an HTTP request.
+class RequestRecorder : public Object, public c_IOnHttpRequestComplete {
+ public:
+  int calls = 0;
+  c_HttpRequest* last = nullptr;
+  int p_OnHttpRequestComplete(c_HttpRequest* request) override {
+    ++calls;
+    last = request;
+    return 0;
+  }
+};
+
+// A String from UTF-8 source text.
+inline String Text(const char* utf8) {
+  return c_DataBuffer::DecodeUtf8(reinterpret_cast<const unsigned char*>(utf8),
+                                  int(std::char_traits<char>::length(utf8)));
+}
+
+inline std::string Utf8(const String& text) { return text.ToUtf8(); }
