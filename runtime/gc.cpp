@@ -1,6 +1,7 @@
 #include "runtime/gc.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,10 +72,19 @@ void AppendList(gc_object& to, gc_object& from) {
   MakeEmpty(from);
 }
 
+// A recycled block: no object lives in it, only the link in the place of succ.
+struct CachedBlock {
+  void* vtable;
+  gc_object* succ;
+};
+static_assert(offsetof(CachedBlock, succ) == sizeof(void*), "succ follows the vtable pointer");
+
+gc_object*& NextCached(gc_object* block) { return reinterpret_cast<CachedBlock*>(block)->succ; }
+
 void ReleaseBlock(void* block, int size) {
   if (size <= GC_CACHED_MAX_SIZE) {
     gc_object* cached = static_cast<gc_object*>(block);
-    cached->succ = gc_cache[size / 8];
+    NextCached(cached) = gc_cache[size / 8];
     gc_cache[size / 8] = cached;
   } else {
     std::free(block);
@@ -174,7 +184,7 @@ void* gc_object_alloc(int size) {
   void* block = nullptr;
   if (size <= GC_CACHED_MAX_SIZE && gc_cache[size / 8]) {
     block = gc_cache[size / 8];
-    gc_cache[size / 8] = gc_cache[size / 8]->succ;
+    gc_cache[size / 8] = NextCached(gc_cache[size / 8]);
   } else {
     block = std::malloc(static_cast<std::size_t>(size));
     if (!block) std::abort();
