@@ -182,6 +182,11 @@ ZoGlfwGame::ZoGlfwGame() : _platform(DefaultPlatform()) {
   }
 }
 
+ZoGlfwGame::~ZoGlfwGame() {
+  if (_window) glfwDestroyWindow(_window);
+  if (_glfwGame == this) _glfwGame = nullptr;
+}
+
 void ZoGlfwGame::SetPlatform(ZoHostPlatform* platform) { _platform = platform ? platform : DefaultPlatform(); }
 
 void ZoGlfwGame::SetUpdateRate(int hertz) {

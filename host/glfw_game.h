@@ -196,6 +196,8 @@ class ZoGlfwGame : public ZoGame {
 
   // GLFW must already be initialised (the desktop mode is read here).
   ZoGlfwGame();
+  // The program's host lives as long as the process; tests make and drop hosts.
+  ~ZoGlfwGame() override;
 
   void SetUpdateRate(int hertz) override;
   int Millisecs() override;
