@@ -44,6 +44,14 @@ class c_ArrayHolder : public Object {
   }
 };
 
+// A class whose C++ constructor takes an argument, so that one allocation
+// happens between another's memory request and its construction.
+class c_Wrapper : public Object {
+ public:
+  explicit c_Wrapper(c_Probe* inner) : m_inner(inner) {}
+  c_Probe* m_inner;
+};
+
 using GcTest = CollectorTest;
 
 TEST_F(GcTest, NewObjectsAreWhiteOnTheUnmarkedListAndCounted) {
@@ -56,6 +64,14 @@ TEST_F(GcTest, NewObjectsAreWhiteOnTheUnmarkedListAndCounted) {
   EXPECT_EQ(gc_alloced_bytes, probe->Size());
   EXPECT_EQ(gc_new_bytes, probe->Size());
   gc_validate_list(&gc_unmarked_list, "unmarked");
+}
+
+TEST_F(GcTest, NestedAllocationsAreEachLinkedOnce) {
+  c_Wrapper* outer = new c_Wrapper(new c_Probe);
+  EXPECT_TRUE(IsOn(gc_unmarked_list, outer));
+  EXPECT_TRUE(IsOn(gc_unmarked_list, outer->m_inner));
+  EXPECT_EQ(ListLength(gc_unmarked_list), 2);
+  EXPECT_EQ(gc_alloced_bytes, outer->Size() + outer->m_inner->Size());
 }
 
 TEST_F(GcTest, AnObjectStoredIntoABlackObjectSurvivesTheSweep) {
