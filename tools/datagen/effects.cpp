@@ -183,11 +183,6 @@ Wave menuChoose() {
 
 }  // namespace
 
-const std::vector<int>& effectNumbers() {
-    static const std::vector<int> numbers = {2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 95, 96, 98, 99};
-    return numbers;
-}
-
 Wave makeEffect(int number) {
     static const Moan moans[6] = {
         {0.95f, 92, -0.25f, 420, 820, 560, 900, 5.0f, 0x10},    // a low "ohh", sagging

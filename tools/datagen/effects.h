@@ -5,12 +5,10 @@
 
 #include <vector>
 
+#include "datagen/layout.h"
 #include "datagen/synth.h"
 
 namespace datagen {
-
-// The effect numbers the game loads (2..7, 10..15, 95, 96, 98, 99).
-const std::vector<int>& effectNumbers();
 
 // The effect's samples (mono, kSampleRate); empty for an unknown number.
 Wave makeEffect(int number);

@@ -7,6 +7,7 @@
 #include "datagen/canvas.h"
 #include "datagen/effects.h"
 #include "datagen/fonts.h"
+#include "datagen/layout.h"
 #include "datagen/screens.h"
 #include "datagen/sprites.h"
 #include "datagen/synth.h"
@@ -49,59 +50,12 @@ const std::vector<ImageMaker>& imageMakers() {
     return makers;
 }
 
-std::string effectPath(int number) {
-    char name[32];
-    if (number < 70)
-        std::snprintf(name, sizeof name, "523/sfx/%03d.wav", number);
-    else
-        std::snprintf(name, sizeof name, "common/%03d.wav", number);
-    return name;
-}
-
 bool report(bool ok, const std::string& path) {
     if (!ok) std::fprintf(stderr, "datagen: cannot write %s\n", path.c_str());
     return ok;
 }
 
 }  // namespace
-
-const std::vector<ImageFile>& imageFiles() {
-    static const std::vector<ImageFile> files = {
-        {"523/gfx.png", kBoardFrame, kBoardFrame, kBoardFrames, kBoardColumns},
-        {"523/bob.png", kBoardFrame, kBoardFrame, kBoardFrames, kBoardColumns},
-        {"523/mummy.png", kBoardFrame, kBoardFrame, kBoardFrames, kBoardColumns},
-        {"523/floor.png", kBoardFrame, kBoardFrame, kBoardFrames, kBoardColumns},
-        {"523/menu.png", 1024, 1024, 4, 2},
-        {"523/logo.png", 1024, 512, 1, 1},
-        {"common/part-shapefull.png", 32, 32, 16, 4},
-        {"common/parts_shape.png", 32, 32, 16, 4},
-        {"common/parts_smoke.png", 32, 32, 16, 4},
-        {"common/parts_cluster.png", 32, 32, 16, 4},
-        {"common/parts_stars.png", 32, 32, 16, 4},
-        {"common/Buttons.png", 64, 64, 16, 4},
-        {"common/options.png", 68, 68, 49, 7},
-        {"common/scoreboard.png", 256, 256, 1, 1},
-        {"common/icons.png", 128, 128, 16, 4},
-        {"common/circle.png", 256, 256, 4, 2},
-        // The maker's logo is cut into 32 x 32 tiles for the loading
-        // animation and also drawn whole as one 1024 x 1024 frame.
-        {"common/KESHLogo.png", 32, 32, 1024, 32},
-        {"common/bandwidth.png", kGlyphCell, kGlyphCell, kGlyphCells, kGlyphColumns},
-        {"pavo_font.png", kDefaultFontCellW, kDefaultFontH, kDefaultFontCells, kDefaultFontCells},
-    };
-    return files;
-}
-
-const std::vector<std::string>& effectFiles() {
-    static const std::vector<std::string> files = [] {
-        std::vector<std::string> v;
-        for (int n : effectNumbers()) v.push_back(effectPath(n));
-        return v;
-    }();
-    return files;
-}
-
-const char* tuneFile() { return "523/sfx/Temple.ogg"; }
 
 bool generateAll(const std::string& dataDir) {
     namespace fs = std::filesystem;
@@ -114,7 +68,7 @@ bool generateAll(const std::string& dataDir) {
         ok = report(writePng(m.make(tf), path), path) && ok;
     }
     for (int n : effectNumbers()) {
-        std::string path = (root / effectPath(n)).string();
+        std::string path = (root / effectFile(n)).string();
         ok = report(writeWav(path, makeEffect(n)), path) && ok;
     }
     Wave left, right;

@@ -5,26 +5,6 @@
 
 namespace datagen {
 
-int fontAdvance(int code) {
-    if (code < 32 || code > 143) return 0;
-    if (code >= 127) return 0;
-    switch (code) {
-    case ' ': return 24;
-    case '!': case '\'': case ',': case '.': case ':': case ';': case '`': case 'l': case '|': return 9;
-    case '"': return 17;
-    case '(': case ')': case '[': case ']': return 15;
-    case '*': return 23;
-    case 'i': return 11;
-    case 'j': case '{': case '}': return 18;
-    default: return 22;
-    }
-}
-
-int cellAdvance(int cell) {
-    if (cell >= kButtonGlyphFirst && cell <= kButtonGlyphLast) return kButtonGlyphAdvance;
-    return fontAdvance(32 + cell);
-}
-
 namespace {
 
 // Letters: em box of about 34 pixels, capitals centred on the cell's middle

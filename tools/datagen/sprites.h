@@ -5,12 +5,10 @@
 #pragma once
 
 #include "datagen/canvas.h"
+#include "datagen/layout.h"
 
 namespace datagen {
 
-constexpr int kBoardFrame = 36;
-constexpr int kBoardColumns = 7;
-constexpr int kBoardFrames = 49;
 
 // Frames of "gfx".
 constexpr int kGfxBombFirst = 0, kGfxBombFrames = 7;

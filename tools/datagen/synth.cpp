@@ -12,6 +12,7 @@ namespace {
 // The Ogg stream's serial number: fixed so two runs write identical files.
 constexpr int kOggSerial = 0x4B455348;
 constexpr int kEncodeBlock = 1024;
+constexpr float kPluckAttack = 40.0f;  // samples: softens the pluck's first edge
 }  // namespace
 
 int samplesFor(float seconds) { return int(std::lround(seconds * kSampleRate)); }
@@ -89,7 +90,7 @@ Wave pluck(float freq, float seconds, uint32_t seed, float brightness, float dec
         size_t next = (idx + 1) % period;
         float v = line[idx];
         line[idx] = decay * (v * (0.5f + 0.5f * brightness) + line[next] * (0.5f - 0.5f * brightness));
-        out[i] = v;
+        out[i] = v * std::min(1.0f, float(i) / kPluckAttack);
         idx = next;
     }
     return out;

@@ -2,6 +2,7 @@
 // frame drum in a maqsum pattern, finger cymbals, a plucked ostinato and a
 // reed-flute melody. Everything is placed on a circular buffer, so sounds
 // ringing past the end continue at the start and the loop has no seam.
+#include <algorithm>
 #include <cmath>
 
 #include "datagen/effects.h"
@@ -15,6 +16,7 @@ constexpr int kBeatsPerBar = 4;
 constexpr int kBars = 28;
 constexpr float kLoopSeconds = kBeat * kBeatsPerBar * kBars;  // 70 s
 constexpr int kRest = -100;
+constexpr float kSeamLead = 0.15f;  // seconds
 
 float noteFreq(int semisFromD4) { return 293.665f * std::pow(2.0f, float(semisFromD4) / 12.0f); }
 
@@ -257,6 +259,11 @@ void makeTemple(Wave& L, Wave& R) {
     std::vector<Note> close(melodyA().begin() + 13, melodyA().end());
     addMelody(L, R, close, 24 * barBeats, 0, 0.20f, 400);
     addReverb(L, R, 0.8f);
+    // The file starts a moment before the first downbeat, so its seam lies
+    // among sustained sounds rather than on a drum stroke.
+    long lead = samplesFor(kSeamLead);
+    std::rotate(L.begin(), L.end() - lead, L.end());
+    std::rotate(R.begin(), R.end() - lead, R.end());
     float peak = 0;
     for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::max(std::fabs(L[i]), std::fabs(R[i])));
     if (peak > 0)

@@ -1,0 +1,122 @@
+// The generated data through the engine's own loaders: images decoded by
+// the surface decoder and cut into frames by the drawing module with the
+// geometry the game asks for, sounds decoded by the sound device's readers
+// into a format it can hand to OpenAL.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "audio/decoder.h"
+#include "datagen/layout.h"
+#include "graphics/graphics.h"
+#include "runtime/gc.h"
+
+namespace {
+
+const std::string kData = std::string(LL_BINARY_DIR) + "/data/";
+
+// A device that loads surfaces from the data folder with the engine's
+// decoder, without a window: surfaces get their pixels but no texture.
+class DataFolderDevice : public gxtkGraphics {
+ public:
+    gxtkSurface* LoadSurface(String path) override {
+        std::string p = path.ToCString();
+        const std::string scheme = "velk://data/";
+        if (p.compare(0, scheme.size(), scheme) == 0) p = p.substr(scheme.size());
+        FILE* f = std::fopen((kData + p).c_str(), "rb");
+        if (!f) return nullptr;
+        int w = 0, h = 0, depth = 0;
+        unsigned char* px = gxtkDecodeImage(f, &w, &h, &depth);
+        std::fclose(f);
+        if (!px) return nullptr;
+        auto* s = new gxtkSurface;
+        s->SetData(px, w, h, depth);
+        return s;
+    }
+};
+
+class EngineLoaders : public ::testing::Test {
+ protected:
+    static void SetUpTestSuite() {
+        static bool initialised = false;
+        if (initialised) return;
+        initialised = true;
+        gc_init1();
+        zoInit_graphics();
+        gc_init2();
+        zo_graphics_SetGraphicsDevice(new DataFolderDevice);
+    }
+};
+
+TEST_F(EngineLoaders, ImagesLoadWithTheFramesTheGameAsksFor) {
+    // Slot images are loaded mid-handled, the font with 128 cells of 64.
+    struct Load {
+        const char* name;
+        int fw, fh, count;
+    } loads[] = {
+        {"523/gfx.png", 36, 36, 49},          {"523/bob.png", 36, 36, 49},
+        {"523/mummy.png", 36, 36, 49},        {"523/floor.png", 36, 36, 49},
+        {"523/menu.png", 1024, 1024, 4},      {"523/logo.png", 1024, 512, 1},
+        {"common/part-shapefull.png", 32, 32, 16}, {"common/parts_shape.png", 32, 32, 16},
+        {"common/parts_smoke.png", 32, 32, 16},    {"common/parts_cluster.png", 32, 32, 16},
+        {"common/parts_stars.png", 32, 32, 16},    {"common/Buttons.png", 64, 64, 16},
+        {"common/options.png", 68, 68, 49},   {"common/scoreboard.png", 256, 256, 1},
+        {"common/icons.png", 128, 128, 16},   {"common/circle.png", 256, 256, 4},
+        {"common/KESHLogo.png", 32, 32, 1024}, {"common/KESHLogo.png", 1024, 1024, 1},
+        {"common/bandwidth.png", 64, 64, 128},
+    };
+    for (const Load& l : loads) {
+        SCOPED_TRACE(l.name);
+        c_Image* image = zo_graphics_LoadImage2(String(l.name), l.fw, l.fh, l.count, c_Image::m_MidHandle);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->m_frames.Length(), l.count);
+        EXPECT_EQ(image->m_width, l.fw);
+        EXPECT_EQ(image->m_height, l.fh);
+        EXPECT_EQ(image->m_surface->depth, 4);
+        c_Frame* last = image->m_frames[l.count - 1];
+        EXPECT_LE(last->m_x + l.fw, image->m_surface->Width());
+        EXPECT_LE(last->m_y + l.fh, image->m_surface->Height());
+    }
+}
+
+TEST_F(EngineLoaders, DefaultFontCutsIntoNinetySixPaddedGlyphs) {
+    c_Image* font = zo_graphics_LoadImage(String("pavo_font.png"), 96, c_Image::m_XPadding);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->m_frames.Length(), 96);
+    EXPECT_EQ(font->m_width, datagen::kDefaultFontCellW - 2);
+    EXPECT_EQ(font->m_height, datagen::kDefaultFontH);
+    EXPECT_EQ(font->m_frames[1]->m_x, datagen::kDefaultFontCellW + 1);
+}
+
+TEST_F(EngineLoaders, SoundsDecodeToAFormatTheDeviceTakes) {
+    struct File {
+        std::string path;
+        bool ogg;
+    };
+    std::vector<File> files;
+    for (int n : datagen::effectNumbers()) files.push_back({datagen::effectFile(n), false});
+    files.push_back({datagen::tuneFile(), true});
+    for (const File& file : files) {
+        SCOPED_TRACE(file.path);
+        FILE* f = std::fopen((kData + file.path).c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        int length = 0, channels = 0, bytes = 0, hertz = 0;
+        unsigned char* data = file.ogg ? LoadOGG(f, &length, &channels, &bytes, &hertz)
+                                       : LoadWAV(f, &length, &channels, &bytes, &hertz);
+        std::fclose(f);
+        ASSERT_NE(data, nullptr);
+        std::free(data);
+        // Mono or stereo 16-bit: formats the device gives OpenAL.
+        EXPECT_EQ(bytes, 2);
+        EXPECT_TRUE(channels == 1 || channels == 2);
+        EXPECT_GT(hertz, 0);
+        EXPECT_GT(length, 0);
+        if (file.ogg) {
+            EXPECT_GE(double(length) / hertz, 60.0);
+        }
+    }
+}
+
+}  // namespace
