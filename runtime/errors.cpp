@@ -15,8 +15,16 @@ constexpr int DEBUGGER_LINE_MAX = 256;  // 255 characters and the terminator
 constexpr int EXIT_ERROR = -1;
 
 // Reused for every line so that printing allocates only while lines grow.
-std::string g_printBuffer;
-std::string g_debugBuffer;
+// Made on first use and never destroyed: printing works during static
+// initialisation and at exit too.
+std::string& PrintBuffer() {
+  static std::string* buffer = new std::string;
+  return *buffer;
+}
+std::string& DebugBuffer() {
+  static std::string* buffer = new std::string;
+  return *buffer;
+}
 
 // One character per byte, byte values 0..255 as character codes.
 String FromBytes8(const char* text) {
@@ -44,10 +52,11 @@ bool ReadCommand(char* line) {
 
 // --- Printing -------------------------------------------------------------------
 int zoPrint(String text) {
-  g_printBuffer.clear();
-  text.AppendUtf8(g_printBuffer);
-  g_printBuffer.push_back('\n');
-  std::fputs(g_printBuffer.c_str(), stdout);
+  std::string& line = PrintBuffer();
+  line.clear();
+  text.AppendUtf8(line);
+  line.push_back('\n');
+  std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
   return 0;
 }
@@ -109,9 +118,11 @@ String dbg_stacktrace() {
 }
 
 void dbg_print(String text) {
-  g_debugBuffer = text.ToCString();
-  g_debugBuffer.push_back('\n');
-  std::fwrite(g_debugBuffer.data(), 1, g_debugBuffer.size(), stderr);
+  std::string& line = DebugBuffer();
+  line.clear();
+  for (int i = 0; i < text.Length(); ++i) line.push_back(static_cast<char>(text[i] & 0xFF));
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
 
