@@ -182,18 +182,7 @@ unsigned char* ZoGlfwGame::LoadImageData(String path, int* width, int* height, i
 
 unsigned char* ZoGlfwGame::LoadAudioData(String path, int* length, int* channels, int* bytesPerSample,
                                          int* hertz) {
-  FILE* file = OpenFile(path, "rb");
-  if (!file) return nullptr;
-  const String name = path.ToLower();
-  unsigned char* data = nullptr;
-  if (name.EndsWith(".wav")) {
-    data = LoadWAV(file, length, channels, bytesPerSample, hertz);
-  } else if (name.EndsWith(".ogg")) {
-    data = LoadOGG(file, length, channels, bytesPerSample, hertz);
-  }
-  std::fclose(file);
-  if (data) gc_ext_malloced(*length * *channels * *bytesPerSample);
-  return data;
+  return gxtkLoadAudioData(this, path, length, channels, bytesPerSample, hertz);
 }
 
 // --- Binary reading ----------------------------------------------------------------------------------------------------

@@ -328,9 +328,25 @@ void ZoGlfwGame::OnWindowClose(GLFWwindow* window) {
   _glfwGame->KeyEvent(c_ZoGameEvent::KeyUp, KEY_CLOSE);
 }
 
+bool LimitWindowShape(int* width, int* height) {
+  if (*width <= 0 || *height <= 0) return false;
+  if (*width > WINDOW_MAX_WIDTH_PER_HEIGHT * *height) {
+    *width = WINDOW_MAX_WIDTH_PER_HEIGHT * *height;
+    return true;
+  }
+  if (*height > WINDOW_MAX_HEIGHT_PER_WIDTH * *width) {
+    *height = WINDOW_MAX_HEIGHT_PER_WIDTH * *width;
+    return true;
+  }
+  return false;
+}
+
+// A windowed window resized to a shape outside the allowed range is brought
+// back to the nearest allowed one; the size callback then reports that size.
 void ZoGlfwGame::OnWindowSize(GLFWwindow* window, int width, int height) {
   _glfwGame->_width = width;
   _glfwGame->_height = height;
+  if (!glfwGetWindowMonitor(window) && LimitWindowShape(&width, &height)) glfwSetWindowSize(window, width, height);
 }
 
 // --- The loop ----------------------------------------------------------------------------------------------

@@ -48,6 +48,14 @@ constexpr int FIRST_WINDOW_HEIGHT = 480;
 constexpr int FIRST_WINDOW_FLAGS = WINDOW_RESIZABLE | WINDOW_DECORATED;
 extern const char* const WINDOW_TITLE;
 
+// A window's shape is kept within 1:3 .. 4:1 (width:height), so that no
+// shape leaves the game a board too small to play.
+constexpr int WINDOW_MAX_WIDTH_PER_HEIGHT = 4;
+constexpr int WINDOW_MAX_HEIGHT_PER_WIDTH = 3;
+// Brings a size outside the allowed shapes to the nearest one by shortening
+// its longer side; true when it changed anything. An empty size is left alone.
+bool LimitWindowShape(int* width, int* height);
+
 // At most this many updates run in one pass of the loop; a longer backlog is dropped.
 constexpr int MAX_UPDATES_PER_PASS = 4;
 

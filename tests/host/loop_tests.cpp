@@ -220,3 +220,24 @@ TEST_F(LoopTest, CollectorStepAfterEachCallKeepsTheDelegate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowShape, SizesOutsideOneToThreeAndFourToOneAreShortened) {
+  const struct {
+    int w, h, limitedW, limitedH;
+    bool changed;
+  } cases[] = {
+      {640, 480, 640, 480, false},  {400, 100, 400, 100, false}, {401, 100, 400, 100, true},
+      {2000, 100, 400, 100, true},  {100, 300, 100, 300, false}, {100, 301, 100, 300, true},
+      {10, 1000, 10, 30, true},     {0, 480, 0, 480, false},     {640, 0, 640, 0, false},
+  };
+  for (const auto& c : cases) {
+    int w = c.w, h = c.h;
+    EXPECT_EQ(LimitWindowShape(&w, &h), c.changed) << c.w << "x" << c.h;
+    EXPECT_EQ(w, c.limitedW) << c.w << "x" << c.h;
+    EXPECT_EQ(h, c.limitedH) << c.w << "x" << c.h;
+  }
+}
+
+}  // namespace

@@ -235,6 +235,17 @@ TEST_F(WindowTest, FullscreenUsesTheMonitorAndWindowedComesBack) {
   EXPECT_EQ(glfwGetWindowMonitor(host->Window()), nullptr);
 }
 
+TEST_F(WindowTest, AWindowResizedTooWideIsBroughtBackToFourToOne) {
+  Open();
+  glfwSetWindowSize(host->Window(), 1200, 150);
+  ASSERT_TRUE(PumpUntil([&] { return host->GetDeviceWidth() == 600; }));
+  EXPECT_EQ(host->GetDeviceHeight(), 150);
+  int w = 0, h = 0;
+  glfwGetWindowSize(host->Window(), &w, &h);
+  EXPECT_EQ(w, 600);
+  EXPECT_EQ(h, 150);
+}
+
 TEST_F(WindowTest, DisplayModesHaveNoDuplicateSizes) {
   Open();
   Array<ZoDisplayMode*> modes = host->GetDisplayModes();
