@@ -62,6 +62,7 @@ class RenderTest : public CoreTest {
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
     window = glfwCreateWindow(W, H, "kesh render test", nullptr, nullptr);
     ASSERT_NE(window, nullptr);
+    ++glfwGraphicsSeq;  // a new context, as the host counts its windows
     glfwMakeContextCurrent(window);
     zoInit_graphics();
     device = new gxtkGraphics;

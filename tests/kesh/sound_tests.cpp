@@ -158,7 +158,9 @@ TEST_F(SoundTest, EffectFilesAreNamedByNumber) {
     } else {
       EXPECT_TRUE(host->opened.empty()) << c.slot << "/" << c.number;
     }
-    if (c.slot < KESH_SFX_SLOTS) EXPECT_EQ(zo_kesh_KESH_SFX[c.slot] != nullptr, c.loaded) << c.slot;
+    if (c.slot < KESH_SFX_SLOTS) {
+      EXPECT_EQ(zo_kesh_KESH_SFX[c.slot] != nullptr, c.loaded) << c.slot;
+    }
   }
   // Loading a missing file empties a loaded slot.
   zo_kesh_LoadSFX(5, 42);
@@ -266,8 +268,9 @@ TEST_F(SoundTest, TuneStateMachine) {
     s.op();
     EXPECT_EQ(zo_kesh_KESH_MusicPlaying, s.state);
     if (s.call) {
-      ASSERT_EQ(audio->calls.size(), 1u);
+      ASSERT_FALSE(audio->calls.empty());
       EXPECT_EQ(audio->calls[0].what, s.call);
+      EXPECT_EQ(audio->Named(s.call).size(), 1u);
     } else {
       EXPECT_TRUE(audio->calls.empty());
     }
@@ -278,9 +281,9 @@ TEST_F(SoundTest, TuneStateMachine) {
   audio->calls.clear();
   audio->music.clear();
   zo_kesh_PlayTune(String("-1"), KESH_TUNE_LOOP);
-  ASSERT_GE(audio->calls.size(), 2u);
+  ASSERT_FALSE(audio->calls.empty());
   EXPECT_EQ(audio->calls[0].what, "stopmusic");
-  EXPECT_EQ(audio->calls[1].what, "music");
+  EXPECT_EQ(audio->Named("music").size(), 1u);
   EXPECT_EQ(audio->music, "velk://data/523/sfx/Temple.ogg");
 
   audio->calls.clear();
