@@ -122,6 +122,8 @@ class SoundTest : public CoreTest {
     audio = new NotingAudio;
   }
 
+  static void TearDownTestSuite() { audio->Close(); }
+
   void SetUp() override {
     CoreTest::SetUp();
     zoInit_audio();
