@@ -4,7 +4,12 @@
 #include <vector>
 
 #include "host/app.h"
+#include "host/input.h"
+#include "kesh/controls.h"
 #include "kesh/draw.h"
+#include "kesh/screens.h"
+#include "kesh/sound.h"
+#include "kesh/tables.h"
 #include "kesh/world.h"
 #include "runtime/containers.h"
 #include "runtime/gc.h"
@@ -191,6 +196,302 @@ void ReadScores(const RecordParts& parts) {
   }
 }
 
+// --- Name entry ------------------------------------------------------------------------------------
+constexpr int NAME_LAST_BOX = PROFILE_NAME_LENGTH - 1;
+constexpr int NAME_BOX_STEP = 32;
+constexpr int NAME_BOX_SIZE = 30;
+constexpr int NAME_ARROW_OFFSET = 60;
+constexpr int NAME_ARROW_BOX_W = 64, NAME_ARROW_BOX_H = 40;
+constexpr int LATCH_NAME_KEYS = 0;    // left, right, erase, advance and finish once per press
+constexpr int LATCH_NAME_REPEAT = 1;  // updates until the held step repeats
+constexpr int LATCH_NAME_DELAY = 2;   // the delay after the next step
+constexpr int REPEAT_FIRST_DELAY = 30;
+constexpr int REPEAT_SHORTENING = 15;
+constexpr int REPEAT_FASTEST = 2;
+constexpr int CODE_BLANK = 0, CODE_BANG = 1, CODE_NINE = 25, CODE_GREATER = 30, CODE_AT = 32,
+              CODE_A = 33, CODE_TILDE = 94;
+constexpr int FONT_GLYPHS = 128;
+constexpr int SLOT_ICONS = 90;
+constexpr int FRAME_FINISH = 11;
+constexpr float FINISH_X = 48, FINISH_Y = 38;
+constexpr int SFX_MOVE = 98, SFX_CHOOSE = 99;
+constexpr float FULL = 255;
+
+bool Held(int control) { return zo_kesh_PlayKey(control, PLAYER_ANY) != 0; }
+void White(float a) { zo_kesh_SetCol(FULL, FULL, FULL, a); }
+int& Latch(int index) { return zo_kesh_kdis[index]; }
+
+int StepUp(int code) {
+  if (code == CODE_BLANK) return CODE_A;
+  if (code == CODE_GREATER) return CODE_BLANK;
+  if (code == CODE_TILDE) return CODE_A;
+  return static_cast<int>(static_cast<uint32_t>(code) + 1);
+}
+
+int StepDown(int code) {
+  if (code == CODE_BLANK) return CODE_NINE;
+  if (code == CODE_BANG) return CODE_TILDE;
+  if (code == CODE_AT) return CODE_BLANK;
+  return static_cast<int>(static_cast<uint32_t>(code) - 1);
+}
+
+bool TouchInBox(float x, float y) {
+  for (int t = 0; t < KESH_TOUCHES; ++t) {
+    const float tx = zo_kesh_KESH_Touch[TOUCH_STRIDE * t + 1];
+    const float ty = zo_kesh_KESH_Touch[TOUCH_STRIDE * t + 2];
+    if (zo_kesh_KESH_Touch[TOUCH_STRIDE * t] != 0 && tx >= x - 16 && tx <= x + 14 && ty >= y - 16 &&
+        ty <= y + 14) {
+      return true;
+    }
+  }
+  return false;
+}
+
+struct ScreenArrows {
+  bool up = false;
+  bool down = false;
+};
+
+// Step 4: the boxes; a pointer may move the cursor and press the arrows.
+ScreenArrows NameBoxes(int& c) {
+  const int w = zo_kesh_jscrw, h = zo_kesh_jscrh;
+  ScreenArrows arrows;
+  for (int i = 0; i <= NAME_LAST_BOX; ++i) {
+    const float x = w / 2 - 192 + NAME_BOX_STEP * i;
+    const float y = i == c ? h / 2 - 8 : h / 2;
+    zo_kesh_SetSize(1, 1);
+    if (i == c) {
+      zo_kesh_SetCol(100, 200, 100, 0.75f);
+    } else {
+      zo_kesh_SetCol(180, 100, 0, 0.5f);
+    }
+    zo_kesh_Rect(x - 16, y - 16, NAME_BOX_SIZE, NAME_BOX_SIZE, 0, 0);
+    if (zo_kesh_mdAll > 0 && TouchInBox(x, y)) c = i;
+    White(1);
+    if (zo_kesh_KESH_Font >= 1 && zo_kesh_KESH_Font < KESH_DRAWABLE_SLOT_END) {
+      const int code = zo_kesh_KESH_Username[i];
+      zo_kesh_DrawImg(zo_kesh_KESH_Font, x + 8, y - 8, code < 0 || code > FONT_GLYPHS ? 0 : code);
+    }
+    if (i != c) continue;
+    zo_kesh_SetRot(90);
+    zo_kesh_Text(x, y - NAME_ARROW_OFFSET, String(">"), 1, 1, 0, 0);
+    zo_kesh_Text(x, y + NAME_ARROW_OFFSET, String("<"), 1, 1, 0, 0);
+    zo_kesh_SetRot(0);
+    if (Latch(LATCH_NAME_KEYS) == 0 && zo_kesh_mdAll > 0) {
+      arrows.up = arrows.up || zo_kesh_MouseIn_Centered(x - 8, y - NAME_ARROW_OFFSET,
+                                                        NAME_ARROW_BOX_W, NAME_ARROW_BOX_H);
+      arrows.down = arrows.down || zo_kesh_MouseIn_Centered(x - 8, y + NAME_ARROW_OFFSET,
+                                                            NAME_ARROW_BOX_W, NAME_ARROW_BOX_H);
+    }
+  }
+  return arrows;
+}
+
+// Step 5: stepping the character with auto-repeat (at once, after 30, after 15
+// more, then every 2 updates).
+void StepCharacter(int c, const ScreenArrows& arrows) {
+  int& repeat = Latch(LATCH_NAME_REPEAT);
+  int& delay = Latch(LATCH_NAME_DELAY);
+  repeat = std::max(repeat - 1, 0);
+  const bool down = Held(CTRL_DOWN) || arrows.down;
+  const bool up = Held(CTRL_UP) || arrows.up;
+  if (!down && !up) {
+    repeat = 0;
+    delay = REPEAT_FIRST_DELAY;
+    return;
+  }
+  if (repeat != 0) return;
+  int& code = zo_kesh_KESH_Username[c];
+  code = down ? StepDown(code) : StepUp(code);
+  zo_kesh_PlaySFX(SFX_MOVE);
+  repeat = delay;
+  delay -= REPEAT_SHORTENING;
+  if (delay <= 1) delay = REPEAT_FASTEST;
+}
+
+// Steps 6 to 9: moving, erasing and advancing the cursor, then wrapping it.
+void MoveCursor(int& c) {
+  int& keys = Latch(LATCH_NAME_KEYS);
+  const bool right = Held(CTRL_RIGHT);
+  if (Held(CTRL_LEFT) && keys == 0) {
+    c -= 1;
+    zo_kesh_PlaySFX(SFX_MOVE);
+    keys = 1;
+  }
+  if (right && keys == 0) {
+    c += 1;
+    zo_kesh_PlaySFX(SFX_MOVE);
+    keys = 1;
+  }
+  if (!right && Held(CTRL_BUTTON2) && keys == 0) {
+    zo_kesh_KESH_Username[c] = CODE_BLANK;
+    c = std::max(c - 1, 0);
+    zo_kesh_PlaySFX(SFX_MOVE);
+    keys = 1;
+  }
+  if (Held(CTRL_BUTTON1) && !zo_input_KeyDown(KEY_ENTER) && keys == 0) {
+    const int copied = zo_kesh_KESH_Username[c];
+    c += 1;
+    zo_kesh_PlaySFX(SFX_MOVE);
+    keys = 1;
+    if (c > NAME_LAST_BOX) {
+      c = NAME_LAST_BOX;
+    } else if (zo_kesh_KESH_Username[c] == CODE_BLANK) {
+      zo_kesh_KESH_Username[c] = copied;
+    }
+  }
+  if (c < 0) c = NAME_LAST_BOX;
+  if (c > NAME_LAST_BOX) c = 0;
+}
+
+// Step 10: the finish button, with its glyph alternating between pictures.
+bool FinishButton() {
+  White(1);
+  zo_kesh_SetSize(0.75f, 0.75f);
+  zo_kesh_DrawImg(SLOT_ICONS, FINISH_X, FINISH_Y, FRAME_FINISH);
+  const float side = zo_kesh_KESH_ImgW[SLOT_ICONS] * 0.75f;
+  const bool pressed = zo_kesh_mdAll > 0 && zo_kesh_MouseIn_Centered(FINISH_X, FINISH_Y, side, side);
+  zo_kesh_KeyPadMouse = zo_app_Millisecs() % 2000 < 1000 ? KESH_METHOD_JOYPAD : KESH_METHOD_KEYBOARD;
+  zo_kesh_SetSize(0.5f, 0.5f);
+  zo_kesh_Text(FINISH_X, 84, String("Finish"), 1, 1, 0, 0);
+  zo_kesh_Text(FINISH_X, 66, String(u"\u00acI"), 1, 1, 0, 0);
+  return pressed;
+}
+
+// --- Score line and panels ----------------------------------------------------------------------------
+constexpr float SHOWN_EASE = 6;
+constexpr int TARGET_OFFSET = 128;
+constexpr int PANEL_SLOT = 82;
+constexpr int STAR_SLOT = 74;
+constexpr int LIFE_FRAME = 8;
+constexpr int SCORE_FIELD = 8;  // characters of a panel score
+constexpr char SCORE_PAD[] = "            ";
+constexpr int MENUPOS_DIFFICULTY = 2;        // the game's difficulty list cursor
+constexpr int MENUPOS_DIFFICULTY_COUNT = 12;  // entries of that list
+// The table has room for difficulties 0 .. 499.
+constexpr int LAST_DIFFICULTY = PROFILE_SCORES / SCORE_STRIDE - 1;
+
+String PlaceName(int r) {
+  static const char* const names[] = {"1st", "2nd", "3rd", "4th", "5th"};
+  return String(names[r - 1]);
+}
+
+// The place 1..5 of the next score above s in a best-five list at base.
+int NextPlace(const Array<int>& table, int base, int s) {
+  for (int r = SCORE_PLACES; r >= 2; --r) {
+    const int score = table[base + r - 1];
+    if (score != 0 && score >= s) return r;
+  }
+  return 1;
+}
+
+void Targets(float x, int s) {
+  const int t = zo_kesh_KESH_GameType;
+  if (t < 0 || t > LAST_DIFFICULTY) return;
+  const int base = SCORE_STRIDE * t;
+  const float alpha = zo_kesh_KESH_DrawStyle[DS_ALPHA];
+  zo_kesh_SetSize(0.35f, 0.35f);
+  if (zo_kesh_KESH_OnScore[base] > 0) {
+    const int r = NextPlace(zo_kesh_KESH_OnScore, base, s);
+    const int score = zo_kesh_KESH_OnScore[base + r - 1];
+    const bool leading = r == 1 && s > score;
+    zo_kesh_SetCol(leading ? 100 : FULL, leading ? 180 : FULL, leading ? FULL : 100, alpha);
+    zo_kesh_Text(x - TARGET_OFFSET, 24, String(score), 1, 1, 0, 0);
+    zo_kesh_SetCol(FULL, 180, 100, 0.75f);
+    zo_kesh_Text(x - TARGET_OFFSET, 8, zo_kesh_KESH_OnName[base + r - 1], 1, 1, 0, 0);
+  }
+  const int r = NextPlace(zo_kesh_KESH_Score, base, s);
+  const int best = zo_kesh_KESH_Score[base];
+  const int score = zo_kesh_KESH_Score[base + r - 1];
+  const bool leading = r == 1 && (s > best || best == 0);
+  zo_kesh_SetCol(leading ? 100 : FULL, leading ? 180 : FULL, leading ? FULL : 100, alpha);
+  zo_kesh_Text(x + TARGET_OFFSET, 24, String(score), 1, 1, 0, 0);
+  zo_kesh_SetCol(FULL, 180, 100, 0.75f);
+  zo_kesh_Text(x + TARGET_OFFSET, 8, PlaceName(r), 1, 1, 0, 0);
+}
+
+void Lives(float x, int column) {
+  White(0.75f);
+  zo_kesh_SetSize(0.15f, 0.15f);
+  const int lives = static_cast<int>(zo_kesh_plr[PLR_STRIDE * column + PLR_LIVES]);
+  for (int i = 0; i < 3 && i < lives; ++i) zo_kesh_DrawImg(SLOT_ICONS, x - 16 + 16 * i, 36, LIFE_FRAME);
+}
+
+// The shown score follows the score by a sixth of the gap per update.
+int EaseShownScore(int column) {
+  float& shown = zo_kesh_plr[PLR_STRIDE * column + PLR_SHOWN_SCORE];
+  const float score = zo_kesh_plr[PLR_STRIDE * column + PLR_SCORE];
+  shown = shown - (shown - score) / SHOWN_EASE;
+  if (std::fabs(shown - score) < 1) shown = score;
+  return static_cast<int>(shown);
+}
+
+String PanelScore(int score) {
+  const String text = String(SCORE_PAD) + String(score);
+  return text.Slice(text.Length() - SCORE_FIELD);
+}
+
+struct Wobble {
+  float dx, dy;
+};
+
+Wobble WobbleNow() {
+  const int u = zo_app_Millisecs();
+  return {3 * zo_math_Sin(u / 3.0f), -zo_math_Cos(u / 4.5f)};
+}
+
+void LocalPanel(float x, float y, int Y, int t, bool listed) {
+  zo_kesh_ResetDraw();
+  zo_kesh_DrawImg(PANEL_SLOT, x, y, 0);
+  zo_kesh_SetSize(0.5f, 0.5f);
+  zo_kesh_Text(x - 64, Y, String("Top 5"), 1, 1, 0, 0);
+  if (!listed) return;
+  const Wobble wobble = WobbleNow();
+  for (int i = 0; i < SCORE_PLACES; ++i) {
+    const bool latest = t == zo_kesh_KESH_LastPlay && i == zo_kesh_KESH_LastRank;
+    const float lx = x - 56 + (latest ? wobble.dx : 0);
+    const float ly = Y + 40 + 28 * i + (latest ? wobble.dy : 0);
+    zo_kesh_Text(lx, ly, PanelScore(zo_kesh_KESH_Score[SCORE_STRIDE * t + i]), 1, 1, 0, 0);
+  }
+}
+
+void RecentStars(float x, int t) {
+  static const float colours[SCORE_PLACES][3] = {{FULL, 25.5f, 25.5f},
+                                                  {FULL, 127.5f, 25.5f},
+                                                  {FULL, FULL, 25.5f},
+                                                  {25.5f, FULL, 25.5f},
+                                                  {25.5f, FULL, FULL}};
+  const int base = SCORE_STRIDE * t;
+  const float best = zo_kesh_KESH_Score[base] == 0 ? 1.0f : zo_kesh_KESH_Score[base];
+  zo_kesh_SetSize(0.4f, 0.4f);
+  for (int i = 0; i < SCORE_PLACES; ++i) {
+    zo_kesh_SetRot(15 * i);
+    zo_kesh_SetCol(colours[i][0], colours[i][1], colours[i][2], -100);
+    const float height = zo_kesh_KESH_Score[base + SCORE_RECENT + i] / best * 40;
+    zo_kesh_DrawImg(STAR_SLOT, x - 100 + 22 * i, zo_kesh_jscrh - 78 - height, 0);
+  }
+  zo_kesh_SetRot(0);
+}
+
+void OnlinePanel(float x, float y, int Y, int t, bool listed) {
+  const float X = zo_kesh_jscrw - x;
+  zo_kesh_ResetDraw();
+  zo_kesh_SetSize(-1, 1);
+  zo_kesh_DrawImg(PANEL_SLOT, X, y, 0);
+  zo_kesh_SetSize(0.45f, 0.45f);
+  zo_kesh_Text(X + 64, Y, String("Online"), 1, 1, 0, 0);
+  if (!listed) return;
+  const Wobble wobble = WobbleNow();
+  const int base = SCORE_STRIDE * t;
+  for (int i = 0; i < SCORE_PLACES; ++i) {
+    const bool mine = zo_kesh_KESH_OnScore[base + i] == zo_kesh_KESH_Score[base];
+    const float dx = mine ? wobble.dx : 0, dy = mine ? wobble.dy : 0;
+    const float line = Y + 30 + 38 * i;
+    zo_kesh_Text(X + 6 + dx, line + dy, zo_kesh_KESH_OnName[base + i], 0, 1, 0, 0);
+    zo_kesh_Text(X + 56 + dx, line + 16 + dy, PanelScore(zo_kesh_KESH_OnScore[base + i]), 1, 1, 0, 0);
+  }
+}
+
 void MarkRoots() {
   gc_mark_q(zo_kesh_KESH_Username);
   gc_mark_q(zo_kesh_KESH_Score);
@@ -307,6 +608,73 @@ String zo_kesh_MyName() {
   if (name != String(DEFAULT_NAME_TEXT)) return name;
   const String shown(UNNAMED_TEXT);
   return shown + String("   ").Slice(0, PROFILE_NAME_LENGTH - shown.Length());
+}
+
+// --- Name entry ---------------------------------------------------------------------------------------------
+int zo_kesh_EnterName() {
+  int c = zo_kesh_KESH_MenuPos[MENUPOS_LIST_TARGET];
+  // The cursor shares its element with the options list: start from box 0
+  // rather than read outside the name.
+  if (c < 0 || c > NAME_LAST_BOX) c = 0;
+  zo_kesh_ResetDraw();
+  zo_kesh_DriftBackground();
+  zo_kesh_ResetDraw();
+  const bool anyHeld = Held(CTRL_BUTTON1) || Held(CTRL_BUTTON2) || Held(CTRL_BUTTON3) ||
+                       Held(CTRL_BUTTON4) || Held(CTRL_BACK) || Held(CTRL_UP) ||
+                       Held(CTRL_LEFT) || Held(CTRL_RIGHT) || Held(CTRL_DOWN);
+  if (!anyHeld) Latch(LATCH_NAME_KEYS) = 0;
+  White(1);
+  zo_kesh_SetSize(1.25f, 1.25f);
+  zo_kesh_Text(zo_kesh_jscrw / 2, zo_kesh_jscrh / 2 - 128, String("Enter Your Name"), 1, 1, 0, 0);
+  const ScreenArrows arrows = NameBoxes(c);
+  StepCharacter(c, arrows);
+  MoveCursor(c);
+  zo_kesh_KESH_MenuPos[MENUPOS_LIST_TARGET] = c;
+  const bool finish = FinishButton();
+  zo_kesh_ResetDraw();
+  if (Latch(LATCH_NAME_KEYS) != 0) return 0;
+  if (Held(CTRL_BUTTON4) || Held(CTRL_BACK) || zo_input_KeyDown(KEY_ENTER) || finish) {
+    zo_kesh_KESH_ForceSend = 1;
+    zo_kesh_KESH_OptCred = OPTCRED_NONE;
+    zo_kesh_PlaySFX(SFX_CHOOSE);
+    zo_kesh_LockKeys();
+    zo_kesh_Save();
+  }
+  return 0;
+}
+
+// --- Score line and panels -------------------------------------------------------------------------------------
+int zo_kesh_ShowScores(int mode, int p1, int p2, int p3, int p4, int p5) {
+  zo_kesh_ResetDraw();
+  if (zo_kesh_KESH_ScreenshotMode == 1) return 0;
+  int columns = 1;
+  for (int p : {p2, p3, p4, p5}) columns += p > 0 ? 1 : 0;
+  const int w = zo_kesh_jscrw / columns;
+  for (int k = 0; k < columns; ++k) {
+    const float x = w / 2 + k * w;
+    if (mode == 1) Lives(x, k);
+    const int shown = EaseShownScore(k);
+    zo_kesh_SetCol(100, FULL, 100, 0.75f);
+    const float scale = columns > 2 ? 0.5f : 0.75f;
+    zo_kesh_SetSize(scale, scale);
+    zo_kesh_Text(x, 16, String(shown), 1, 1, 0, 0);
+    if (columns == 1) Targets(x, shown);
+  }
+  zo_kesh_ResetDraw();
+  return 0;
+}
+
+int zo_kesh_Draw_Scoreboard(float x, float y, int noOnline, int noLocal) {
+  const int cursor = zo_kesh_KESH_MenuPos[MENUPOS_DIFFICULTY];
+  const int t = cursor + 1;
+  const bool listed = cursor >= 0 && cursor < zo_kesh_KESH_MenuPos[MENUPOS_DIFFICULTY_COUNT] &&
+                      t <= LAST_DIFFICULTY;
+  const int Y = static_cast<int>(y - 96);
+  if (noLocal == 0) LocalPanel(x, y, Y, t, listed);
+  if (listed) RecentStars(x, t);
+  if (zo_kesh_KESH_OnlineBoard == 1 && noOnline == 0) OnlinePanel(x, y, Y, t, listed);
+  zo_kesh_ResetDraw();
+  return 0;
 }
 
 // --- Start values --------------------------------------------------------------------------------------------

@@ -1,0 +1,141 @@
+// The report scrambler: its table, the running shift, the alphabet and the
+// shared-key settings.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/kesh/core_fixture.h"
+
+namespace {
+
+using keshtest::CoreTest;
+
+// What the score server does: subtract the same running shift.
+std::u16string Unscramble(const String& s) {
+  const int first = zo_kesh_ScrambleFirst(), size = zo_kesh_ScrambleSize();
+  std::u16string out;
+  int shift = 0;
+  for (int i = 0; i < s.Length(); ++i) {
+    shift = (shift + zo_kesh_KESH_Scramble[i % SCRAMBLE_TABLE_SIZE]) % size;
+    out.push_back(static_cast<char16_t>(first + ((s[i] - first - shift) % size + size) % size));
+  }
+  return out;
+}
+
+std::u16string Units(const String& s) { return std::u16string(s.Data(), s.Length()); }
+
+class ScrambleTest : public CoreTest {
+ protected:
+  void TearDown() override {
+    unsetenv("LL_SCORE_KEYWORD");
+    unsetenv("LL_SCORE_ALPHABET");
+    CoreTest::TearDown();
+  }
+  // Re-reads the shared key's settings as a fresh start would.
+  static void Restart() { zoInit_kesh_scramble(); }
+};
+
+TEST_F(ScrambleTest, StartsWithAPlaceholderWordAndAnAllZeroTable) {
+  EXPECT_EQ(zo_kesh_KESH_Keyword.Length(), 7);
+  ASSERT_EQ(zo_kesh_KESH_Scramble.Length(), SCRAMBLE_TABLE_SIZE);
+  for (int v : zo_kesh_KESH_Scramble) EXPECT_EQ(v, 0);
+  // With the table all 0 every alphabet character comes out unchanged.
+  const String text("0123{Name Here{KESH{~ !");
+  EXPECT_EQ(zo_kesh_Scramble(text), text);
+  EXPECT_EQ(zo_kesh_Scramble(String()).Length(), 0);
+}
+
+TEST_F(ScrambleTest, TableTakesTheKeywordCyclicallyWithTheGameNumber) {
+  zo_kesh_SetGameNumber(-523);
+  EXPECT_EQ(zo_kesh_KESH_GameNum, 523);
+  zo_kesh_SetKeyword(String("Abc."));
+  const int m = zo_kesh_ScrambleSize();
+  const char key[] = "Abc.";
+  for (int i = 0; i < SCRAMBLE_TABLE_SIZE; ++i) {
+    EXPECT_EQ(zo_kesh_KESH_Scramble[i], (i + key[i % 4] + 523) % m) << i;
+  }
+}
+
+TEST_F(ScrambleTest, TableKeepsItsContentsWithoutKeywordOrGameNumber) {
+  zo_kesh_SetGameNumber(523);
+  zo_kesh_SetKeyword(String("Abc."));
+  const int before = zo_kesh_KESH_Scramble[5];
+  zo_kesh_SetKeyword(String());
+  EXPECT_EQ(zo_kesh_KESH_Scramble[5], before);
+  zo_kesh_SetKeyword(String("Zz."));
+  zo_kesh_SetGameNumber(0);
+  EXPECT_EQ(zo_kesh_KESH_Scramble[5], ('.' + 5 + 523) % zo_kesh_ScrambleSize());
+}
+
+TEST_F(ScrambleTest, RunningShiftMakesRepeatsDifferAndTheServerRestoresTheText) {
+  zo_kesh_SetGameNumber(523);
+  zo_kesh_SetKeyword(zo_kesh_ScrambleKeyword());
+  const String report("2014030709050304{Lou the Brave{0523{0001{0000{1200{3{0{0{55{1{KESH{");
+  const String scrambled = zo_kesh_Scramble(report);
+  ASSERT_EQ(scrambled.Length(), report.Length());
+  EXPECT_NE(scrambled, report);
+  EXPECT_EQ(Unscramble(scrambled), Units(report));
+  for (int i = 0; i < scrambled.Length(); ++i) {
+    EXPECT_GE(scrambled[i], zo_kesh_ScrambleFirst());
+    EXPECT_LT(scrambled[i], zo_kesh_ScrambleFirst() + zo_kesh_ScrambleSize());
+  }
+  const String twice = zo_kesh_Scramble(String("AA"));
+  EXPECT_NE(twice[0], twice[1]);
+}
+
+TEST_F(ScrambleTest, CharactersOutsideTheAlphabetBecomeTheShiftAlone) {
+  zo_kesh_SetGameNumber(523);
+  zo_kesh_SetKeyword(String("Abc."));
+  const int first = zo_kesh_ScrambleFirst(), size = zo_kesh_ScrambleSize();
+  const String out = zo_kesh_Scramble(String(u"a\u00e9\nb"));
+  int shift = 0;
+  for (int i = 0; i < 3; ++i) shift = (shift + zo_kesh_KESH_Scramble[i]) % size;
+  EXPECT_EQ(out[1], first + (zo_kesh_KESH_Scramble[0] + zo_kesh_KESH_Scramble[1]) % size);
+  EXPECT_EQ(out[2], first + shift);
+  EXPECT_EQ(Unscramble(out)[0], u'a');
+  EXPECT_EQ(Unscramble(out)[3], u'b');
+}
+
+TEST_F(ScrambleTest, DefaultKeywordHasTheSentenceForm) {
+  const String keyword = zo_kesh_ScrambleKeyword();
+  ASSERT_EQ(keyword.Length(), 69);
+  EXPECT_EQ(keyword[68], '.');
+  for (int i = 0; i < 68; ++i) {
+    const int c = keyword[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    EXPECT_TRUE(letter || (c == ' ' && keyword[i + 1] != ' ')) << i;
+  }
+  // The alphabet covers every printable ASCII character a report may hold.
+  EXPECT_LE(zo_kesh_ScrambleFirst(), ' ');
+  EXPECT_GE(zo_kesh_ScrambleFirst() + zo_kesh_ScrambleSize() - 1, '~');
+}
+
+TEST_F(ScrambleTest, SharedKeyComesFromTheEnvironmentWhenSet) {
+  const String builtIn = zo_kesh_ScrambleKeyword();
+  setenv("LL_SCORE_KEYWORD", "Another shared sentence.", 1);
+  setenv("LL_SCORE_ALPHABET", "40:80", 1);
+  Restart();
+  EXPECT_EQ(zo_kesh_ScrambleKeyword(), String("Another shared sentence."));
+  EXPECT_EQ(zo_kesh_ScrambleFirst(), 40);
+  EXPECT_EQ(zo_kesh_ScrambleSize(), 80);
+  zo_kesh_SetGameNumber(523);
+  zo_kesh_SetKeyword(zo_kesh_ScrambleKeyword());
+  EXPECT_EQ(zo_kesh_KESH_Scramble[0], ('A' + 523) % 80);
+
+  // Unusable values leave the defaults in force.
+  const struct {
+    const char* keyword;
+    const char* alphabet;
+  } bad[] = {{"", "32"}, {"", "x:95"}, {"", "31:95"}, {"", "32:0"}, {"", "65000:1000"}, {"", "-5:10"}};
+  for (const auto& c : bad) {
+    setenv("LL_SCORE_KEYWORD", c.keyword, 1);
+    setenv("LL_SCORE_ALPHABET", c.alphabet, 1);
+    Restart();
+    EXPECT_EQ(zo_kesh_ScrambleKeyword(), builtIn) << c.alphabet;
+    EXPECT_EQ(zo_kesh_ScrambleFirst(), 32) << c.alphabet;
+    EXPECT_EQ(zo_kesh_ScrambleSize(), 95) << c.alphabet;
+  }
+}
+
+}  // namespace
