@@ -41,12 +41,19 @@ gxtkGraphics::gxtkGraphics() {
   ReadWindowSize();
 }
 
-// The drawable is the window whose OpenGL context is current: the host makes
-// its window's context current when it creates the window.
+// The host keeps its window's size up to date from the size callback, which
+// spares a round trip to the X server every frame. Without a host window (a
+// program that made its own), the window whose context is current is asked.
 void gxtkGraphics::ReadWindowSize() {
   width = 0;
   height = 0;
-  if (GLFWwindow* window = glfwGetCurrentContext()) glfwGetFramebufferSize(window, &width, &height);
+  ZoGlfwGame* host = ZoGlfwGame::_glfwGame;
+  if (host && host->Window()) {
+    width = host->GetDeviceWidth();
+    height = host->GetDeviceHeight();
+  } else if (GLFWwindow* window = glfwGetCurrentContext()) {
+    glfwGetFramebufferSize(window, &width, &height);
+  }
 }
 
 int gxtkGraphics::Width() { return width; }
@@ -55,11 +62,7 @@ int gxtkGraphics::Height() { return height; }
 int gxtkGraphics::BeginRender() {
   ReadWindowSize();
   glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, width, height, 0, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  LoadMatrices();
 
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -76,6 +79,23 @@ int gxtkGraphics::BeginRender() {
   // that the surface's texture belongs to the current context.
   batchSurface = nullptr;
   return 1;
+}
+
+// The projection maps window pixels with the origin at the top left; the
+// model-view matrix stays the identity. Nothing else changes these matrices,
+// so they are loaded only for a new context or a new drawable size: Mesa
+// treats every load as a change and then draws the following frame's client
+// arrays several times slower.
+void gxtkGraphics::LoadMatrices() {
+  if (matricesSeq == glfwGraphicsSeq && matricesWidth == width && matricesHeight == height) return;
+  matricesSeq = glfwGraphicsSeq;
+  matricesWidth = width;
+  matricesHeight = height;
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, height, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
 }
 
 void gxtkGraphics::EndRender() { Flush(); }

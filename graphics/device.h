@@ -53,6 +53,9 @@ class gxtkGraphics : public Object {
   int batchCount = 0;
   gxtkSurface* batchSurface = nullptr;  // not owned; compared, bound only while batchCount > 0
 
+  // The context and drawable size the OpenGL matrices were last loaded for.
+  int matricesSeq = -1, matricesWidth = -1, matricesHeight = -1;
+
   gxtkGraphics();
 
   // Frame bracket and size.
@@ -114,6 +117,7 @@ class gxtkGraphics : public Object {
   void StartBatch(int type, gxtkSurface* surface);
   void Submit();
   void ReadWindowSize();
+  void LoadMatrices();
   void RepackColor();
 
   // Writes one vertex at the transformed position of (x, y).

@@ -44,6 +44,44 @@ void DrawFrame(gxtkGraphics* device, c_Image* image, c_Frame* f, float x, float 
   }
 }
 
+// A 2x3 matrix: a point (x, y) maps to (ix x + jx y + tx, iy x + jy y + ty).
+struct Matrix {
+  float ix, iy, jx, jy, tx, ty;
+
+  // Multiplies (a, b, c, d, e, f) on from the inside, so that it acts first
+  // on drawn coordinates.
+  void Transform(float a, float b, float c, float d, float e, float f) {
+    const Matrix o = *this;
+    ix = a * o.ix + b * o.jx;
+    iy = a * o.iy + b * o.jy;
+    jx = c * o.ix + d * o.jx;
+    jy = c * o.iy + d * o.jy;
+    tx = e * o.ix + f * o.jx + o.tx;
+    ty = e * o.iy + f * o.jy + o.ty;
+  }
+};
+
+Matrix CurrentMatrix() {
+  const c_GraphicsContext* c = zo_graphics_context;
+  return {c->m_ix, c->m_iy, c->m_jx, c->m_jy, c->m_tx, c->m_ty};
+}
+
+int SetCurrentMatrix(const Matrix& m) { return zo_graphics_SetMatrix(m.ix, m.iy, m.jx, m.jy, m.tx, m.ty); }
+
+// Cosine and sine of an angle in degrees, worked out in double precision from
+// the single-precision radians.
+void RotationCosSin(float angle, float* c, float* s) {
+  // sin and cos of 0 are exact, so the common unrotated case skips the library calls.
+  if (angle == 0.0f) {
+    *c = 1.0f;
+    *s = 0.0f;
+    return;
+  }
+  const float theta = angle * D2R;
+  *c = static_cast<float>(std::cos(static_cast<double>(theta)));
+  *s = static_cast<float>(std::sin(static_cast<double>(theta)));
+}
+
 void MarkRoots() {
   gc_mark_q(zo_graphics_device);
   gc_mark_q(zo_graphics_renderDevice);
@@ -270,11 +308,10 @@ int zo_graphics_GetMatrix2(Array<float> m) {
   return 0;
 }
 
-int zo_graphics_Transform(float a, float b, float c2, float d, float e, float f) {
-  c_GraphicsContext* c = zo_graphics_context;
-  const float ix = c->m_ix, iy = c->m_iy, jx = c->m_jx, jy = c->m_jy;
-  return zo_graphics_SetMatrix(a * ix + b * jx, a * iy + b * jy, c2 * ix + d * jx, c2 * iy + d * jy,
-                               e * ix + f * jx + c->m_tx, e * iy + f * jy + c->m_ty);
+int zo_graphics_Transform(float a, float b, float c, float d, float e, float f) {
+  Matrix m = CurrentMatrix();
+  m.Transform(a, b, c, d, e, f);
+  return SetCurrentMatrix(m);
 }
 
 int zo_graphics_Transform2(Array<float> m) {
@@ -287,14 +324,8 @@ int zo_graphics_Translate(float x, float y) { return zo_graphics_Transform(1, 0,
 int zo_graphics_Scale(float x, float y) { return zo_graphics_Transform(x, 0, 0, y, 0, 0); }
 
 int zo_graphics_Rotate(float angle) {
-  // sin and cos of 0 are exact, so the common unrotated case skips the library calls.
-  float c = 1.0f;
-  float s = 0.0f;
-  if (angle != 0.0f) {
-    const float theta = angle * D2R;
-    c = static_cast<float>(std::cos(static_cast<double>(theta)));
-    s = static_cast<float>(std::sin(static_cast<double>(theta)));
-  }
+  float c, s;
+  RotationCosSin(angle, &c, &s);
   return zo_graphics_Transform(c, -s, s, c, 0, 0);
 }
 
@@ -400,15 +431,22 @@ int zo_graphics_DrawImage(c_Image* image, float x, float y, int frame) {
   return 0;
 }
 
+// The same steps as PushMatrix, Translate, Rotate, Scale, Translate, draw and
+// PopMatrix, with the products worked out on a local copy of the matrix so
+// that the context is written once.
 int zo_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, float scaleX, float scaleY, int frame) {
   gxtkGraphics* device = zo_graphics_renderDevice;
   if (!device) return 0;
   c_Frame* f = FrameOf(image, frame);
   zo_graphics_PushMatrix();
-  zo_graphics_Translate(x, y);
-  zo_graphics_Rotate(rotation);
-  zo_graphics_Scale(scaleX, scaleY);
-  zo_graphics_Translate(-image->m_handleX, -image->m_handleY);
+  Matrix m = CurrentMatrix();
+  float c, s;
+  RotationCosSin(rotation, &c, &s);
+  m.Transform(1, 0, 0, 1, x, y);
+  m.Transform(c, -s, s, c, 0, 0);
+  m.Transform(scaleX, 0, 0, scaleY, 0, 0);
+  m.Transform(1, 0, 0, 1, -image->m_handleX, -image->m_handleY);
+  SetCurrentMatrix(m);
   Validate(device);
   DrawFrame(device, image, f, 0, 0);
   zo_graphics_PopMatrix();

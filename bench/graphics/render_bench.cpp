@@ -42,13 +42,9 @@ Scene& TheScene() {
     Scene s;
     setenv("GALLIUM_NOOP", "1", 1);
     if (!glfwInit()) std::abort();
-    glfwWindowHint(GLFW_DEPTH_BITS, 0);
-    glfwWindowHint(GLFW_STENCIL_BITS, 0);
-    glfwWindowHint(GLFW_ALPHA_BITS, 0);
-    GLFWwindow* window = glfwCreateWindow(640, 480, "render bench", nullptr, nullptr);
-    if (!window) std::abort();
-    glfwMakeContextCurrent(window);
-    ++glfwGraphicsSeq;
+    // The game's own window: the host makes it and keeps its size.
+    auto* host = new ZoGlfwGame;
+    host->SetDeviceWindow(FIRST_WINDOW_WIDTH, FIRST_WINDOW_HEIGHT, FIRST_WINDOW_FLAGS);
     gc_init1();
     zoInit_graphics();
     gc_init2();
@@ -74,6 +70,17 @@ void EndFrame(Scene& s) {
   zo_graphics_EndRender();
   s.device->EndRender();
 }
+
+// The frame bracket alone (device and module set-up, the last submission):
+// subtract it from a whole frame to get the cost of the draws in it.
+void BM_EmptyFrame(benchmark::State& state) {
+  Scene& s = TheScene();
+  for (auto _ : state) {
+    BeginFrame(s);
+    EndFrame(s);
+  }
+}
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
 
 // 20 000 turned, scaled and tinted sprites of one texture through the drawing module.
 void BM_SpritesOneTexture(benchmark::State& state) {

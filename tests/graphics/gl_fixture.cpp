@@ -1,6 +1,9 @@
 #include "tests/graphics/gl_fixture.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "host/glfw_game.h"
 #include "runtime/array.h"
@@ -12,10 +15,25 @@ namespace {
 
 GLFWwindow* g_window = nullptr;
 
+// The X server may refuse a connection for a moment while many test
+// programs connect at once.
+bool InitGlfw() {
+  constexpr int kAttempts = 20;
+  constexpr auto kPause = std::chrono::milliseconds(100);
+  for (int i = 0; i < kAttempts; ++i) {
+    if (glfwInit()) return true;
+    std::this_thread::sleep_for(kPause);
+  }
+  return false;
+}
+
+void PrintGlfwError(int error, const char* description) { std::fprintf(stderr, "GLFW error %d: %s\n", error, description); }
+
 }  // namespace
 
 GLFWwindow* OpenWindow() {
-  if (!glfwInit()) {
+  glfwSetErrorCallback(PrintGlfwError);
+  if (!InitGlfw()) {
     ADD_FAILURE() << "glfwInit failed: these tests need an X display (xvfb-run)";
     std::abort();
   }
