@@ -184,6 +184,16 @@ Canvas Canvas::mirrored() const {
     return out;
 }
 
+Canvas Canvas::outlined(float radius, Rgba col) const {
+    Mask solid(w_, h_);
+    for (int y = 0; y < h_; ++y)
+        for (int x = 0; x < w_; ++x) solid.ref(x, y) = smoothstep(0.35f, 0.7f, px_[(size_t(y) * w_ + x) * 4 + 3]);
+    Canvas out(w_, h_);
+    out.paintMask(solid.dilated(radius), 0, 0, col);
+    out.composite(*this, 0, 0);
+    return out;
+}
+
 std::vector<uint8_t> Canvas::toRgba8() const {
     std::vector<uint8_t> out(size_t(w_) * h_ * 4);
     for (size_t i = 0; i < size_t(w_) * h_; ++i) {

@@ -81,6 +81,9 @@ public:
     // (supersampled drawing for small sprites).
     Canvas downsampled(int factor) const;
     Canvas mirrored() const;  // left and right swapped
+    // This picture with a rim of `col` around its solid parts, `radius`
+    // pixels wide, laid under it (sprites read better on any floor).
+    Canvas outlined(float radius, Rgba col) const;
 
     // The straight 8-bit RGBA bytes, rows top first.
     std::vector<uint8_t> toRgba8() const;

@@ -9,8 +9,8 @@ namespace {
 
 // Letters: em box of about 34 pixels, capitals centred on the cell's middle
 // row so the 44-unit text band the renderer aligns by holds every glyph.
-constexpr float kLetterPixelHeight = 40.0f;
-constexpr int kLetterBaseline = 44;
+constexpr float kLetterPixelHeight = 44.0f;
+constexpr int kLetterBaseline = 45;
 constexpr float kLetterOutline = 1.5f;
 constexpr int kLetterGap = 1;  // blank columns kept between neighbours
 
@@ -106,15 +106,15 @@ void faceButtons(Cell k, const Typeface& tf, int lit) {
         float dx, dy;
         Rgba col;
         const char* name;
-    } bs[4] = {{0, 13, rgb(70, 200, 90), "1"},
-               {13, 0, rgb(230, 70, 60), "2"},
-               {-13, 0, rgb(70, 130, 240), "3"},
-               {0, -13, rgb(245, 205, 60), "4"}};
+    } bs[4] = {{0, 14.5f, rgb(70, 200, 90), "1"},
+               {14.5f, 0, rgb(230, 70, 60), "2"},
+               {-14.5f, 0, rgb(70, 130, 240), "3"},
+               {0, -14.5f, rgb(245, 205, 60), "4"}};
     for (int i = 0; i < 4; ++i) {
         float x = k.mx() + bs[i].dx, y = k.my() + bs[i].dy;
         bool on = (lit == i + 1);
-        fillCircle(k.c, x, y + 1.5f, 9.0f, rgb(15, 12, 10));
-        fillCircle(k.c, x, y, 8.5f, on ? bs[i].col : rgb(70, 66, 62));
+        fillCircle(k.c, x, y + 1.5f, 10.0f, rgb(15, 12, 10));
+        fillCircle(k.c, x, y, 9.5f, on ? bs[i].col : rgb(70, 66, 62));
         fillCircle(k.c, x - 2.5f, y - 2.5f, 3.0f, withAlpha(rgb(255, 255, 255), on ? 0.45f : 0.15f));
         if (on) label(k, tf, bs[i].name, x, y, 15, rgb(255, 255, 255));
     }
@@ -122,35 +122,35 @@ void faceButtons(Cell k, const Typeface& tf, int lit) {
 
 void bumper(Cell k, float x, bool on, const Typeface& tf, const char* name) {
     float y = k.my();
-    fillBox(k.c, x, y + 2, 12.5f, 9.5f, 5, rgb(15, 12, 10));
-    fillBox(k.c, x, y, 12, 9, 5, on ? rgb(240, 170, 60) : rgb(80, 76, 70));
-    fillBox(k.c, x, y - 4, 10, 3, 2, withAlpha(rgb(255, 255, 255), on ? 0.35f : 0.12f));
-    label(k, tf, name, x, y, 16, on ? rgb(40, 20, 0) : rgb(180, 175, 165));
+    fillBox(k.c, x, y + 2, 13.5f, 12, 5, rgb(15, 12, 10));
+    fillBox(k.c, x, y, 13, 11.5f, 5, on ? rgb(240, 170, 60) : rgb(80, 76, 70));
+    fillBox(k.c, x, y - 5, 11, 3.5f, 2, withAlpha(rgb(255, 255, 255), on ? 0.35f : 0.12f));
+    label(k, tf, name, x, y, 20, on ? rgb(40, 20, 0) : rgb(180, 175, 165));
 }
 
 void stick(Cell k, const Typeface& tf, const char* name) {
-    fillCircle(k.c, k.mx(), k.my() + 2, 19, rgb(15, 12, 10));
-    fillCircle(k.c, k.mx(), k.my(), 18.5f, rgb(60, 58, 56));
-    fillCircle(k.c, k.mx(), k.my(), 12.5f, rgb(150, 200, 240));
-    strokeRing(k.c, k.mx(), k.my(), 12.5f, 1.5f, rgb(40, 60, 90));
-    label(k, tf, name, k.mx(), k.my(), 17, rgb(20, 30, 50));
+    fillCircle(k.c, k.mx(), k.my() + 2, 21.5f, rgb(15, 12, 10));
+    fillCircle(k.c, k.mx(), k.my(), 21, rgb(60, 58, 56));
+    fillCircle(k.c, k.mx(), k.my(), 14, rgb(150, 200, 240));
+    strokeRing(k.c, k.mx(), k.my(), 14, 1.5f, rgb(40, 60, 90));
+    label(k, tf, name, k.mx(), k.my(), 20, rgb(20, 30, 50));
 }
 
 // The cross pad; arm 0 none, 1 up, 2 down, 3 left, 4 right lit.
 void dpad(Cell k, int lit) {
     float x = k.mx(), y = k.my();
-    fillBox(k.c, x, y + 2, 7.5f, 21, 3, rgb(15, 12, 10));
-    fillBox(k.c, x, y + 2, 21, 7.5f, 3, rgb(15, 12, 10));
+    fillBox(k.c, x, y + 2, 8.5f, 23.5f, 3, rgb(15, 12, 10));
+    fillBox(k.c, x, y + 2, 23.5f, 8.5f, 3, rgb(15, 12, 10));
     Rgba body = rgb(70, 66, 62), on = rgb(245, 215, 90);
-    fillBox(k.c, x, y, 7, 20.5f, 3, body);
-    fillBox(k.c, x, y, 20.5f, 7, 3, body);
+    fillBox(k.c, x, y, 8, 23, 3, body);
+    fillBox(k.c, x, y, 23, 8, 3, body);
     struct A {
         float dx, dy;
-    } arms[4] = {{0, -13}, {0, 13}, {-13, 0}, {13, 0}};
-    if (lit >= 1) fillBox(k.c, x + arms[lit - 1].dx, y + arms[lit - 1].dy, 6, 6, 2, on);
+    } arms[4] = {{0, -15}, {0, 15}, {-15, 0}, {15, 0}};
+    if (lit >= 1) fillBox(k.c, x + arms[lit - 1].dx, y + arms[lit - 1].dy, 7, 7, 2, on);
     for (int i = 0; i < 4; ++i) {
         float ax = x + arms[i].dx * 1.05f, ay = y + arms[i].dy * 1.05f;
-        float s = 3.2f;
+        float s = 3.6f;
         std::vector<Vec2> tri;
         if (i == 0) tri = {{ax, ay - s}, {ax - s, ay + s * 0.6f}, {ax + s, ay + s * 0.6f}};
         if (i == 1) tri = {{ax, ay + s}, {ax - s, ay - s * 0.6f}, {ax + s, ay - s * 0.6f}};
@@ -182,12 +182,12 @@ void drawButtonGlyph(Canvas& c, const Typeface& tf, int cell) {
     case 98: faceButtons(k, tf, 3); break;
     case 99: faceButtons(k, tf, 4); break;
     case 100:
-        bumper(k, k.mx() - 13, true, tf, "L");
-        bumper(k, k.mx() + 13, false, tf, "R");
+        bumper(k, k.mx() - 14, true, tf, "L");
+        bumper(k, k.mx() + 14, false, tf, "R");
         break;
     case 101:
-        bumper(k, k.mx() - 13, false, tf, "L");
-        bumper(k, k.mx() + 13, true, tf, "R");
+        bumper(k, k.mx() - 14, false, tf, "L");
+        bumper(k, k.mx() + 14, true, tf, "R");
         break;
     case 102: stick(k, tf, "L"); break;
     case 103: stick(k, tf, "R"); break;
@@ -198,8 +198,8 @@ void drawButtonGlyph(Canvas& c, const Typeface& tf, int cell) {
     case 108: dpad(k, 4); break;
     case 109: faceButtons(k, tf, 0); break;
     case 110:
-        bumper(k, k.mx() - 13, false, tf, "L");
-        bumper(k, k.mx() + 13, false, tf, "R");
+        bumper(k, k.mx() - 14, false, tf, "L");
+        bumper(k, k.mx() + 14, false, tf, "R");
         break;
     default: break;
     }

@@ -56,13 +56,15 @@ struct Pen {
 };
 
 // Draws `frames` frames of w x h with `draw(pen, frame)` at `scale` times
-// the size and places them left to right, then down, `columns` to a row.
+// the size and places them left to right, then down, `columns` to a row;
+// with `outline` (in frame units) each figure gets a dark rim.
 template <class Draw>
-void drawFrames(Canvas& sheet, int w, int h, int frames, int columns, int scale, Draw draw) {
+void drawFrames(Canvas& sheet, int w, int h, int frames, int columns, int scale, Draw draw, float outline = 0) {
     for (int f = 0; f < frames; ++f) {
         Canvas big(w * scale, h * scale);
         Pen pen{big, float(scale)};
         draw(pen, f);
+        if (outline > 0) big = big.outlined(outline * float(scale), Rgba{0.08f, 0.05f, 0.03f, 0.9f});
         Canvas small = big.downsampled(scale);
         sheet.copyFrom(small, 0, 0, w, h, (f % columns) * w, (f / columns) * h);
     }

@@ -1,5 +1,6 @@
 #include "datagen/screens.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -34,7 +35,7 @@ Rgba gold(float t) { return mix(rgb(255, 236, 150), rgb(214, 130, 30), clamp01(t
 
 // Frame 0: the crypt itself, built from the board's own tiles enlarged,
 // lit by torches on the wall and darkened towards the edges.
-void crypt(Canvas& c, int ox, int oy, const Typeface& tf) {
+void crypt(Canvas& c, int ox, int oy) {
     const float s = 3.5f;                  // tile scale
     const float cw = 32 * s, ch = 24 * s;  // cell size
     // A small temple: wall rows on top, pillars, markers, blocks, rubble.
@@ -95,24 +96,16 @@ void crypt(Canvas& c, int ox, int oy, const Typeface& tf) {
         fillPolygon(layer, inner, rgb(255, 230, 120));
         glow(layer, t.x, t.y - 10, 70, rgb(255, 200, 90), 0.9f);
     }
-    // The game's name carved into the lintel above the hall.
-    TextStyle st;
-    st.size = 46;
-    st.outline = 2;
-    st.outlineColour = rgb(40, 26, 14);
-    st.glowRadius = 10;
-    st.glowColour = rgb(255, 170, 60, 0.5f);
-    drawText(layer, tf, "LANTERN LOU IN THE SHIFTING CRYPT", 512, 232, 0.5f, st,
-             [](float, float y) { return gold((y - 196) / 40); });
     c.copyFrom(layer, 0, 0, 1024, 1024, ox, oy);
 }
 
 // Frame 2: Lou, large, lantern raised, in his own pool of light.
 void louPanel(Canvas& c, int ox, int oy) {
     Canvas layer(1024, 1024);
-    glow(layer, 700, 640, 420, rgb(255, 190, 90), 0.55f);
-    glow(layer, 700, 640, 220, rgb(255, 220, 150), 0.35f);
-    bigFrame(layer, 700 - 18 * 12.0f, 640 - 20 * 12.0f, 12.0f, 2 * kWalkFrames + 1, drawHeroFrame);
+    const float scale = 10.0f, x = 690, y = 640;
+    glow(layer, x - 60, y + 40, 400, rgb(255, 190, 90), 0.55f);
+    glow(layer, x - 60, y + 40, 200, rgb(255, 220, 150), 0.35f);
+    bigFrame(layer, x - 18 * scale, y - 20 * scale, scale, 2 * kWalkFrames + 1, drawHeroFrame);
     c.composite(layer, ox, oy);
 }
 
@@ -122,14 +115,14 @@ void mummyPanel(Canvas& c, int ox, int oy, const Typeface& tf) {
     Canvas layer(1024, 1024);
     bigFrame(layer, -110, 420, 10.0f, 1 * kWalkFrames + 1, drawMummyFrame);
     bigFrame(layer, 1024 - 250, 470, 10.0f, 3 * kWalkFrames + 3, drawMummyFrame);
-    fillBox(layer, 512, 838, 330, 26, 8, rgb(52, 38, 26, 0.92f));
-    fillBox(layer, 512, 838, 326, 22, 6, rgb(96, 72, 46, 0.95f));
+    fillBox(layer, 512, 853, 300, 17, 6, rgb(52, 38, 26, 0.92f));
+    fillBox(layer, 512, 853, 296, 14, 5, rgb(96, 72, 46, 0.95f));
     TextStyle st;
-    st.size = 36;
+    st.size = 27;
     st.outline = 2;
     st.outlineColour = rgb(30, 18, 8);
-    drawText(layer, tf, "Lantern Lou in the Shifting Crypt", 512, 850, 0.5f, st,
-             [](float, float y) { return gold((y - 822) / 30); });
+    drawText(layer, tf, "Lantern Lou in the Shifting Crypt", 512, 862, 0.5f, st,
+             [](float, float y) { return gold((y - 842) / 22); });
     c.composite(layer, ox, oy);
 }
 
@@ -509,7 +502,7 @@ void drawParticle(Pen& p, int f, ParticleSheet kind) {
 
 Canvas makeMenuPanels(const Typeface& tf) {
     Canvas c(2048, 2048);
-    crypt(c, 0, 0, tf);
+    crypt(c, 0, 0);
     mummyPanel(c, 1024, 0, tf);
     louPanel(c, 0, 1024);
     return c;
@@ -518,17 +511,20 @@ Canvas makeMenuPanels(const Typeface& tf) {
 Canvas makeGameLogo(const Typeface& tf) {
     Canvas c(1024, 512);
     glow(c, 512, 250, 420, rgb(255, 150, 50), 0.35f);
-    lanternEmblem(c, 130, 210, 62);
-    titleText(c, tf, kGameTitle, 560, 250, 230, 0.92f);
+    lanternEmblem(c, 118, 200, 60);
+    // The title fills the width beside the lantern, the subtitle the band below.
+    constexpr float kTitleRoom = 780, kSubtitleRoom = 820;
+    float titleSize = std::min(230.0f, 230.0f * kTitleRoom / tf.width(kGameTitle, 230, 0.92f));
+    titleText(c, tf, kGameTitle, 596, 270, titleSize, 0.92f);
     TextStyle st;
-    st.size = 88;
+    st.size = std::min(92.0f, 92.0f * kSubtitleRoom / tf.width(kGameSubtitle, 92));
     st.outline = 5;
     st.outlineColour = rgb(30, 16, 6);
     st.shadow = 6;
     st.glowRadius = 14;
     st.glowColour = rgb(120, 200, 255, 0.45f);
-    drawText(c, tf, kGameSubtitle, 540, 400, 0.5f, st, [](float, float y) {
-        return mix(rgb(230, 245, 255), rgb(120, 170, 210), clamp01((y - 335) / 70));
+    drawText(c, tf, kGameSubtitle, 560, 410, 0.5f, st, [](float, float y) {
+        return mix(rgb(230, 245, 255), rgb(120, 170, 210), clamp01((y - 345) / 70));
     });
     return c;
 }

@@ -1,6 +1,8 @@
 #include "datagen/sprites.h"
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "datagen/pen.h"
 
@@ -9,6 +11,7 @@ namespace datagen {
 namespace {
 
 constexpr int kSuper = 4;  // supersampling of the board frames
+constexpr float kFigureOutline = 0.8f;  // frame units of dark rim round Lou and the mummies
 constexpr float kPi = 3.14159265f;
 
 Canvas boardSheet() { return Canvas(kBoardFrame * kBoardColumns, kBoardFrame * ((kBoardFrames + kBoardColumns - 1) / kBoardColumns)); }
@@ -47,13 +50,21 @@ Rgba stone(Rgba base, float x, float y, int seed, float amount = 0.22f) {
 // ---- Floor tiles ----
 
 constexpr float kFloorTop = 12;  // the cell's floor: frame rows 12..35
+// Floors lie in the walls' shadow: darker than the walls' lit tops, so
+// what can be walked on reads at a glance.
+constexpr float kFloorDim = 0.66f;
+// A raised tile in the row below covers a cell's frame rows 24 and down,
+// so whatever marks a floor cell sits above that line.
+constexpr float kMarkerY = 18.5f;
+// Figures stand with their feet a little above that line too.
+constexpr float kHeroLift = 2.5f, kMummyLift = 3.5f;
 
 void floorBase(const Pen& p, const Theme& th) {
     p.box(18, 24, 18, 12, 0, th.grout);
     // One flagstone per cell, bevelled: lit from the upper left.
     p.fill(0, kFloorTop, 36, 36, [](float x, float y) { return sdBox(x, y, 18, 24.2f, 15.4f, 11.2f, 1.8f); },
            [&](float x, float y) {
-               Rgba c = stone(th.floor, x, y, th.seed);
+               Rgba c = stone(shade(th.floor, kFloorDim), x, y, th.seed);
                float edge = std::min(std::min(x - 2.6f, 33.4f - x), std::min(y - 13.0f, 35.4f - y));
                if (edge < 1.2f) c = shade(c, (x - 2.6f < 1.2f || y - 13.0f < 1.2f) ? 1.18f : 0.78f);
                return c;
@@ -73,24 +84,28 @@ void floorCracks(const Pen& p, const Theme& th, int seed) {
 }
 
 void wallTile(const Pen& p, const Theme& th) {
-    // Front face, rows 24..35: two courses of bricks.
+    // Front face, rows 24..35: two courses of dressed blocks.
     p.fill(0, 24, 36, 36, [](float x, float y) { return sdBox(x, y, 18, 30, 18, 6, 0); },
            [&](float x, float y) {
                Rgba c = stone(th.wallFront, x, y, th.seed + 3, 0.18f);
-               bool mortar = std::fabs(y - 30) < 0.5f || (y < 30 && std::fabs(x - 11) < 0.45f) ||
-                             (y >= 30 && std::fabs(x - 25) < 0.45f);
-               if (mortar) c = shade(th.wallFront, 0.55f);
-               c = shade(c, 1.0f - (y - 24) * 0.02f);
-               return c;
+               bool mortar = std::fabs(y - 30) < 0.55f || (y < 30 && std::fabs(x - 11) < 0.5f) ||
+                             (y >= 30 && std::fabs(x - 25) < 0.5f) || y > 35.2f;
+               if (mortar) c = shade(th.wallFront, 0.45f);
+               return shade(c, 1.05f - (y - 24) * 0.03f);
            });
-    // Top face, rows 0..23, with a lit front edge.
+    // Top face, rows 0..23: big slabs, bevelled, lit at the front edge.
     p.fill(0, 0, 36, 24, [](float x, float y) { return sdBox(x, y, 18, 12, 18, 12, 0); },
            [&](float x, float y) {
-               Rgba c = stone(th.wallTop, x, y, th.seed + 7, 0.2f);
-               if (y > 22.2f) c = shade(c, 1.25f);
-               if (std::fabs(y - 11.5f) < 0.45f || (y < 11.5f && std::fabs(x - 20) < 0.45f) ||
-                   (y > 11.5f && y < 22.2f && std::fabs(x - 7) < 0.45f))
-                   c = shade(th.wallTop, 0.72f);
+               Rgba top = shade(th.wallTop, 1.08f);
+               Rgba c = stone(top, x, y, th.seed + 7, 0.2f);
+               bool joint = std::fabs(y - 11.5f) < 0.5f || (y < 11.5f && std::fabs(x - 20) < 0.5f) ||
+                            (y > 11.5f && std::fabs(x - 7) < 0.5f);
+               bool lowerEdge = (y > 10.5f && y < 11.0f) || (y < 11.5f && x > 20.5f && x < 21.2f) ||
+                                (y > 11.5f && x > 7.5f && x < 8.2f) || (y > 22.5f && y < 23.0f);
+               if (joint) return shade(top, 0.55f);
+               if (lowerEdge) return shade(c, 1.18f);
+               if (y > 23.0f) return shade(c, 1.32f);
+               if (x < 0.8f || x > 35.2f) return shade(c, 0.75f);
                return c;
            });
 }
@@ -131,54 +146,65 @@ void blockTile(const Pen& p, const Theme& th, int themeIndex) {
 
 void rubbleTile(const Pen& p, const Theme& th, int seed) {
     floorBase(p, th);
-    p.ellipse(18, 28, 15, 6.5f, withAlpha(rgb(0, 0, 0), 0.35f));
+    p.ellipse(18, 29, 16, 6.5f, withAlpha(rgb(0, 0, 0), 0.4f));
     Rng r{uint32_t(seed)};
-    Rgba rock = mix(th.wallTop, rgb(150, 140, 125), 0.4f);
-    struct Stone {
+    Rgba rock = mix(th.wallTop, rgb(140, 132, 120), 0.5f);
+    // Broken blocks heaped up, the farther ones first.
+    struct Boulder {
         float x, y, rad;
-    } stones[] = {{9, 27, 6}, {26, 28, 6.5f}, {17, 30, 5.5f}, {14, 21, 5.5f}, {23, 20, 5}, {18, 14, 4.5f}, {30, 22, 3.5f},
-                  {6, 20, 3.5f}};
-    for (const Stone& s : stones) {
+    } boulders[] = {{28, 18, 4.8f}, {7.5f, 17.5f, 4.8f}, {17.5f, 18.5f, 7}, {10, 26, 7}, {26, 27, 7.5f}, {18, 31, 5.2f}};
+    for (const Boulder& b : boulders) {
         std::vector<Vec2> pts;
-        int n = 6 + r.below(3);
+        int n = 5 + r.below(3);
         float a0 = r.range(0, 1);
         for (int k = 0; k < n; ++k) {
-            float a = a0 + float(k) * 2 * kPi / float(n);
-            float rr = s.rad * r.range(0.7f, 1.05f);
-            pts.push_back({s.x + std::cos(a) * rr, s.y + std::sin(a) * rr * 0.75f});
+            float a = a0 + float(k) * 2 * kPi / float(n) + r.range(-0.2f, 0.2f);
+            float rr = b.rad * r.range(0.75f, 1.05f);
+            pts.push_back({b.x + std::cos(a) * rr, b.y + std::sin(a) * rr * 0.8f});
         }
-        Rgba base = shade(rock, r.range(0.75f, 1.1f));
-        p.poly(pts, shade(base, 0.55f));
-        for (Vec2& v : pts) {
-            v.x += (s.x - v.x) * 0.18f - 0.4f;
-            v.y += (s.y - v.y) * 0.18f - 0.8f;
-        }
+        Rgba base = shade(rock, r.range(0.8f, 1.1f));
+        std::vector<Vec2> side = pts;
+        for (Vec2& v : side) v.y += 2.2f;
+        p.poly(side, shade(base, 0.45f));
         p.poly(pts, base);
-        p.ellipse(s.x - s.rad * 0.3f, s.y - s.rad * 0.35f, s.rad * 0.35f, s.rad * 0.2f, withAlpha(rgb(255, 240, 210), 0.3f));
+        std::vector<Vec2> top = pts;
+        for (Vec2& v : top) {
+            v.x = b.x + (v.x - b.x) * 0.62f - b.rad * 0.12f;
+            v.y = b.y + (v.y - b.y) * 0.55f - b.rad * 0.22f;
+        }
+        p.poly(top, shade(base, 1.22f));
+        p.line(pts[0].x, pts[0].y, pts[1].x, pts[1].y, 0.5f, withAlpha(shade(base, 0.4f), 0.8f));
     }
-    for (int k = 0; k < 10; ++k) p.circle(r.range(5, 31), r.range(16, 34), r.range(0.5f, 1.0f), shade(rock, 0.7f));
+    for (int k = 0; k < 12; ++k) {
+        float x = r.range(4, 32), y = r.range(20, 35);
+        p.circle(x, y + 0.6f, r.range(0.6f, 1.2f), shade(rock, 0.4f));
+        p.circle(x, y, r.range(0.5f, 1.0f), shade(rock, 0.95f));
+    }
 }
 
 void markerTile(const Pen& p, const Theme& th, bool lit) {
     floorBase(p, th);
-    // A bronze plate set into the floor with a sun rune.
-    Rgba plate = lit ? rgb(150, 120, 60) : rgb(72, 62, 48);
-    p.box(18, 24.6f, 12, 8.6f, 2.5f, rgb(20, 16, 12));
-    p.box(18, 24, 11.4f, 8, 2.2f, plate);
-    p.box(18, 23.4f, 10.6f, 7.2f, 2, shade(plate, 1.15f));
-    Rgba rune = lit ? mix(th.accent, rgb(255, 255, 255), 0.45f) : rgb(40, 34, 28);
+    // A bronze plate set into the floor with a sun rune, high in the cell
+    // so a wall in the row below never hides it. Unlit it is dull metal
+    // with a faint rune; lit it glows in the theme's light.
+    const float cy = kMarkerY;
+    Rgba plate = lit ? rgb(178, 142, 70) : rgb(104, 86, 58);
+    p.box(18, cy + 0.8f, 12.5f, 7.6f, 2.5f, rgb(16, 12, 8));
+    p.box(18, cy, 12, 7, 2.2f, shade(plate, 1.25f));
+    p.box(18, cy + 0.5f, 11, 6.2f, 2, plate);
+    Rgba rune = lit ? mix(th.accent, rgb(255, 255, 255), 0.5f) : mix(rgb(40, 32, 24), th.accent, 0.22f);
     if (lit) {
-        p.light(18, 24, 17, th.accent, 0.9f);
-        p.light(18, 24, 8, rgb(255, 255, 230), 0.6f);
+        p.light(18, cy, 18, th.accent, 0.95f);
+        p.light(18, cy, 8, rgb(255, 255, 230), 0.6f);
     }
-    p.ring(18, 23.5f, 3.6f, 1.1f, rune);
-    p.circle(18, 23.5f, 1.3f, rune);
+    p.ring(18, cy, 3.4f, 1.1f, rune);
+    p.circle(18, cy, 1.2f, rune);
     for (int k = 0; k < 4; ++k) {
         float a = float(k) * kPi / 2 + kPi / 4;
-        p.line(18 + std::cos(a) * 5, 23.5f + std::sin(a) * 3.6f, 18 + std::cos(a) * 8.2f, 23.5f + std::sin(a) * 5.6f, 1.0f,
+        p.line(18 + std::cos(a) * 4.8f, cy + std::sin(a) * 3.2f, 18 + std::cos(a) * 8.4f, cy + std::sin(a) * 4.6f, 1.0f,
                rune);
     }
-    if (lit) p.light(18, 23.5f, 6, rgb(255, 255, 255), 0.5f);
+    if (lit) p.light(18, cy, 6, rgb(255, 255, 255), 0.5f);
 }
 
 void drawTile(const Pen& p, int frame) {
@@ -304,9 +330,11 @@ void exitOpen(const Pen& p) {
 }
 
 void protection(const Pen& p) {
-    p.light(18, 20, 17, rgb(120, 220, 255), 0.6f);
-    p.ring(18, 20, 14, 1.6f, withAlpha(rgb(170, 240, 255), 0.85f));
-    p.ring(18, 20, 11.5f, 0.8f, withAlpha(rgb(220, 255, 255), 0.5f));
+    // A shimmering shield bubble: light rims, an almost clear inside.
+    p.circle(18, 20, 14, withAlpha(rgb(170, 240, 255), 0.18f));
+    p.ring(18, 20, 14, 1.8f, withAlpha(rgb(170, 240, 255), 0.9f));
+    p.ring(18, 20, 11.2f, 0.8f, withAlpha(rgb(230, 255, 255), 0.55f));
+    p.ellipse(13, 13.5f, 4, 2, withAlpha(rgb(255, 255, 255), 0.6f));
     for (int k = 0; k < 8; ++k) {
         float a = float(k) * kPi / 4;
         p.circle(18 + std::cos(a) * 14, 20 + std::sin(a) * 14, 1.3f, rgb(255, 255, 255));
@@ -353,10 +381,10 @@ void lantern(const Pen& p, float x, float y, float sway) {
 void louFront(const Pen& p, const Walk& w, bool back) {
     // Legs.
     float ly = 26.5f;
-    p.line(15.5f, ly, 15.5f - 0.3f, 31.5f + w.swing * 0.8f, 3.0f, kTrousers);
-    p.line(20.5f, ly, 20.5f + 0.3f, 31.5f - w.swing * 0.8f, 3.0f, kTrousers);
-    p.ellipse(15.2f, 32.6f + w.swing * 0.8f, 2.2f, 1.4f, kBoot);
-    p.ellipse(20.8f, 32.6f - w.swing * 0.8f, 2.2f, 1.4f, kBoot);
+    p.line(15.5f, ly, 15.5f - 0.3f, 31.5f + w.swing * 1.4f, 3.0f, kTrousers);
+    p.line(20.5f, ly, 20.5f + 0.3f, 31.5f - w.swing * 1.4f, 3.0f, kTrousers);
+    p.ellipse(15.2f, 32.6f + w.swing * 1.4f, 2.2f, 1.4f, kBoot);
+    p.ellipse(20.8f, 32.6f - w.swing * 1.4f, 2.2f, 1.4f, kBoot);
     Pen b = p;
     b.dy += w.bob;
     // Body and arms.
@@ -392,7 +420,7 @@ void louFront(const Pen& p, const Walk& w, bool back) {
 
 void louSide(const Pen& p, const Walk& w) {
     // Facing right; the left-facing frames draw this mirrored.
-    float s = w.swing * 3.0f;
+    float s = w.swing * 3.6f;
     p.line(17, 26.5f, 17 - s, 31.8f, 3.0f, shade(kTrousers, 0.8f));
     p.ellipse(17.8f - s, 32.8f, 2.4f, 1.3f, shade(kBoot, 0.8f));
     p.line(18, 26.5f, 18 + s, 31.8f, 3.0f, kTrousers);
@@ -423,7 +451,8 @@ void drawHero(Pen& p, int f) {
     int facing = f / kWalkFrames, phase = f % kWalkFrames;
     if (facing >= kFacings) return;
     Walk w = walkPhase(phase);
-    p.ellipse(18, 33.4f, 8.5f, 2.4f, withAlpha(rgb(0, 0, 0), 0.4f));
+    p.dy -= kHeroLift;
+    p.ellipse(18, 33.4f, 8.5f, 2.4f, withAlpha(rgb(0, 0, 0), 0.33f));
     if (facing == 0) louFront(p, w, true);
     if (facing == 2) louFront(p, w, false);
     if (facing == 1 || facing == 3) {
@@ -434,78 +463,111 @@ void drawHero(Pen& p, int f) {
 
 // ---- Mummy ----
 
-const Rgba kWrap = rgb(216, 204, 168), kWrapDark = rgb(150, 136, 104);
+const Rgba kWrap = rgb(212, 204, 168), kWrapGap = rgb(96, 92, 70), kWrapShade = rgb(150, 142, 110);
 
-// Bandage stripes across a shape: darker thin lines at a slant.
+// Linen wound round and round: bands along a slant, each its own shade,
+// with a dark gap between neighbours.
 Rgba wrapped(float x, float y, float slant, float shadeBy) {
-    float v = std::sin((x * slant + y * 1.6f) * 1.7f);
-    Rgba c = v > 0.72f ? kWrapDark : kWrap;
-    float n = valueNoise(x * 0.8f, y * 0.8f, 404);
-    return shade(c, shadeBy * (0.9f + 0.2f * n));
+    float u = (y + x * slant) / 2.3f;
+    float band = std::floor(u), f = u - band;
+    if (f < 0.16f) return shade(kWrapGap, shadeBy);
+    float tone = 0.86f + 0.22f * hashUnit(int(band), 7, 404);
+    return shade(kWrap, shadeBy * tone * (0.9f + 0.14f * std::sin(f * kPi)));
 }
 
-void mummyBody(const Pen& p, float tilt, bool back, float shuffle) {
-    auto wrapBox = [&](float cx, float cy, float hw, float hh, float r, float slant, float sh) {
-        p.fill(cx - hw - 1, cy - hh - 1, cx + hw + 1, cy + hh + 1,
-               [=](float x, float y) { return sdBox(x, y, cx, cy, hw, hh, r); },
-               [=](float x, float y) { return wrapped(x, y, slant, sh); });
-    };
-    auto wrapCircle = [&](float cx, float cy, float r, float slant) {
-        p.fill(cx - r - 1, cy - r - 1, cx + r + 1, cy + r + 1, [=](float x, float y) { return sdCircle(x, y, cx, cy, r); },
-               [=](float x, float y) { return wrapped(x, y, slant, 1.0f); });
-    };
-    // Legs: one steps, the other drags.
-    wrapBox(15.2f - shuffle * 0.5f, 25.5f, 2.2f, 3.8f, 1.2f, -0.8f, 0.85f);
-    wrapBox(20.8f + shuffle * 0.3f, 25.8f + shuffle * 0.4f, 2.2f, 3.5f, 1.2f, 0.8f, 0.85f);
-    wrapBox(18 + tilt, 18.5f, 6.2f, 6.2f, 2.6f, 0.9f, 1.0f);
-    wrapCircle(18 + tilt * 1.6f, 9.5f, 5.8f, -0.7f);
-    if (!back) {
-        p.box(18 + tilt * 1.6f, 9.8f, 4.2f, 1.2f, 0.6f, rgb(40, 28, 20));
-        p.circle(16.2f + tilt * 1.6f, 9.8f, 0.9f, rgb(255, 120, 50));
-        p.circle(19.8f + tilt * 1.6f, 9.8f, 0.9f, rgb(255, 120, 50));
-        p.light(16.2f + tilt * 1.6f, 9.8f, 3, rgb(255, 90, 30), 0.9f);
-        p.light(19.8f + tilt * 1.6f, 9.8f, 3, rgb(255, 90, 30), 0.9f);
+struct MummyPose {
+    float tilt;     // sideways lurch of head and body
+    float step;     // -1..1: which leg is forward
+    bool side;      // seen from the side (facing right)
+    bool back;      // seen from behind
+};
+
+void wrappedShape(const Pen& p, float x0, float y0, float x1, float y1, float slant, float shadeBy,
+                  std::function<float(float, float)> dist) {
+    p.fill(x0, y0, x1, y1, [&](float x, float y) { return dist(x, y) - 0.7f; },
+           [](float, float) { return kWrapGap; });
+    p.fill(x0, y0, x1, y1, dist, [=](float x, float y) { return wrapped(x, y, slant, shadeBy); });
+}
+
+void mummyLegs(const Pen& p, const MummyPose& m) {
+    // One foot steps, the other drags behind it.
+    float ax = m.side ? 18 + m.step * 3.0f : 15.3f, bx = m.side ? 18 - m.step * 1.5f : 20.7f;
+    float ay = m.side ? 27.5f : 27.5f - std::max(0.0f, m.step) * 1.2f;
+    float by = m.side ? 28.0f : 27.5f - std::max(0.0f, -m.step) * 0.6f;
+    for (int k = 0; k < 2; ++k) {
+        float x = k ? bx : ax, y = k ? by : ay;
+        wrappedShape(p, x - 4, 19, x + 4, y + 3, 0.6f, 0.85f,
+                     [=](float px, float py) { return sdBox(px, py, x, (19.5f + y) / 2, 2.3f, (y - 19.5f) / 2 + 1, 1.2f); });
     }
+}
+
+void mummyTorso(const Pen& p, const MummyPose& m) {
+    float t = m.tilt;
+    wrappedShape(p, 9, 10, 27, 27, 0.35f, 1.0f,
+                 [=](float x, float y) { return sdBox(x, y, 18 + t * 0.6f, 18.5f, 6.2f, 6.3f, 2.8f); });
+    // A loose end of linen hangs from the waist.
+    p.line(21 + t, 22, 23 + t * 2, 28, 1.1f, kWrapShade);
+}
+
+void mummyHead(const Pen& p, const MummyPose& m) {
+    float hx = 18 + m.tilt * 1.5f + (m.side ? 1.5f : 0.0f), hy = 9.8f;
+    wrappedShape(p, hx - 8, hy - 8, hx + 8, hy + 8, -0.3f, 1.05f,
+                 [=](float x, float y) { return sdCircle(x, y, hx, hy, 5.9f); });
+    if (m.back) return;
+    // A dark gap in the wrappings and two ember eyes.
+    float ex = m.side ? hx + 3.2f : hx;
+    float half = m.side ? 2.0f : 4.3f;
+    p.box(ex, hy + 0.3f, half, 1.4f, 0.7f, rgb(34, 22, 16));
+    for (float dx : m.side ? std::vector<float>{0.6f} : std::vector<float>{-1.9f, 1.9f}) {
+        p.light(ex + dx, hy + 0.3f, 3.2f, rgb(255, 90, 20), 0.9f);
+        p.circle(ex + dx, hy + 0.3f, 0.95f, rgb(255, 190, 90));
+    }
+}
+
+void mummyArm(const Pen& p, float sx, float sy, float ex, float ey) {
+    p.line(sx, sy, ex, ey, 3.8f, kWrapGap);
+    p.line(sx, sy, ex, ey, 2.8f, kWrap);
+    for (float f : {0.3f, 0.62f}) {
+        float x = sx + (ex - sx) * f, y = sy + (ey - sy) * f;
+        p.line(x - 0.8f, y - 1.3f, x + 0.8f, y + 1.3f, 0.45f, kWrapShade);
+    }
+    p.circle(ex, ey, 1.9f, kWrapGap);
+    p.circle(ex, ey, 1.4f, shade(kWrap, 0.9f));
 }
 
 void drawMummy(Pen& p, int f) {
     int facing = f / kWalkFrames, phase = f % kWalkFrames;
     if (facing >= kFacings) return;
-    static const float sway[4] = {-0.8f, 0.0f, 0.8f, 0.0f};
-    float tilt = sway[phase % 4];
-    float shuffle = (phase % 4 == 1) ? 1.0f : ((phase % 4 == 3) ? -1.0f : 0.0f);
-    p.ellipse(18, 29.6f, 8, 2.2f, withAlpha(rgb(0, 0, 0), 0.4f));
+    static const float lurch[4] = {-0.8f, 0.0f, 0.8f, 0.0f};
+    static const float steps[4] = {0.0f, 1.0f, 0.0f, -1.0f};
+    MummyPose m{lurch[phase % 4], steps[phase % 4], facing == 1 || facing == 3, facing == 0};
+    p.dy -= kMummyLift;
+    p.ellipse(18, 29.8f, 8, 2.2f, withAlpha(rgb(0, 0, 0), 0.33f));
     Pen b = p;
-    b.dy -= 0.5f * std::fabs(tilt);
-    auto arm = [&](float sx, float sy, float ex, float ey) {
-        b.line(sx, sy, ex, ey, 3.4f, kWrapDark);
-        b.line(sx, sy - 0.3f, ex, ey - 0.3f, 2.6f, kWrap);
-        b.line((sx + ex) / 2 - 1, (sy + ey) / 2 - 1.2f, (sx + ex) / 2 + 1, (sy + ey) / 2 + 1.2f, 0.5f, kWrapDark);
-        b.circle(ex, ey, 1.6f, shade(kWrap, 0.85f));
-    };
-    // A loose strip of bandage trails behind and flutters.
-    float flutter = sway[(phase + 1) % 4];
+    b.dy -= 0.5f * std::fabs(m.tilt);
+    float t = m.tilt;
     if (facing == 2) {
-        mummyBody(b, tilt, false, shuffle);
-        arm(12.5f, 15.5f, 12.5f + tilt, 21.5f);
-        arm(23.5f, 15.5f, 23.5f + tilt, 21.5f);
-        b.line(22, 20, 26 + flutter, 27, 1.0f, kWrap);
+        // Coming towards us: arms held out in front, hands at chest height.
+        mummyLegs(b, m);
+        mummyTorso(b, m);
+        mummyHead(b, m);
+        mummyArm(b, 12.2f + t, 15.2f, 13.2f + t * 1.5f, 21.5f);
+        mummyArm(b, 23.8f + t, 15.2f, 22.8f + t * 1.5f, 21.5f);
     } else if (facing == 0) {
-        arm(12.5f, 15.5f, 12 + tilt, 11.5f);
-        arm(23.5f, 15.5f, 24 + tilt, 11.5f);
-        mummyBody(b, tilt, true, shuffle);
-        b.line(14, 20, 10 + flutter, 28, 1.0f, kWrap);
+        // Walking away: the raised arms show above the shoulders.
+        mummyArm(b, 12.5f + t, 15.5f, 12 + t * 1.5f, 10.5f);
+        mummyArm(b, 23.5f + t, 15.5f, 24 + t * 1.5f, 10.5f);
+        mummyLegs(b, m);
+        mummyTorso(b, m);
+        mummyHead(b, m);
     } else {
-        // Facing right; facing left is the same picture mirrored.
-        b.line(15, 18, 9 + flutter, 26, 1.0f, kWrap);
-        b.line(18, 15, 28.5f, 15.5f + tilt, 3.0f, kWrapDark);
-        mummyBody(b, tilt, true, shuffle);
-        b.box(22.5f, 9.8f, 1.8f, 1.2f, 0.5f, rgb(40, 28, 20));
-        b.circle(22.8f, 9.8f, 0.9f, rgb(255, 120, 50));
-        b.light(22.8f, 9.8f, 3, rgb(255, 90, 30), 0.9f);
-        b.line(18, 16.5f, 29.5f, 17 + tilt, 3.4f, kWrapDark);
-        b.line(18, 16.2f, 29.5f, 16.7f + tilt, 2.6f, kWrap);
-        b.circle(30, 17 + tilt, 1.6f, shade(kWrap, 0.85f));
+        // Facing right (left is the same picture mirrored): far arm, body,
+        // near arm, both reaching ahead.
+        mummyArm(b, 19, 15, 29.5f, 15.2f + t);
+        mummyLegs(b, m);
+        mummyTorso(b, m);
+        mummyHead(b, m);
+        mummyArm(b, 18, 16.5f, 30, 17.4f + t);
         if (facing == 3) p.c = p.c.mirrored();
     }
 }
@@ -525,13 +587,13 @@ Canvas makeGfx() {
 
 Canvas makeHero() {
     Canvas c = boardSheet();
-    drawFrames(c, kBoardFrame, kBoardFrame, kBoardFrames, kBoardColumns, kSuper, drawHero);
+    drawFrames(c, kBoardFrame, kBoardFrame, kBoardFrames, kBoardColumns, kSuper, drawHero, kFigureOutline);
     return c;
 }
 
 Canvas makeMummy() {
     Canvas c = boardSheet();
-    drawFrames(c, kBoardFrame, kBoardFrame, kBoardFrames, kBoardColumns, kSuper, drawMummy);
+    drawFrames(c, kBoardFrame, kBoardFrame, kBoardFrames, kBoardColumns, kSuper, drawMummy, kFigureOutline);
     return c;
 }
 
