@@ -1,0 +1,223 @@
+// The sample decoders on whole, odd, truncated and corrupt files, and the
+// host's audio loader built on them. No sound device is involved.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/decoder.h"
+#include "host/glfw_game.h"
+#include "runtime/runtime.h"
+#include "wav_builder.h"
+
+namespace {
+
+struct Decoded {
+  bool ok = false;
+  int length = -7, channels = -7, bytesPerSample = -7, hertz = -7;
+  std::string data;
+};
+
+using Decoder = unsigned char* (*)(FILE*, int*, int*, int*, int*);
+
+Decoded Decode(Decoder decoder, const std::string& bytes) {
+  FILE* f = std::tmpfile();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::rewind(f);
+  Decoded d;
+  unsigned char* samples = decoder(f, &d.length, &d.channels, &d.bytesPerSample, &d.hertz);
+  std::fclose(f);
+  if (samples) {
+    d.ok = true;
+    d.data.assign(reinterpret_cast<char*>(samples), size_t(d.length) * d.channels * d.bytesPerSample);
+    std::free(samples);
+  }
+  return d;
+}
+
+WavSpec Pcm(std::string data, int channels = 1, int bits = 16, int hertz = 22050) {
+  WavSpec spec;
+  spec.channels = channels;
+  spec.bits = bits;
+  spec.hertz = hertz;
+  spec.data = std::move(data);
+  return spec;
+}
+
+// --- WAV ------------------------------------------------------------------------------------
+TEST(WavReaderTest, OneSecondOf16BitStereo) {
+  WavSpec spec = Pcm(Tone16(44100, 2, 44100), 2, 16, 44100);
+  ASSERT_EQ(spec.data.size(), 176400u);
+  Decoded d = Decode(LoadWAV, BuildWav(spec));
+  ASSERT_TRUE(d.ok);
+  EXPECT_EQ(d.length, 44100);
+  EXPECT_EQ(d.channels, 2);
+  EXPECT_EQ(d.bytesPerSample, 2);
+  EXPECT_EQ(d.hertz, 44100);
+  EXPECT_EQ(d.data, spec.data);
+}
+
+struct WavCase {
+  const char* name;
+  WavSpec spec;
+  bool loads;
+  int length;  // when it loads
+  int bytesPerSample;
+};
+
+void PrintTo(const WavCase& c, std::ostream* os) { *os << c.name; }
+
+WavSpec With(WavSpec spec, void (*change)(WavSpec&)) {
+  change(spec);
+  return spec;
+}
+
+class WavCaseTest : public ::testing::TestWithParam<WavCase> {};
+
+TEST_P(WavCaseTest, LoadsOrIsRefused) {
+  const WavCase& c = GetParam();
+  Decoded d = Decode(LoadWAV, BuildWav(c.spec));
+  ASSERT_EQ(d.ok, c.loads);
+  if (!c.loads) return;
+  EXPECT_EQ(d.length, c.length);
+  EXPECT_EQ(d.bytesPerSample, c.bytesPerSample);
+  EXPECT_EQ(d.data, c.spec.data.substr(0, d.data.size()));
+}
+
+const WavSpec kMono = Pcm(std::string(8, '\x11'));
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WavCaseTest,
+    ::testing::Values(
+        WavCase{"Plain", kMono, true, 4, 2},
+        WavCase{"ListAfterFmt", With(kMono, [](WavSpec& s) { s.afterFmt = Chunk("LIST", "info"); }),
+                true, 4, 2},
+        WavCase{"ListBeforeFmt",
+                With(kMono, [](WavSpec& s) { s.beforeFmt = Chunk("LIST", "info"); }), false, 0, 0},
+        WavCase{"OddChunkWithoutPadByte",
+                With(kMono, [](WavSpec& s) { s.afterFmt = Chunk("junk", "abc"); }), true, 4, 2},
+        WavCase{"LongerFmtChunk", With(kMono, [](WavSpec& s) { s.fmtSize = 18; }), true, 4, 2},
+        WavCase{"FloatingPoint", With(kMono, [](WavSpec& s) { s.format = 3; }), false, 0, 0},
+        WavCase{"TwentyFourBit", Pcm(std::string(12, '\x22'), 1, 24), true, 4, 3},
+        WavCase{"EightBitStereo", Pcm(std::string(9, '\x80'), 2, 8), true, 4, 1},
+        WavCase{"NoChannels", Pcm(std::string(8, 'x'), 0, 16), false, 0, 0},
+        WavCase{"FourBits", Pcm(std::string(8, 'x'), 1, 4), false, 0, 0},
+        WavCase{"EmptyData", Pcm(""), true, 0, 2},
+        WavCase{"DataCutShort", With(kMono, [](WavSpec& s) { s.dataSize = 9; }), false, 0, 0},
+        WavCase{"DataSizeNegative",
+                With(kMono, [](WavSpec& s) { s.dataSize = 0xFFFFFFF0u; }), false, 0, 0},
+        WavCase{"ChunkSizeHuge",
+                With(kMono,
+                     [](WavSpec& s) { s.afterFmt = "LIST" + Le32(0xFFFFFFFFu) + "zz"; }),
+                false, 0, 0},
+        WavCase{"FmtSizeHuge", With(kMono, [](WavSpec& s) { s.fmtSize = 0xFFFFFFF0u; }), false,
+                0, 0}),
+    [](const ::testing::TestParamInfo<WavCase>& info) { return info.param.name; });
+
+TEST(WavReaderTest, EveryTruncationIsRefused) {
+  const std::string whole = BuildWav(With(kMono, [](WavSpec& s) {
+    s.afterFmt = Chunk("LIST", "info");
+  }));
+  ASSERT_TRUE(Decode(LoadWAV, whole).ok);
+  for (size_t size = 0; size < whole.size(); ++size) {
+    EXPECT_FALSE(Decode(LoadWAV, whole.substr(0, size)).ok) << size;
+  }
+}
+
+TEST(WavReaderTest, OtherHeadersAreRefused) {
+  std::string wav = BuildWav(kMono);
+  std::string notRiff = wav;
+  notRiff.replace(0, 4, "RIFX");
+  std::string notWave = wav;
+  notWave.replace(8, 4, "AVI ");
+  EXPECT_FALSE(Decode(LoadWAV, notRiff).ok);
+  EXPECT_FALSE(Decode(LoadWAV, notWave).ok);
+}
+
+// --- Ogg Vorbis -----------------------------------------------------------------------------
+const std::string kToneOgg = LL_SOURCE_DIR "/tests/audio/data/tone.ogg";
+
+TEST(OggReaderTest, DecodesAllFramesAs16BitSamples) {
+  Decoded d = Decode(LoadOGG, ReadFile(kToneOgg));
+  ASSERT_TRUE(d.ok);
+  EXPECT_EQ(d.channels, 2);
+  EXPECT_EQ(d.bytesPerSample, 2);
+  EXPECT_EQ(d.hertz, 22050);
+  EXPECT_NEAR(d.length, 11025, 64);  // half a second
+  const int16_t* samples = reinterpret_cast<const int16_t*>(d.data.data());
+  int peak = 0;
+  for (size_t i = 0; i < d.data.size() / 2; ++i) peak = std::max(peak, std::abs(int(samples[i])));
+  EXPECT_GT(peak, 8000);  // the tone was encoded at half of full scale
+}
+
+TEST(OggReaderTest, CorruptOrTruncatedFilesGiveNoneOrFewerFrames) {
+  const std::string whole = ReadFile(kToneOgg);
+  const int wholeLength = Decode(LoadOGG, whole).length;
+  EXPECT_FALSE(Decode(LoadOGG, "").ok);
+  EXPECT_FALSE(Decode(LoadOGG, BuildWav(kMono)).ok);
+  for (size_t size = 0; size < whole.size(); size += 97) {
+    Decoded d = Decode(LoadOGG, whole.substr(0, size));
+    if (d.ok) {
+      EXPECT_LE(d.length, wholeLength) << size;
+    }
+  }
+  std::string flipped = whole;
+  for (size_t i = 200; i < flipped.size(); i += 53) flipped[i] = char(flipped[i] ^ 0x5A);
+  Decoded d = Decode(LoadOGG, flipped);
+  if (d.ok) {
+    EXPECT_LE(d.length, wholeLength * 2);
+  }
+}
+
+// --- The host's loader --------------------------------------------------------------------------
+class AudioLoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = MakeTempFolder();
+    WriteFile(folder + "/a.wav", BuildWav(kMono));
+    WriteFile(folder + "/b.WAV", BuildWav(kMono));
+    WriteFile(folder + "/c.OGG", ReadFile(kToneOgg));
+    WriteFile(folder + "/d.mp3", BuildWav(kMono));
+    WriteFile(folder + "/e.ogg", BuildWav(kMono));  // a WAV file by the wrong name
+  }
+  unsigned char* Load(const std::string& name, int* length, int* channels) {
+    int bytesPerSample = 0, hertz = 0;
+    return gxtkLoadAudioData(&host, String((folder + "/" + name).c_str()), length, channels,
+                             &bytesPerSample, &hertz);
+  }
+
+  ZoGame host;
+  std::string folder;
+};
+
+TEST_F(AudioLoaderTest, ChoosesTheDecoderByTheExtensionInAnyCase) {
+  struct Case {
+    const char* name;
+    bool loads;
+    int channels;
+  };
+  for (const Case& c : {Case{"a.wav", true, 1}, Case{"b.WAV", true, 1}, Case{"c.OGG", true, 2},
+                        Case{"d.mp3", false, 0}, Case{"e.ogg", false, 0},
+                        Case{"missing.wav", false, 0}}) {
+    int length = 0, channels = 0;
+    unsigned char* data = Load(c.name, &length, &channels);
+    EXPECT_EQ(data != nullptr, c.loads) << c.name;
+    if (data) {
+      EXPECT_EQ(channels, c.channels) << c.name;
+    }
+    std::free(data);
+  }
+}
+
+TEST_F(AudioLoaderTest, CountsTheDecodedBytesOutsideTheCollector) {
+  const int before = gc_ext_new_bytes.load();
+  int length = 0, channels = 0;
+  unsigned char* data = Load("a.wav", &length, &channels);
+  ASSERT_NE(data, nullptr);
+  std::free(data);
+  EXPECT_EQ(gc_ext_new_bytes.load() - before, 8);
+}
+
+}  // namespace
