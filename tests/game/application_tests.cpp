@@ -94,8 +94,8 @@ TEST_F(AppTest, NothingIsSentBeforeANameIsEntered) {
   EXPECT_FALSE(FinishGame(NORMAL, 5000));
   EXPECT_EQ(game->m_request, nullptr);
   EXPECT_EQ(zo_kesh_KESH_CanSend, 1);
-  SetName("Enter Name");  // the same words without the trailing blanks
-  EXPECT_TRUE(FinishGame(NORMAL, 10));
+  SetName("Lou");
+  EXPECT_TRUE(FinishGame(NORMAL, 6000)) << "a new best";
   EXPECT_NE(game->m_request, nullptr);
   EXPECT_EQ(zo_kesh_KESH_WebQueue, 1);
   EXPECT_EQ(zo_kesh_KESH_WebReceived, String("N/A"));

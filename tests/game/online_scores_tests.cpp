@@ -202,6 +202,12 @@ std::string Decode(std::string query) {
 }
 
 TEST_F(OnlineTest, ScoreServerReceivesTheScrambledReportAndItsReplyIsRead) {
+  // Earlier tests' reports to a closed port finish first, into their own games.
+  for (int n = 0; n < 100; ++n) {
+    zo_asyncevent_UpdateAsyncEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  }
+  zo_kesh_KESH_CanSend = 1;
   zo_kesh_SetKeyword(zo_kesh_ScrambleKeyword());
   LoopbackServer server(Reply(3));
   zo_game_ScoreServer = String(("http://127.0.0.1:" + std::to_string(server.port())).c_str());
@@ -215,6 +221,7 @@ TEST_F(OnlineTest, ScoreServerReceivesTheScrambledReportAndItsReplyIsRead) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_EQ(zo_kesh_KESH_WebQueue, 2);
+  EXPECT_EQ(game->m_request->m_status, 200);
 
   const std::string& request = server.request();
   const std::string head = "GET /Scores.php?Game=0523&Score=";
