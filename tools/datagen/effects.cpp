@@ -207,6 +207,7 @@ Wave makeEffect(int number) {
     case 99: w = menuChoose(); break;
     default: return Wave();
     }
+    removeDc(w, false);
     normalise(w, number == 98 ? 0.6f : 0.85f);
     fadeEdges(w, 0.002f);
     return w;

@@ -128,8 +128,8 @@ void mummyPanel(Canvas& c, int ox, int oy, const Typeface& tf) {
 
 // ---- Logos ----
 
-void lanternEmblem(Canvas& c, float x, float y, float size) {
-    glow(c, x, y, size * 2.6f, rgb(255, 180, 60), 0.75f);
+void lanternEmblem(Canvas& c, float x, float y, float size, float glowReach = 2.6f) {
+    glow(c, x, y, size * glowReach, rgb(255, 180, 60), 0.75f);
     Rgba brass = rgb(190, 130, 40), dark = rgb(60, 36, 12);
     strokeRing(c, x, y - size * 1.25f, size * 0.35f, size * 0.1f, dark);
     strokeRing(c, x, y - size * 1.25f, size * 0.35f, size * 0.06f, brass);
@@ -225,7 +225,7 @@ void drawIcon(Pen& p, int f, const Typeface& tf) {
     case IconLife: {
         // Lou's lantern: one life.
         Canvas& c = p.c;
-        lanternEmblem(c, 64 * p.s, 70 * p.s, 40 * p.s);
+        lanternEmblem(c, 64 * p.s, 70 * p.s, 40 * p.s, 1.45f);
         break;
     }
     case IconEngine: {
@@ -303,16 +303,18 @@ void drawOptionIcon(Pen& p, int f, const Typeface& tf) {
         break;
     case OptionInvertLeft:
     case OptionInvertRight: {
-        p.circle(34, 40, 14, dim);
-        p.circle(34, 40, 8, w);
-        p.poly({{34, 6}, {42, 16}, {26, 16}}, w);
-        p.poly({{34, 62}, {42, 52}, {26, 52}}, w);
-        p.line(34, 14, 34, 24, 3, w);
+        // A stick between up and down arrows: the axis that flips.
+        p.circle(30, 34, 12, dim);
+        p.circle(30, 34, 7, w);
+        p.poly({{30, 3}, {38, 12}, {22, 12}}, w);
+        p.line(30, 11, 30, 19, 3, w);
+        p.poly({{30, 65}, {38, 56}, {22, 56}}, w);
+        p.line(30, 49, 30, 57, 3, w);
         TextStyle st;
-        st.size = 18 * p.s;
+        st.size = 22 * p.s;
         st.outline = 1.5f * p.s;
         st.outlineColour = rgb(0, 0, 0, 0.8f);
-        drawText(p.c, tf, f == OptionInvertLeft ? "L" : "R", 56 * p.s, 24 * p.s, 0.5f, st,
+        drawText(p.c, tf, f == OptionInvertLeft ? "L" : "R", 54 * p.s, 42 * p.s, 0.5f, st,
                  [](float, float) { return rgb(255, 255, 255); });
         break;
     }

@@ -41,6 +41,20 @@ void normalise(Wave& w, float peak) {
     for (float& v : w) v *= peak / m;
 }
 
+void removeDc(Wave& w, bool loop) {
+    constexpr float kPole = 0.9995f;  // a corner of about 3.5 Hz
+    float prevIn = 0, prevOut = 0;
+    Wave out(w.size());
+    for (int pass = loop ? 0 : 1; pass < 2; ++pass)
+        for (size_t i = 0; i < w.size(); ++i) {
+            float y = w[i] - prevIn + kPole * prevOut;
+            prevIn = w[i];
+            prevOut = y;
+            out[i] = y;
+        }
+    w.swap(out);
+}
+
 void fadeEdges(Wave& w, float seconds) {
     size_t n = std::min(w.size() / 2, size_t(samplesFor(seconds)));
     for (size_t i = 0; i < n; ++i) {

@@ -23,6 +23,9 @@ int samplesFor(float seconds);
 // end continues at the start (for seamless loops), otherwise it is cut.
 void mixInto(Wave& dst, const Wave& src, long offset, float gain, bool wrap = false);
 void normalise(Wave& w, float peak);
+// Takes out any constant offset (plucked strings leave one). With `loop`
+// the filter runs round the buffer twice, so a looping sound keeps its seam.
+void removeDc(Wave& w, bool loop);
 // Short fades at both ends so a one-shot never starts or stops with a click.
 void fadeEdges(Wave& w, float seconds);
 

@@ -259,6 +259,8 @@ void makeTemple(Wave& L, Wave& R) {
     std::vector<Note> close(melodyA().begin() + 13, melodyA().end());
     addMelody(L, R, close, 24 * barBeats, 0, 0.20f, 400);
     addReverb(L, R, 0.8f);
+    removeDc(L, true);
+    removeDc(R, true);
     // The file starts a moment before the first downbeat, so its seam lies
     // among sustained sounds rather than on a drum stroke.
     long lead = samplesFor(kSeamLead);
