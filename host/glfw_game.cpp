@@ -162,6 +162,8 @@ void ZoHostPlatform::SwapBuffers(GLFWwindow* window) {
 
 bool ZoHostPlatform::ShouldClose(GLFWwindow* window) { return !window || glfwWindowShouldClose(window); }
 
+GLFWmonitor** ZoHostPlatform::Monitors(int* count) { return glfwGetMonitors(count); }
+
 bool ZoHostPlatform::JoystickPresent(int jid) { return glfwJoystickPresent(jid) == GLFW_TRUE; }
 
 const float* ZoHostPlatform::JoystickAxes(int jid, int* count) { return glfwGetJoystickAxes(jid, count); }
@@ -247,7 +249,7 @@ ZoDisplayMode* ZoGlfwGame::GetDesktopMode() {
 void ZoGlfwGame::SetDeviceWindow(int width, int height, int flags) {
   if ((flags & WINDOW_FULLSCREEN)) {
     int monitorCount = 0;
-    glfwGetMonitors(&monitorCount);
+    _platform->Monitors(&monitorCount);
     // Fullscreen needs a monitor: without one the request is refused and an
     // existing window stays as it is (a first window opens windowed instead).
     if (monitorCount == 0) {
@@ -305,7 +307,7 @@ GLFWwindow* ZoGlfwGame::CreateWindow(int width, int height, int flags) {
   GLFWmonitor* monitor = nullptr;
   if (flags & WINDOW_FULLSCREEN) {
     int count = 0;
-    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    GLFWmonitor** monitors = _platform->Monitors(&count);
     int index = (flags & WINDOW_SECOND_MONITOR) ? 1 : 0;
     if (index > count - 1) index = count - 1;
     monitor = monitors[index];

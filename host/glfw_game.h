@@ -175,7 +175,8 @@ class ZoGame {
 
 // --- The windowing system as the loop uses it ---------------------------------------------
 // Everything the desktop host asks of GLFW while it runs: the clock, sleeping,
-// the event pump, focus, buffer swaps, the close request and joysticks. The
+// the event pump, focus, buffer swaps, the close request, monitors and
+// joysticks. The
 // host speaks to GLFW through the default one; tests install their own to
 // drive the loop with a clock and focus they control.
 class ZoHostPlatform {
@@ -189,6 +190,8 @@ class ZoHostPlatform {
   virtual bool HasFocus(GLFWwindow* window);
   virtual void SwapBuffers(GLFWwindow* window);
   virtual bool ShouldClose(GLFWwindow* window);
+  // The connected monitors, for fullscreen windows.
+  virtual GLFWmonitor** Monitors(int* count);
   virtual bool JoystickPresent(int jid);
   // The pad's values and their count, or null when the pad is gone.
   virtual const float* JoystickAxes(int jid, int* count);

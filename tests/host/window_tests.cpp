@@ -235,6 +235,28 @@ TEST_F(WindowTest, FullscreenUsesTheMonitorAndWindowedComesBack) {
   EXPECT_EQ(glfwGetWindowMonitor(host->Window()), nullptr);
 }
 
+class NoMonitors : public ZoHostPlatform {
+ public:
+  GLFWmonitor** Monitors(int* count) override {
+    *count = 0;
+    return nullptr;
+  }
+};
+
+TEST_F(WindowTest, FullscreenWithoutAMonitorIsRefusedAndTheWindowStays) {
+  Open();
+  NoMonitors noMonitors;
+  host->SetPlatform(&noMonitors);
+  GLFWwindow* before = host->Window();
+  const int seq = glfwGraphicsSeq;
+  host->SetDeviceWindow(1280, 720, WINDOW_FULLSCREEN);
+  EXPECT_EQ(host->Window(), before);
+  EXPECT_EQ(glfwGraphicsSeq, seq);
+  EXPECT_EQ(host->GetDeviceWidth(), 640);
+  EXPECT_EQ(glfwGetWindowMonitor(host->Window()), nullptr);
+  host->SetPlatform(nullptr);
+}
+
 TEST_F(WindowTest, AWindowResizedTooWideIsBroughtBackToFourToOne) {
   Open();
   glfwSetWindowSize(host->Window(), 1200, 150);
