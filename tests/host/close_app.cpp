@@ -56,6 +56,11 @@ class CountingApp : public c_App {
     }
     return 0;
   }
+  // Pacing is measured over updates without a suspension in between.
+  int p_OnResume() override {
+    if (updates < REPORTED_UPDATES) updates = renders = 0;
+    return 0;
+  }
   int p_OnRender() override {
     ++renders;
     return 0;

@@ -159,9 +159,8 @@ TEST_F(WindowTest, RealKeysReachTheInputDevice) {
 
 TEST_F(WindowTest, ALeftClickIsTheLeftButtonAndTouchPointZero) {
   Open();
-  Shell("xdotool mousemove --window " + Wid() + " 100 50");
-  ASSERT_TRUE(PumpUntil([&] { return delegate->m_input->p_MouseX() == 100; }));
-  Shell("xdotool click 1");
+  // The pointer really moves; the click goes to this window whatever lies on top.
+  Shell("xdotool mousemove --window " + Wid() + " 100 50 click --window " + Wid() + " 1");
   ASSERT_TRUE(PumpUntilLogged("mouse 5 0 100 50"));
   EXPECT_TRUE(Logged("mouse 4 0 100 50"));
   c_InputDevice* input = delegate->m_input;
@@ -182,7 +181,6 @@ TEST_F(WindowTest, ReplacingTheWindowReleasesHeldKeys) {
   EXPECT_FALSE(delegate->m_input->p_KeyDown(KEY_A));
   EXPECT_EQ(glfwGraphicsSeq, seq + 1);
   EXPECT_FALSE(host->_focus);  // a new window starts without having had the focus
-  std::system("xdotool keyup a");
 }
 
 TEST_F(WindowTest, TheCloseButtonSendsTheCloseKeyAndNeverEndsTheLoop) {
