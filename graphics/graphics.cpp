@@ -59,6 +59,19 @@ struct Matrix {
     tx = e * o.ix + f * o.jx + o.tx;
     ty = e * o.iy + f * o.jy + o.ty;
   }
+
+  // Transform with its zero and one factors left out: the same values for
+  // every finite matrix (up to the sign of a zero).
+  void Translate(float x, float y) {
+    tx = x * ix + y * jx + tx;
+    ty = x * iy + y * jy + ty;
+  }
+  void Scale(float sx, float sy) {
+    ix *= sx;
+    iy *= sx;
+    jx *= sy;
+    jy *= sy;
+  }
 };
 
 Matrix CurrentMatrix() {
@@ -440,12 +453,14 @@ int zo_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, flo
   c_Frame* f = FrameOf(image, frame);
   zo_graphics_PushMatrix();
   Matrix m = CurrentMatrix();
-  float c, s;
-  RotationCosSin(rotation, &c, &s);
-  m.Transform(1, 0, 0, 1, x, y);
-  m.Transform(c, -s, s, c, 0, 0);
-  m.Transform(scaleX, 0, 0, scaleY, 0, 0);
-  m.Transform(1, 0, 0, 1, -image->m_handleX, -image->m_handleY);
+  m.Translate(x, y);
+  if (rotation != 0.0f) {
+    float c, s;
+    RotationCosSin(rotation, &c, &s);
+    m.Transform(c, -s, s, c, 0, 0);
+  }
+  m.Scale(scaleX, scaleY);
+  m.Translate(-image->m_handleX, -image->m_handleY);
   SetCurrentMatrix(m);
   Validate(device);
   DrawFrame(device, image, f, 0, 0);
