@@ -1,0 +1,235 @@
+// The worst case of play: Hard, level 11, 21 mummies placed by the level and
+// the other 30 slots filled as if released from blocks, 250 live particles,
+// the distance field being rebuilt; the game's real data.
+//   - one update of play (c_MyGame::p_OnUpdate, as the host calls it);
+//   - its replay into a real window (run under xvfb-run; GALLIUM_NOOP=1
+//     leaves out the software rasteriser);
+//   - heap blocks and collected bytes one update of play takes: both must be 0.
+//
+//   xvfb-run -a -s "-screen 0 1280x720x24" env GALLIUM_NOOP=1 LP_NUM_THREADS=1
+//     build/bench/game_bench --benchmark_min_time=0.2
+#include <GLFW/glfw3.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "audio/audio.h"
+#include "game/application.h"
+#include "game/level.h"
+#include "game/program.h"
+#include "graphics/device.h"
+#include "graphics/graphics.h"
+#include "graphics/surface.h"
+#include "host/host.h"
+#include "kesh/kesh.h"
+#include "runtime/runtime.h"
+
+// ---- counting heap blocks: every malloc of the process passes here ----
+
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void* __libc_calloc(size_t count, size_t size);
+extern "C" void* __libc_realloc(void* block, size_t size);
+
+static long g_heapBlocks = 0;
+
+extern "C" void* malloc(size_t size) {
+  ++g_heapBlocks;
+  return __libc_malloc(size);
+}
+extern "C" void* calloc(size_t count, size_t size) {
+  ++g_heapBlocks;
+  return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* block, size_t size) {
+  ++g_heapBlocks;
+  return __libc_realloc(block, size);
+}
+
+namespace {
+
+constexpr int HARD = 3;
+constexpr int WORST_LEVEL = 10;  // generated as level 11: 21 mummies
+constexpr int LOAD_STEPS = 61;
+
+class BenchHost : public ZoGame {
+ public:
+  std::string dataDir = LL_BINARY_DIR "/data";
+  int Millisecs() override { return static_cast<int>(glfwGetTime() * 1000); }
+  int GetDeviceWidth() override { return 1280; }
+  int GetDeviceHeight() override { return 720; }
+  String PathToFilePath(String path) override {
+    const String prefix(DATA_URL_PREFIX);
+    if (!path.StartsWith(prefix)) return String();
+    return String(dataDir.c_str()) + String("/") + path.Slice(prefix.Length());
+  }
+  unsigned char* LoadImageData(String path, int* width, int* height, int* depth) override {
+    FILE* file = OpenFile(path, String("rb"));
+    if (!file) return nullptr;
+    unsigned char* pixels = gxtkDecodeImage(file, width, height, depth);
+    std::fclose(file);
+    return pixels;
+  }
+  int SaveState(String) override { return 0; }
+  String LoadState() override { return String(); }
+};
+
+BenchHost* g_host = nullptr;
+GLFWwindow* g_window = nullptr;
+gxtkGraphics* g_device = nullptr;
+c_MyGame* g_game = nullptr;
+
+float& Obj(int slot, int column) { return zo_kesh_obj[ObjSlot(slot) + column]; }
+
+// Every particle slot alive, spread over the board.
+void FillParticles() {
+  for (int slot = 0; slot < KESH_PART_RING; ++slot) {
+    float* p = zo_kesh_part.Data() + PART_STRIDE * slot;
+    p[PART_KIND] = static_cast<float>(1 + slot % 5);
+    p[PART_X] = static_cast<float>(100 + (slot * 37) % 600);
+    p[PART_Y] = static_cast<float>(50 + (slot * 53) % 450);
+    p[PART_LIFE] = 1;
+    p[PART_COLOUR] = static_cast<float>(slot % 10);
+  }
+}
+
+// The game started and loaded as the program does, with a window when a
+// display is there.
+void Start() {
+  if (g_host) return;
+  g_host = new BenchHost;
+  zoInit_runtime();
+  zoInit_host();
+  zoInit_graphics();
+  zoInit_audio();
+  zoInit_net();
+  zoInit_kesh();
+  zoInit_game();
+  zo_input_SetInputDevice((new c_InputDevice)->m_new());
+  zo_app_ValidateDeviceWindow(false);
+  gc_init2();
+  if (glfwInit()) {
+    glfwWindowHint(GLFW_ALPHA_BITS, 0);
+    glfwWindowHint(GLFW_DEPTH_BITS, 0);
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
+    g_window = glfwCreateWindow(1280, 720, "game bench", nullptr, nullptr);
+  }
+  if (g_window) {
+    ++glfwGraphicsSeq;
+    glfwMakeContextCurrent(g_window);
+    glfwSwapInterval(0);
+    g_device = new gxtkGraphics;
+    zo_graphics_SetGraphicsDevice(g_device);
+  }
+  g_game = new c_MyGame;
+  g_game->p_OnCreate();
+  for (int step = 0; step < LOAD_STEPS; ++step) g_game->p_OnUpdate();
+  if (!g_window) zo_kesh_KESH_Font = 99;  // lay text out even without the font's pixels
+  zo_kesh_jscrw = 800;
+  zo_kesh_jscrh = 450;
+}
+
+// Hard, level 11, every mummy slot in use and walking, 250 particles.
+void WorstCase() {
+  zo_kesh_KESH_GameType = HARD;
+  zo_kesh_KESH_GameMode = 10;
+  zo_kesh_KESH_Loader = 0;
+  zo_kesh_KESH_EndofGame = 0;
+  zo_kesh_KESH_Paused = 0;
+  g_game->p_GotoGame();
+  zo_kesh_plr[PLR_LEVEL] = WORST_LEVEL;
+  g_game->p_NewLevel();
+  zo_kesh_StopTune();
+  const int w = static_cast<int>(zo_kesh_plr[PLR_GRID_W]);
+  const int h = static_cast<int>(zo_kesh_plr[PLR_GRID_H]);
+  for (int x = 1; x < w; ++x)
+    for (int y = 1; y < h; ++y)
+      if (zo_kesh_grid[GridCell(x, y) + GRID_TYPE] == CELL_FLOOR) g_game->p_SpawnMummy(x, y);
+  for (int s = 0; s < MUMMY_SLOTS; ++s) Obj(s, OBJ_WAIT) = 0;
+  FillParticles();
+}
+
+// Keeps the worst case going: the hero protected and alive, particles full.
+void KeepBusy() {
+  zo_kesh_plr[PLR_LIVES] = 3;
+  zo_kesh_plr[PLR_HURT] = 2;
+  zo_kesh_plr[PLR_COMPLETE] = 0;
+  zo_kesh_KESH_EndofGame = 0;
+  FillParticles();
+}
+
+void BM_PlayUpdate(benchmark::State& state) {
+  Start();
+  WorstCase();
+  for (auto _ : state) {
+    KeepBusy();
+    g_game->p_OnUpdate();
+  }
+  state.counters["records"] = zo_kesh_Bufferup;
+}
+BENCHMARK(BM_PlayUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_PlayRender(benchmark::State& state) {
+  Start();
+  if (!g_device) {
+    state.SkipWithError("no display: run under xvfb-run");
+    return;
+  }
+  WorstCase();
+  KeepBusy();
+  g_game->p_OnUpdate();
+  for (auto _ : state) {
+    g_device->BeginRender();
+    zo_graphics_BeginRender();
+    g_game->p_OnRender();
+    zo_graphics_EndRender();
+    g_device->EndRender();
+    glFinish();
+  }
+  state.counters["records"] = zo_kesh_Bufferup;
+}
+BENCHMARK(BM_PlayRender)->Unit(benchmark::kMicrosecond);
+
+// Heap blocks and collected bytes taken by updates of play: both must be 0.
+void BM_PlayAllocations(benchmark::State& state) {
+  Start();
+  WorstCase();
+  long blocks = 0;
+  long collected = 0;
+  for (auto _ : state) {
+    KeepBusy();
+    const long heapBefore = g_heapBlocks;
+    const int gcBefore = gc_new_bytes;
+    g_game->p_OnUpdate();
+    blocks += g_heapBlocks - heapBefore;
+    collected += gc_new_bytes - gcBefore;
+  }
+  state.counters["heap_blocks_per_update"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
+  state.counters["gc_bytes_per_update"] = static_cast<double>(collected) / static_cast<double>(state.iterations());
+  if (blocks != 0 || collected != 0) state.SetLabel("ALLOCATES: an update of play allocated");
+}
+BENCHMARK(BM_PlayAllocations);
+
+// The same for the rules of play alone (c_MyGame::p_Game).
+void BM_RulesAllocations(benchmark::State& state) {
+  Start();
+  WorstCase();
+  long blocks = 0;
+  long collected = 0;
+  for (auto _ : state) {
+    KeepBusy();
+    zo_kesh_Sprtup = 0;
+    const long heapBefore = g_heapBlocks;
+    const int gcBefore = gc_new_bytes;
+    g_game->p_Game();
+    blocks += g_heapBlocks - heapBefore;
+    collected += gc_new_bytes - gcBefore;
+  }
+  state.counters["heap_blocks_per_update"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
+  state.counters["gc_bytes_per_update"] = static_cast<double>(collected) / static_cast<double>(state.iterations());
+  if (blocks != 0 || collected != 0) state.SetLabel("ALLOCATES: the rules allocated");
+}
+BENCHMARK(BM_RulesAllocations);
+
+}  // namespace
