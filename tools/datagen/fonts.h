@@ -9,8 +9,8 @@
 
 namespace datagen {
 
+// Layouts and advances are in layout.h.
 Canvas makeBandwidthFont(const Typeface& tf);
-
 Canvas makeDefaultFont(const Typeface& tf);
 
 }  // namespace datagen
