@@ -57,7 +57,7 @@ void c_GameDelegate::RenderGame() {
   } else {
     zo_app__app->p_OnRender();
   }
-  if (mode != RENDER_MODE_NONE) gc_assign(zo_graphics_renderDevice, nullptr);
+  if (mode != RENDER_MODE_NONE) zo_graphics_EndRender();
   m_graphics->EndRender();
 }
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/device.h"
+#include "graphics/graphics.h"
 #include "tests/host/host_fixture.h"
 
 namespace {
@@ -47,6 +49,32 @@ class ProbeApp : public c_App {
   int p_OnUpdate() override {
     ++updates;
     hitsSeen = zo_input_KeyHit(KEY_SPACE);
+    return 0;
+  }
+};
+
+// A graphics device that reports a chosen render mode and draws nothing.
+class ModeGraphics : public gxtkGraphics {
+ public:
+  int mode = 1;
+  int ends = 0;
+  int BeginRender() override { return mode; }
+  void EndRender() override { ++ends; }
+  int SetAlpha(float) override { return 0; }
+  int SetColor(float, float, float) override { return 0; }
+  int SetBlend(int) override { return 0; }
+  int SetScissor(int, int, int, int) override { return 0; }
+  int SetMatrix(float, float, float, float, float, float) override { return 0; }
+};
+
+// An application that notes whether the drawing module was open while it rendered.
+class RenderProbeApp : public c_App {
+ public:
+  int renders = 0;
+  bool moduleOpen = false;
+  int p_OnRender() override {
+    ++renders;
+    moduleOpen = zo_graphics_renderDevice != nullptr;
     return 0;
   }
 };
@@ -104,6 +132,29 @@ TEST_F(AppTest, TheUpdateBracketCountsHitsForOneUpdate) {
   EXPECT_EQ(app->updates, 2);
   EXPECT_EQ(zo_app_DeviceWidth(), 640);  // validated by the update
   zo_input_SetInputDevice(nullptr);
+}
+
+TEST_F(AppTest, TheRenderBracketFollowsTheDevicesMode) {
+  RenderProbeApp* app = new RenderProbeApp;
+  app->m_new();
+  ModeGraphics* graphics = new ModeGraphics;
+  zo_app__delegate->m_graphics = graphics;
+  zo_graphics_SetGraphicsDevice(graphics);
+  const struct {
+    int mode;
+    int renders;
+    bool moduleOpen;
+  } cases[] = {{1, 1, true}, {0, 2, false}, {2, 2, false}};  // mode 2: the loading hook instead
+  for (const auto& c : cases) {
+    graphics->mode = c.mode;
+    app->moduleOpen = false;
+    zo_app__delegate->RenderGame();
+    EXPECT_EQ(app->renders, c.renders) << "mode " << c.mode;
+    EXPECT_EQ(app->moduleOpen, c.moduleOpen) << "mode " << c.mode;
+    EXPECT_EQ(zo_graphics_renderDevice, nullptr) << "mode " << c.mode;  // closed after the frame
+  }
+  EXPECT_EQ(graphics->ends, 3);
+  zo_graphics_SetGraphicsDevice(nullptr);
 }
 
 TEST_F(AppTest, DeviceSizeChangesOnlyWhenValidated) {

@@ -1,5 +1,7 @@
 #include "tests/host/host_fixture.h"
 
+#include "graphics/graphics.h"
+
 namespace hosttest {
 
 void InitRuntime() {
@@ -9,6 +11,7 @@ void InitRuntime() {
   gc_init1();
   zoInit_runtime();
   zoInit_host();
+  zoInit_graphics();
   gc_init2();
 }
 
