@@ -1,6 +1,10 @@
 #include "kesh/profile.h"
 
 #include <cstdint>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "host/app.h"
@@ -26,7 +30,7 @@
 // The arithmetic is done in 64 bits: v is below 2^24 and x below 2^31.
 namespace {
 constexpr char PROFILE_TAG[] = "KESH_v2.0";
-constexpr char FIELD_END[] = "|";
+constexpr char FIELD_END[] = "|";  // ends every field, the last one included
 constexpr int64_t SECTION_MODULUS_BASE = 1000003;
 constexpr int64_t SECTION_MODULUS_STEP = 2;
 constexpr int64_t SECTION_FACTOR = 31;
@@ -95,12 +99,36 @@ int AddWrapping(int a, int64_t b) {
   return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
+// --- Writing a record ------------------------------------------------------------------------------
+// The fields are formatted straight into one text: a save is about 21 000
+// pieces, and gathering them as separate strings costs a frame's time.
+class RecordWriter {
+ public:
+  RecordWriter() { text_.reserve(RECORD_SIZE_GUESS); }
+  void Field(const char* text) {
+    for (const char* c = text; *c; ++c) text_.push_back(static_cast<char16_t>(*c));
+    text_.push_back(u'|');
+  }
+  void Field(int value) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%i", value);
+    Field(digits);
+  }
+  String Text() const { return String(text_.data(), static_cast<int>(text_.size())); }
+
+ private:
+  static constexpr std::size_t RECORD_SIZE_GUESS = 80000;
+  std::u16string text_;
+};
+
 // --- Reading a record ------------------------------------------------------------------------------
 // The record split at "|", keeping only the parts a complete record has: the
 // loader looks at no part beyond them, and a count capped there compares the
 // same way in every test it makes, so a huge state file costs no more than a
 // record.
 class RecordParts {
+  static constexpr int TO_INT_UNITS = 63;
+
  public:
   explicit RecordParts(const String& record) : record_(record) {
     const String separator(FIELD_END);
@@ -115,7 +143,15 @@ class RecordParts {
   }
   int Count() const { return static_cast<int>(starts_.size()); }
   String Text(int m) const { return record_.Slice(starts_[m], ends_[m]); }
-  int Number(int m) const { return Text(m).ToInt(); }
+  // The field read as String::ToInt reads a text (its first 63 units, low
+  // 8 bits each, by atoi), without making a string of it.
+  int Number(int m) const {
+    char text[TO_INT_UNITS + 1];
+    const int n = std::min(ends_[m] - starts_[m], TO_INT_UNITS);
+    for (int i = 0; i < n; ++i) text[i] = static_cast<char>(record_[starts_[m] + i] & 0xFF);
+    text[n] = 0;
+    return std::atoi(text);
+  }
 
  private:
   String record_;
@@ -519,38 +555,37 @@ int zo_kesh_KESH_Levels = 3;
 // --- Saving and loading ------------------------------------------------------------------------------
 String zo_kesh_ProfileRecord() {
   zo_kesh_KESH_Set[SET_GAME_NUMBER] = zo_kesh_KESH_GameNum;
-  const String end(FIELD_END);
-  c_StringStack* fields = (new c_StringStack)->m_new();
-  fields->p_Push4(String(PROFILE_TAG) + end);
+  RecordWriter record;
+  record.Field(PROFILE_TAG);
 
   SectionCheck settings;
   for (int i = 0; i < PROFILE_SAVED_SETTINGS; ++i) {
-    fields->p_Push4(String(zo_kesh_KESH_Set[i]) + end);
+    record.Field(zo_kesh_KESH_Set[i]);
     settings.TakeIn(zo_kesh_KESH_Set[i]);
   }
-  fields->p_Push4(String(settings.Value()) + end);
+  record.Field(settings.Value());
 
   SectionCheck identity;
   for (int i = 0; i < PROFILE_NAME_CODES; ++i) {
-    fields->p_Push4(String(zo_kesh_KESH_Username[i]) + end);
+    record.Field(zo_kesh_KESH_Username[i]);
     identity.TakeIn(zo_kesh_KESH_Username[i]);
   }
   for (int half : {zo_kesh_KESH_UserIDA, zo_kesh_KESH_UserIDB}) {
-    fields->p_Push4(String(half) + end);
+    record.Field(half);
     identity.TakeIn(half);
   }
-  fields->p_Push4(String(identity.Value()) + end);
+  record.Field(identity.Value());
 
   BlockCheck block;
   for (int k = 0; k < PROFILE_SCORES; ++k) {
-    fields->p_Push4(String(zo_kesh_KESH_Score[k]) + end);
+    record.Field(zo_kesh_KESH_Score[k]);
     block.TakeIn(zo_kesh_KESH_Score[k], k);
     if (k % PROFILE_SCORE_BLOCK == PROFILE_SCORE_BLOCK - 1) {
-      fields->p_Push4(String(block.Value()) + end);
+      record.Field(block.Value());
       block.Restart();
     }
   }
-  return fields->p_Join(String());
+  return record.Text();
 }
 
 int zo_kesh_Save() {

@@ -16,3 +16,18 @@ ll_add_test(NAME kesh_screens_tests
   SOURCES screens_tests.cpp ${KESH_SCREENS_FIXTURE}
   LIBS kesh
   LABELS unit)
+
+# The profile loader's fuzz target (libFuzzer): configure a separate build with
+#   CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DLL_FUZZ=ON \
+#     -DLL_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+#     -DLL_BUILD_GAME=OFF -DLL_BUILD_BENCH=OFF
+#   cmake --build build-fuzz --target kesh_profile_fuzz
+#   build-fuzz/tests/kesh/kesh_profile_fuzz -max_total_time=300 -max_len=100000 \
+#     -dict=tests/kesh/profile_fuzz.dict <scratch corpus folder> tests/kesh/profile_fuzz_corpus
+option(LL_FUZZ "Build the fuzz targets (clang only)" OFF)
+if(LL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_executable(kesh_profile_fuzz profile_fuzz.cpp)
+  target_link_libraries(kesh_profile_fuzz PRIVATE kesh)
+  target_compile_options(kesh_profile_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(kesh_profile_fuzz PRIVATE -fsanitize=fuzzer)
+endif()
