@@ -17,7 +17,6 @@
 
 constexpr int CTRL_STRIDE = 100;
 constexpr int KESH_CONTROL_RECORDS = 5;  // keyboard, joysticks 0..3
-constexpr int KESH_JOYSTICKS = 4;
 
 constexpr int CTRL_UP = 0;
 constexpr int CTRL_LEFT = 3;

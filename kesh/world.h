@@ -44,7 +44,6 @@ constexpr int KESH_BLEND_ADDITIVE = 3;
 constexpr int KESH_REC_STYLE_COUNT = 9;  // drawing state elements copied into a record
 constexpr int KESH_REC_CODE = 9;
 constexpr int KESH_REC_OPERAND = 10;  // first operand element
-constexpr int KESH_REC_OPERANDS = 7;  // elements 10..16
 constexpr int KESH_REC_SLOT = 10;
 constexpr int KESH_REC_X = 11;
 constexpr int KESH_REC_Y = 12;

@@ -233,14 +233,19 @@ void BM_ReplayFrame(benchmark::State& state) {
   }
   FillParticles();
   Update();
+  long blocks = 0;
   for (auto _ : state) {
     g_device->BeginRender();
     zo_graphics_BeginRender();
+    const long before = g_heapBlocks;
     zo_kesh_RenderWorld();
+    blocks += g_heapBlocks - before;
     zo_graphics_EndRender();
     g_device->EndRender();
   }
   state.counters["records"] = zo_kesh_Bufferup;
+  // Blocks taken during the replay itself (the OpenGL driver's included).
+  state.counters["heap_blocks_per_render"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * zo_kesh_Bufferup);
 }
 BENCHMARK(BM_ReplayFrame);
