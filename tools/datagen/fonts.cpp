@@ -82,7 +82,8 @@ void drawLetter(Canvas& c, const Typeface& tf, int cell) {
 
 // ---- Button glyphs ----
 
-constexpr float kGlyphMidX = kGlyphInkLeft + kButtonGlyphAdvance / 2.0f;  // 36
+// Button glyphs are centred in what is left of the cell after the ink margin.
+constexpr float kGlyphMidX = (kGlyphInkLeft + kGlyphCell) / 2.0f;
 constexpr float kGlyphMidY = kGlyphCell / 2.0f;
 
 struct Cell {
@@ -122,9 +123,9 @@ void faceButtons(Cell k, const Typeface& tf, int lit) {
 
 void bumper(Cell k, float x, bool on, const Typeface& tf, const char* name) {
     float y = k.my();
-    fillBox(k.c, x, y + 2, 13.5f, 12, 5, rgb(15, 12, 10));
-    fillBox(k.c, x, y, 13, 11.5f, 5, on ? rgb(240, 170, 60) : rgb(80, 76, 70));
-    fillBox(k.c, x, y - 5, 11, 3.5f, 2, withAlpha(rgb(255, 255, 255), on ? 0.35f : 0.12f));
+    fillBox(k.c, x, y + 2, 12.5f, 12, 5, rgb(15, 12, 10));
+    fillBox(k.c, x, y, 12, 11.5f, 5, on ? rgb(240, 170, 60) : rgb(80, 76, 70));
+    fillBox(k.c, x, y - 5, 10, 3.5f, 2, withAlpha(rgb(255, 255, 255), on ? 0.35f : 0.12f));
     label(k, tf, name, x, y, 20, on ? rgb(40, 20, 0) : rgb(180, 175, 165));
 }
 
@@ -182,12 +183,12 @@ void drawButtonGlyph(Canvas& c, const Typeface& tf, int cell) {
     case 98: faceButtons(k, tf, 3); break;
     case 99: faceButtons(k, tf, 4); break;
     case 100:
-        bumper(k, k.mx() - 14, true, tf, "L");
-        bumper(k, k.mx() + 14, false, tf, "R");
+        bumper(k, k.mx() - 13, true, tf, "L");
+        bumper(k, k.mx() + 13, false, tf, "R");
         break;
     case 101:
-        bumper(k, k.mx() - 14, false, tf, "L");
-        bumper(k, k.mx() + 14, true, tf, "R");
+        bumper(k, k.mx() - 13, false, tf, "L");
+        bumper(k, k.mx() + 13, true, tf, "R");
         break;
     case 102: stick(k, tf, "L"); break;
     case 103: stick(k, tf, "R"); break;
@@ -198,8 +199,8 @@ void drawButtonGlyph(Canvas& c, const Typeface& tf, int cell) {
     case 108: dpad(k, 4); break;
     case 109: faceButtons(k, tf, 0); break;
     case 110:
-        bumper(k, k.mx() - 14, false, tf, "L");
-        bumper(k, k.mx() + 14, false, tf, "R");
+        bumper(k, k.mx() - 13, false, tf, "L");
+        bumper(k, k.mx() + 13, false, tf, "R");
         break;
     default: break;
     }

@@ -39,12 +39,13 @@ constexpr int kBoardFrames = 49;
 // 128 cells of 64 x 64, 16 to a row; cell n shows character 32 + n. The
 // text renderer draws each cell centred on its pen position and then
 // advances the pen, so every glyph's ink starts kGlyphInkLeft pixels into
-// its cell and stays within its advance.
+// its cell and stays within its advance. With the renderer's leading space
+// of 24 this places centred text (its most common use) on its centre.
 
 constexpr int kGlyphCell = 64;
 constexpr int kGlyphColumns = 16;
 constexpr int kGlyphCells = 128;
-constexpr int kGlyphInkLeft = 8;
+constexpr int kGlyphInkLeft = 10;
 constexpr int kButtonGlyphFirst = 96;   // pad-button and key-cap glyphs
 constexpr int kButtonGlyphLast = 124;
 constexpr int kButtonGlyphAdvance = 56;
