@@ -117,6 +117,41 @@ void BM_SpritesOneTextureUnrotated(benchmark::State& state) {
 }
 BENCHMARK(BM_SpritesOneTextureUnrotated)->Unit(benchmark::kMicrosecond);
 
+// The device alone: a matrix and a source rectangle per sprite, as the
+// drawing module hands them over.
+void BM_DeviceSpritesOneTexture(benchmark::State& state) {
+  Scene& s = TheScene();
+  gxtkSurface* surface = s.images[0]->m_surface;
+  for (auto _ : state) {
+    BeginFrame(s);
+    for (int i = 0; i < kSpriteCount; ++i) {
+      s.device->SetMatrix(1, 0, 0, 1, static_cast<float>(i % 640), static_cast<float>(i % 480));
+      s.device->DrawSurface2(surface, 0, 0, (i & 3) * kFrameSize, 0, kFrameSize, kFrameSize);
+    }
+    EndFrame(s);
+  }
+  state.SetItemsProcessed(state.iterations() * kSpriteCount);
+}
+BENCHMARK(BM_DeviceSpritesOneTexture)->Unit(benchmark::kMicrosecond);
+
+// The same sprites through the drawing module with every batch dropped
+// before it is full, so that nothing reaches OpenGL: the cost of our own code.
+void BM_SpritesWithoutSubmission(benchmark::State& state) {
+  Scene& s = TheScene();
+  c_Image* image = s.images[0];
+  for (auto _ : state) {
+    BeginFrame(s);
+    for (int i = 0; i < kSpriteCount; ++i) {
+      if (s.device->batchCount == gxtkGraphics::kMaxVertices) s.device->batchCount = 0;
+      zo_graphics_DrawImage2(image, static_cast<float>(i % 640), static_cast<float>(i % 480), 0, 1, 1, i & 15);
+    }
+    s.device->batchCount = 0;
+    EndFrame(s);
+  }
+  state.SetItemsProcessed(state.iterations() * kSpriteCount);
+}
+BENCHMARK(BM_SpritesWithoutSubmission)->Unit(benchmark::kMicrosecond);
+
 // A game frame: about 1000 quads in 60 runs over 8 textures, with a few
 // untextured rectangles between the runs, as a maze screen draws them.
 void BM_GameFrame(benchmark::State& state) {
