@@ -139,6 +139,9 @@ void Start() {
     glfwWindowHint(GLFW_ALPHA_BITS, 0);
     glfwWindowHint(GLFW_DEPTH_BITS, 0);
     glfwWindowHint(GLFW_STENCIL_BITS, 0);
+    // Other programs' windows on the same display keep the input focus.
+    glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
+    glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
     g_window = glfwCreateWindow(1280, 720, "kesh bench", nullptr, nullptr);
   }
   if (g_window) {

@@ -60,6 +60,9 @@ class RenderTest : public CoreTest {
     glfwWindowHint(GLFW_DEPTH_BITS, 0);
     glfwWindowHint(GLFW_STENCIL_BITS, 0);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+    // Other programs' windows on the same display keep the input focus.
+    glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
+    glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
     window = glfwCreateWindow(W, H, "kesh render test", nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     ++glfwGraphicsSeq;  // a new context, as the host counts its windows
