@@ -4,9 +4,9 @@
 
 #include "host/app.h"
 #include "host/data.h"
+#include "runtime/containers.h"
 #include "runtime/errors.h"
 #include "runtime/gc.h"
-#include "runtime/containers.h"
 
 namespace {
 
