@@ -327,6 +327,20 @@ int zo_kesh_TextUnits(float x, float y, const char16_t* s, int n, float alignX, 
   return static_cast<int>(pen.x);
 }
 
+int zo_kesh_IntUnits(int value, char16_t* out) {
+  char16_t digits[KESH_INT_TEXT_MAX];
+  int n = 0;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  int len = 0;
+  if (value < 0) out[len++] = u'-';
+  while (n > 0) out[len++] = digits[--n];
+  return len;
+}
+
 // ---- loading ----
 
 String zo_kesh_ImagePath(int slot, String name) {

@@ -84,6 +84,12 @@ int zo_kesh_Text(float x, float y, String s, float alignX, float alignY, float w
 int zo_kesh_TextUnits(float x, float y, const char16_t* s, int n, float alignX, float alignY, float wavePhase,
                       float waveAmp);
 
+// The decimal text of value (with its minus sign) written into out, which
+// must hold KESH_INT_TEXT_MAX units; returns the number of units. Numbers are
+// drawn with zo_kesh_TextUnits this way without making a String.
+constexpr int KESH_INT_TEXT_MAX = 11;
+int zo_kesh_IntUnits(int value, char16_t* out);
+
 // ---- loading ----------------------------------------------------------------------------
 
 // Slot > 69: "common/<name>.png"; else "<game number>/<name>.png". Frames are

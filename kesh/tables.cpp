@@ -38,8 +38,6 @@ constexpr float STAR_SCALE_MIN = 0.25f;
 constexpr float STAR_SPIN_SPAN = 4;
 constexpr int STAR_FRAMES_LAST = 15;
 
-constexpr int NUMBER_TEXT_MAX = 12;
-
 void MarkRoots() {
   gc_mark_q(zo_kesh_grid);
   gc_mark_q(zo_kesh_plr);
@@ -137,17 +135,8 @@ void Steer(float* p, int kind, int slot, int ticks) {
 
 // The number of a kind-10 particle, centred on its position, without allocating.
 void DrawNumber(float x, float y, int value) {
-  char16_t text[NUMBER_TEXT_MAX];
-  char digits[NUMBER_TEXT_MAX];
-  int n = 0;
-  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
-  int len = 0;
-  if (value < 0) text[len++] = u'-';
-  while (n > 0) text[len++] = static_cast<char16_t>(digits[--n]);
+  char16_t text[KESH_INT_TEXT_MAX];
+  const int len = zo_kesh_IntUnits(value, text);
   zo_kesh_TextUnits(x, y, text, len, 1, 1, 0, 0);
 }
 

@@ -220,19 +220,6 @@ void ClampSoundVolumeSetting() {
 
 // ---- buffer steps ----
 
-int AppendDigits(char16_t* out, int at, int value) {
-  char digits[12];
-  int n = 0;
-  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
-  if (value < 0) out[at++] = u'-';
-  while (n > 0) out[at++] = static_cast<char16_t>(digits[--n]);
-  return at;
-}
-
 int AppendAscii(char16_t* out, int at, const char* text) {
   while (*text) out[at++] = static_cast<char16_t>(*text++);
   return at;
@@ -249,11 +236,11 @@ void DrawRateOverlay() {
   if (zo_kesh_KESH_Font == 0) return;
   char16_t text[OVERLAY_TEXT_MAX];
   int len = AppendAscii(text, 0, "Update ");
-  len = AppendDigits(text, len, u);
+  len += zo_kesh_IntUnits(u, text + len);
   len = AppendAscii(text, len, " - Render ");
-  len = AppendDigits(text, len, r);
+  len += zo_kesh_IntUnits(r, text + len);
   len = AppendAscii(text, len, " (");
-  len = AppendDigits(text, len, n);
+  len += zo_kesh_IntUnits(n, text + len);
   len = AppendAscii(text, len, " sprites)");
   zo_kesh_TextUnits(OVERLAY_X, static_cast<float>(zo_kesh_jscrh) - OVERLAY_BOTTOM, text, len, 0, 0, 0, 0);
 }

@@ -271,6 +271,13 @@ TEST_F(DrawTest, StringHelpers) {
       {zo_kesh_Right(String("hi"), 0), ""},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got.ToUtf8(), c.expected);
+
+  const int numbers[] = {0, 42, -7, 2147483647, -2147483647 - 1};
+  for (int v : numbers) {
+    char16_t units[KESH_INT_TEXT_MAX];
+    const int n = zo_kesh_IntUnits(v, units);
+    EXPECT_EQ(String(units, n).ToUtf8(), String(v).ToUtf8());
+  }
 }
 
 uint32_t Advance(uint32_t seed, int steps) {
