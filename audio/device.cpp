@@ -50,14 +50,15 @@ void FlushDiscarded() {
       }
     }
   }
-  std::vector<ALuint> kept;
-  for (ALuint name : discarded) {
+  size_t kept = 0;
+  for (size_t i = 0; i < discarded.size(); ++i) {
+    ALuint name = discarded[i];
     alGetError();
     alDeleteBuffers(1, &name);
     // A buffer still attached to a source cannot go yet.
-    if (alGetError() != AL_NO_ERROR) kept.push_back(name);
+    if (alGetError() != AL_NO_ERROR) discarded[kept++] = name;
   }
-  discarded.swap(kept);
+  discarded.resize(kept);
 }
 
 // --- Channels ----------------------------------------------------------------------------
