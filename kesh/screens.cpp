@@ -7,7 +7,6 @@
 #include "kesh/controls.h"
 #include "kesh/draw.h"
 #include "kesh/profile.h"
-#include "kesh/scramble.h"
 #include "kesh/sound.h"
 #include "kesh/world.h"
 #include "runtime/containers.h"
@@ -787,7 +786,6 @@ int zo_kesh_AddCredit(String heading, String line1, String line2, String line3, 
 }
 
 int zo_kesh_DefaultCredits() {
-  const String none;
   const auto add = [](const char* a, const char* b, const char* c, const char* d, const char* e) {
     zo_kesh_AddCredit(String(a), String(b), String(c), String(d), String(e));
   };
