@@ -78,8 +78,10 @@ void ZoGame::gc_collect() {
 template <class Call>
 void ZoGame::Dispatch(Call call) {
   try {
+    ++_dispatchDepth;
     if (_delegate) call(_delegate);
-    gc_collect();
+    --_dispatchDepth;
+    if (_dispatchDepth == 0) gc_collect();
   } catch (ThrowableObject* exception) {
     Die(exception);
   }

@@ -148,7 +148,9 @@ class ZoGame {
 
   // The guarded dispatchers: each passes its call to the delegate when its
   // guard allows, then runs one collector step; an escaping script exception
-  // ends the program through Die.
+  // ends the program through Die. A dispatch made while the application is
+  // already running one (keys released when the window is replaced during an
+  // update) skips the step: the collector never runs under script code.
   virtual void StartGame();
   virtual void SuspendGame();
   virtual void ResumeGame();
@@ -168,6 +170,8 @@ class ZoGame {
   bool _suspended = false;
 
  private:
+  int _dispatchDepth = 0;  // calls into the application in progress
+
   // Runs one call into the application and the collector step after it.
   template <class Call>
   void Dispatch(Call call);

@@ -241,3 +241,36 @@ TEST(WindowShape, SizesOutsideOneToThreeAndFourToOneAreShortened) {
 }
 
 }  // namespace
+
+namespace {
+
+class Watched : public Object {
+ public:
+  static inline int destroyed = 0;
+  ~Watched() override { ++destroyed; }
+};
+
+class Filler2 : public Object {
+ public:
+  char bytes[1024];
+};
+
+// Replacing the window inside an update releases held keys through the
+// dispatcher; that nested call must not run the collector while the update
+// still holds objects in locals only.
+TEST_F(LoopTest, ANestedDispatchDoesNotCollectUnderTheRunningUpdate) {
+  host->StartGame();
+  Watched::destroyed = 0;
+  delegate->onUpdate = [this](int) {
+    Watched* local = new Watched;
+    for (int i = 0; i < 9000; ++i) new Filler2;  // past the full-collection threshold
+    host->KeyEvent(c_ZoGameEvent::KeyUp, KEY_A);
+    for (int i = 0; i < 9000; ++i) new Filler2;  // would destroy what a sweep freed
+    EXPECT_EQ(Watched::destroyed, 0);
+    EXPECT_NE(local, nullptr);
+  };
+  host->UpdateGame();
+  EXPECT_LT(gc_new_bytes, GC_FULL_COLLECTION_BYTES);  // the step after the update did collect
+}
+
+}  // namespace
