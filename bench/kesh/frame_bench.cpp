@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "audio/audio.h"
@@ -157,6 +158,7 @@ void Start() {
     for (const auto& s : slots) zo_kesh_KESH_ImgD[s[0]] = s[1];
     zo_kesh_KESH_Font = 99;
   }
+  std::filesystem::remove_all(g_host->dataDir);  // the slots hold what they need
 }
 
 // Keeps all 250 particles alive and spread over the screen.

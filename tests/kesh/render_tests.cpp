@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "graphics/device.h"
@@ -75,6 +76,8 @@ class RenderTest : public CoreTest {
     mkdir((dir + "/523").c_str(), 0755);
     WriteTwoFrames(dir + "/523/pair.png");
   }
+
+  static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
 
   // 32 x 16: frame 0 red, frame 1 green.
   static void WriteTwoFrames(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 
@@ -122,7 +123,10 @@ class SoundTest : public CoreTest {
     audio = new NotingAudio;
   }
 
-  static void TearDownTestSuite() { audio->Close(); }
+  static void TearDownTestSuite() {
+    audio->Close();
+    std::filesystem::remove_all(dir);
+  }
 
   void SetUp() override {
     CoreTest::SetUp();
