@@ -454,3 +454,48 @@ TEST(WindowRecreation, SurfacesRebuildTheirTexturesInTheNewContext) {
 }
 
 }  // namespace
+
+namespace {
+
+// Waits until the window's drawable has the given size.
+bool WaitForSize(GLFWwindow* window, int w, int h) {
+  for (int i = 0; i < 100; ++i) {
+    glfwPollEvents();
+    int fw = 0, fh = 0;
+    glfwGetFramebufferSize(window, &fw, &fh);
+    if (fw == w && fh == h) return true;
+    glfwWaitEventsTimeout(0.02);
+  }
+  return false;
+}
+
+TEST(WindowRecreation, ANewDrawableSizeGetsItsOwnProjection) {
+  gltest::InitRuntime();
+  GLFWwindow* window = glfwGetCurrentContext() ? glfwGetCurrentContext() : gltest::OpenWindow();
+  auto* device = new gxtkGraphics;
+  device->BeginRender();
+  device->EndRender();
+  glfwSetWindowSize(window, 320, 240);
+  ASSERT_TRUE(WaitForSize(window, 320, 240));
+
+  device->BeginRender();
+  EXPECT_EQ(device->Width(), 320);
+  EXPECT_EQ(device->Height(), 240);
+  GLfloat projection[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  EXPECT_FLOAT_EQ(projection[0], 2.0f / 320);
+  EXPECT_FLOAT_EQ(projection[5], -2.0f / 240);
+  device->SetColor(255, 255, 255);
+  device->SetAlpha(1);
+  device->Cls(0, 0, 0);
+  device->DrawRect(310, 230, 10, 10);
+  Pixels p(device, 300, 220, 20, 20);
+  device->EndRender();
+  EXPECT_EQ(p.Rgb(15, 15), kWhite);
+  EXPECT_EQ(p.Rgb(5, 5), kBlack);
+
+  glfwSetWindowSize(window, gltest::kWidth, gltest::kHeight);
+  WaitForSize(window, gltest::kWidth, gltest::kHeight);
+}
+
+}  // namespace
