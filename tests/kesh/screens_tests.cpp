@@ -188,7 +188,20 @@ TEST_F(ScoreTest, PanelsCutScoresToEightDigitsAndPlaceTheStars) {
   EXPECT_FLOAT_EQ(stars[1].y, 450 - 78 - 0.0f);
   EXPECT_FLOAT_EQ(stars[2].x, 200 - 100 + 44.0f);
 
+  // The online panel, mirrored to x = 800 - 200: names left-aligned, scores below them.
+  zo_kesh_KESH_OnlineBoard = 1;
+  zo_kesh_KESH_Score[20] = 10;
+  zo_kesh_KESH_OnName[21] = String("Mia");
+  zo_kesh_KESH_OnScore[21] = 2500;
+  from = zo_kesh_Sprtup;
+  zo_kesh_Draw_Scoreboard(200, 300, 0, 1);
+  EXPECT_EQ(TextAt(from, 204 + 30 + 38), "Mia");
+  EXPECT_EQ(TextAt(from, 204 + 30 + 38 + 16), "2500");
+  EXPECT_EQ(ImagesOf(from, 82).at(0).x, 600);
+  EXPECT_EQ(ImagesOf(from, 82).at(0).raw[DS_SCALE_X], -1);
+
   // No entry under the difficulty cursor: no lists, no stars.
+  zo_kesh_KESH_OnlineBoard = 0;
   zo_kesh_KESH_MenuPos[2] = 3;
   from = zo_kesh_Sprtup;
   zo_kesh_Draw_Scoreboard(200, 300, 1, 0);
