@@ -154,20 +154,79 @@ void c_MyGame::p_DrawRow(int y, float ox, float oy, int chance, bool& opened, bo
   p_DrawActors(y, ox, oy);
 }
 
+namespace {
+
+// Step 1 of a cell: the tile of its type, and the theme it is drawn in.
+int CellTile(int type, int& base) {
+  if (type == CELL_EXIT) {
+    // The open exit's floor cycles through the seven themes.
+    if (Plr(PLR_KEY_TAKEN) == 1) base = FRAMES_PER_ROW * static_cast<int>(std::floor(Plr(PLR_EXIT_GLOW)));
+    return TILE_FLOOR;
+  }
+  return type <= CELL_BLOCK_FIRST - 1 ? type : TILE_BLOCK;
+}
+
+// Step 3: an opened block sinks and fades; returns how far down it is drawn.
+float SinkCell(int x, int y, int type, int& tile) {
+  if (type <= CELL_OPENED - 1 || type >= 2 * CELL_OPENED) return 0;
+  float& sink = Cell(x, y, GRID_SINK);
+  sink += 0.1f + 0.2f * zo_random_Rnd();
+  if (sink > SINK_DEPTH) {
+    sink = SINK_DEPTH;
+    zo_kesh_Alpha(1 - SINK_DEPTH / SINK_FADE);
+  } else {
+    zo_kesh_Alpha(1 - sink / SINK_FADE);
+  }
+  tile = TILE_BLOCK;
+  return sink;
+}
+
+// Step 4: a side marker clears its block's flag while unlit, counts down on
+// floor, and is lit by the hero standing on it.
+void MarkerCell(int x, int y, int& tile) {
+  if (Cell(x, y, GRID_MARKER) <= MARKER_BASE - 2) return;
+  float& lit = Cell(x, y, GRID_LIT);
+  const int block = static_cast<int>(Cell(x, y, GRID_MARKER)) - MARKER_BASE;
+  if (lit < 1) {
+    lit = 0;
+    Plr(PLR_SIDES_NOW + CELL_BLOCK + block) = 0;
+  }
+  if (tile != TILE_FLOOR) return;  // under rubble it can neither count down nor be lit
+  if (lit > 0) {
+    lit -= 1;
+    tile = TILE_MARKER_LIT;
+  } else {
+    tile = TILE_MARKER;
+  }
+  if (Plr(PLR_HERO_X) == x && Plr(PLR_HERO_Y) == y && lit < MARKER_RELIGHT_BELOW) {
+    lit = MARKER_LIT_UPDATES;
+    zo_kesh_PlaySFX(SFX_MARKER);
+  }
+}
+
+// Step 6: the sparkles of a live blast, one additive and one normal.
+void BlastGlow(int x, int y, float sx, float sy) {
+  float& blast = Cell(x, y, GRID_BLAST);
+  if (blast <= 0) return;
+  const float v = blast / 54 + 0.3f;
+  blast -= 1;
+  zo_kesh_Alpha(v / 2);
+  zo_kesh_Blend(KESH_BLEND_ADDITIVE);
+  zo_kesh_DrawImg(IMG_GFX, sx, sy, static_cast<int>(std::floor(FRAME_SPARKLE + 20.99f * zo_random_Rnd())));
+  zo_kesh_Alpha(0.8f * v);
+  zo_kesh_Blend(KESH_BLEND_ALPHA);
+  zo_kesh_DrawImg(IMG_GFX, sx, sy, static_cast<int>(std::floor(FRAME_SPARKLE + 20.99f * zo_random_Rnd())));
+  zo_kesh_Alpha(1);
+}
+
+}  // namespace
+
 void c_MyGame::p_DrawCell(int x, int y, float ox, float oy, int chance, bool& opened, bool& released) {
   const float sx = ox + CELL_W * x;
   const float sy = oy + CELL_H * y;
-  float& typeCell = Cell(x, y, GRID_TYPE);
-  int type = static_cast<int>(typeCell);
+  int type = static_cast<int>(Cell(x, y, GRID_TYPE));
   int base = FRAMES_PER_ROW * static_cast<int>(Plr(PLR_THEME));
-
-  int tile = TILE_BLOCK;
-  if (type == CELL_EXIT) {
-    tile = TILE_FLOOR;
-    if (Plr(PLR_KEY_TAKEN) == 1) base = FRAMES_PER_ROW * static_cast<int>(std::floor(Plr(PLR_EXIT_GLOW)));
-  } else if (type <= CELL_BLOCK_FIRST - 1) {
-    tile = type;
-  }
+  int tile = CellTile(type, base);
 
   // Opening: every cell of a block whose markers were all lit last update.
   if (type > CELL_BLOCK_FIRST - 1 && type < BLOCK_TYPES_OPENABLE && Plr(PLR_SIDES_DONE + type) == 1) {
@@ -176,62 +235,16 @@ void c_MyGame::p_DrawCell(int x, int y, float ox, float oy, int chance, bool& op
       released = true;
     }
     type += CELL_OPENED;
-    typeCell = static_cast<float>(type);
+    Cell(x, y, GRID_TYPE) = static_cast<float>(type);
     zo_kesh_Gimme(BLOCK_CELL_POINTS, sx, sy, 1);
     opened = true;
   }
 
   zo_kesh_Alpha(1);
-  float drawY = sy;
-  if (type > CELL_OPENED - 1 && type < 2 * CELL_OPENED) {
-    float& sink = Cell(x, y, GRID_SINK);
-    sink += 0.1f + 0.2f * zo_random_Rnd();
-    if (sink > SINK_DEPTH) {
-      sink = SINK_DEPTH;
-      zo_kesh_Alpha(1 - SINK_DEPTH / SINK_FADE);
-    } else {
-      zo_kesh_Alpha(1 - sink / SINK_FADE);
-    }
-    drawY = sy + sink;
-    tile = TILE_BLOCK;
-  }
-
-  if (Cell(x, y, GRID_MARKER) > MARKER_BASE - 2) {
-    float& lit = Cell(x, y, GRID_LIT);
-    const int block = static_cast<int>(Cell(x, y, GRID_MARKER)) - MARKER_BASE;
-    if (lit < 1) {
-      lit = 0;
-      Plr(PLR_SIDES_NOW + CELL_BLOCK + block) = 0;
-    }
-    if (tile == TILE_FLOOR) {
-      if (lit > 0) {
-        lit -= 1;
-        tile = TILE_MARKER_LIT;
-      } else {
-        tile = TILE_MARKER;
-      }
-      if (Plr(PLR_HERO_X) == x && Plr(PLR_HERO_Y) == y && lit < MARKER_RELIGHT_BELOW) {
-        lit = MARKER_LIT_UPDATES;
-        zo_kesh_PlaySFX(SFX_MARKER);
-      }
-    }
-  }
-
-  zo_kesh_DrawImg(IMG_FLOOR, sx, drawY, base + tile);
-
-  float& blast = Cell(x, y, GRID_BLAST);
-  if (blast > 0) {
-    const float v = blast / 54 + 0.3f;
-    blast -= 1;
-    zo_kesh_Alpha(v / 2);
-    zo_kesh_Blend(3);
-    zo_kesh_DrawImg(IMG_GFX, sx, sy, static_cast<int>(std::floor(FRAME_SPARKLE + 20.99f * zo_random_Rnd())));
-    zo_kesh_Alpha(0.8f * v);
-    zo_kesh_Blend(1);
-    zo_kesh_DrawImg(IMG_GFX, sx, sy, static_cast<int>(std::floor(FRAME_SPARKLE + 20.99f * zo_random_Rnd())));
-    zo_kesh_Alpha(1);
-  }
-
+  const float drop = SinkCell(x, y, type, tile);
+  MarkerCell(x, y, tile);
+  zo_kesh_DrawImg(IMG_FLOOR, sx, sy + drop, base + tile);
+  BlastGlow(x, y, sx, sy);
   if (type == CELL_EXIT)
     zo_kesh_DrawImg(IMG_GFX, sx, sy, Plr(PLR_KEY_TAKEN) == 0 ? FRAME_EXIT_CLOSED : FRAME_EXIT_OPEN);
 }
