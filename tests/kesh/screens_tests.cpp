@@ -336,6 +336,22 @@ TEST_F(PauseTest, CornerPausesAndQuitStartsTheBanner) {
   EXPECT_EQ(zo_kesh_KESH_EndReason, END_QUIT);
 }
 
+TEST_F(PauseTest, HeldPointerSlidesTheIconsInAndPressesResume) {
+  Update(zo_kesh_InGame);  // in play the icons wait hidden at x = -64
+  zo_kesh_KESH_Paused = 1;
+  zo_kesh_KESH_MusicPlaying = KESH_TUNE_PAUSED;
+  PointerDown(64, 225);
+  int updates = 0;
+  while (zo_kesh_KESH_Paused == 1 && updates < 60) {
+    Update(zo_kesh_InGame);
+    ++updates;
+  }
+  EXPECT_EQ(zo_kesh_KESH_Paused, 0);
+  EXPECT_EQ(zo_kesh_KESH_MusicPlaying, KESH_TUNE_PLAYING);
+  EXPECT_EQ(zo_kesh_KESH_EndofGame, 0);
+  EXPECT_EQ(updates, 11);  // from -64, 8 units per update, until the 96-wide box reaches x = 64
+}
+
 TEST_F(PauseTest, SlowBallReachesThePaddleAndTheRallyCounts) {
   const float cx = 800 - 256, cy = 225;
   Toy(TOY_BALL_X) = cx;
