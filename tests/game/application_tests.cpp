@@ -16,6 +16,7 @@ class AppTest : public GameTest {
     zo_kesh_KESH_CanSend = 1;
     zo_kesh_KESH_AllowName = 1;
     zo_kesh_KESH_Levels = 3;
+    for (int& m : zo_kesh_KESH_MenuPos) m = 0;
     // Nothing listens here: a report that is sent simply fails to connect.
     zo_game_ScoreServer = String("http://127.0.0.1:9");
     for (int& s : zo_kesh_KESH_Score) s = 0;
@@ -205,6 +206,36 @@ TEST_F(AppTest, StartUpSetsTheGameUp) {
   EXPECT_EQ(zo_kesh_KESH_MenuPos[5], zo_kesh_jscrw - 32);
   EXPECT_EQ(zo_kesh_KESH_ForceSend, 0);
   EXPECT_GT(zo_kesh_KESH_Creds, 0);
+}
+
+TEST_F(AppTest, LoadingRunsSixtyUpdatesThenTheMenuThenAGame) {
+  zo_kesh_KESH_GameType = 0;
+  zo_kesh_KESH_LastPlay = 0;
+  game->p_OnCreate();
+  for (int n = 1; n <= 60; ++n) {
+    game->p_OnUpdate();
+    ASSERT_EQ(zo_kesh_KESH_Loader, n + 1) << "missing files do not stop the loading";
+    ASSERT_EQ(zo_kesh_KESH_MenuPos[10], -64);
+  }
+  EXPECT_EQ(zo_kesh_KESH_Set[100], 1);
+  game->p_OnUpdate();
+  EXPECT_EQ(zo_kesh_KESH_Loader, 0);
+  EXPECT_EQ(zo_kesh_KESH_MenuPos[10], -60) << "the title screen's intro started";
+
+  // Start Game, then Normal: the Enter key pressed for one update each time.
+  constexpr int KEY_ENTER_CODE = 13;
+  for (int press = 0; press < 2; ++press) {
+    zo_input_device->p_KeyEvent(c_ZoGameEvent::KeyDown, KEY_ENTER_CODE);
+    game->p_OnUpdate();
+    zo_input_device->p_KeyEvent(c_ZoGameEvent::KeyUp, KEY_ENTER_CODE);
+    game->p_OnUpdate();
+  }
+  EXPECT_EQ(zo_kesh_KESH_GameType, NORMAL);
+  EXPECT_EQ(zo_kesh_KESH_GameMode, 10) << "the update after the choice starts the game";
+  EXPECT_EQ(zo_kesh_KESH_LastPlay, 0);
+  game->p_OnUpdate();
+  EXPECT_EQ(Plr(PLR_LEVEL), 1);
+  EXPECT_EQ(zo_kesh_KESH_MenuPos[10], -64);
 }
 
 }  // namespace

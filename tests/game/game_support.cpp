@@ -12,6 +12,7 @@ void GameTest::SetUpTestSuite() {
   zoInit_net();
   zoInit_kesh();
   zoInit_game();
+  zo_input_SetInputDevice((new c_InputDevice)->m_new());
   gc_init2();
 }
 

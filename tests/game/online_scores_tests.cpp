@@ -152,12 +152,15 @@ class LoopbackServer {
     thread_ = std::thread([this] { Serve(); });
   }
   ~LoopbackServer() {
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
     close(listener_);
   }
   int port() const { return port_; }
-  // The request as received; valid once the reply has been read by the client.
-  const std::string& request() const { return request_; }
+  // Waits for the one exchange to end and returns the request as received.
+  const std::string& Request() {
+    if (thread_.joinable()) thread_.join();
+    return request_;
+  }
 
  private:
   void Serve() {
@@ -223,7 +226,7 @@ TEST_F(OnlineTest, ScoreServerReceivesTheScrambledReportAndItsReplyIsRead) {
   ASSERT_EQ(zo_kesh_KESH_WebQueue, 2);
   EXPECT_EQ(game->m_request->m_status, 200);
 
-  const std::string& request = server.request();
+  const std::string& request = server.Request();
   const std::string head = "GET /Scores.php?Game=0523&Score=";
   const std::string tail = " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
   ASSERT_EQ(request.substr(0, head.size()), head);
