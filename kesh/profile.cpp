@@ -310,8 +310,8 @@ ScreenArrows NameBoxes(int& c) {
     }
     if (i != c) continue;
     zo_kesh_SetRot(90);
-    zo_kesh_Text(x, y - NAME_ARROW_OFFSET, String(">"), 1, 1, 0, 0);
-    zo_kesh_Text(x, y + NAME_ARROW_OFFSET, String("<"), 1, 1, 0, 0);
+    zo_kesh_Label(x, y - NAME_ARROW_OFFSET, u">", 1, 1);
+    zo_kesh_Label(x, y + NAME_ARROW_OFFSET, u"<", 1, 1);
     zo_kesh_SetRot(0);
     if (Latch(LATCH_NAME_KEYS) == 0 && zo_kesh_mdAll > 0) {
       arrows.up = arrows.up || zo_kesh_MouseIn_Centered(x - 8, y - NAME_ARROW_OFFSET,
@@ -389,8 +389,8 @@ bool FinishButton() {
   const bool pressed = zo_kesh_mdAll > 0 && zo_kesh_MouseIn_Centered(FINISH_X, FINISH_Y, side, side);
   zo_kesh_KeyPadMouse = zo_app_Millisecs() % 2000 < 1000 ? KESH_METHOD_JOYPAD : KESH_METHOD_KEYBOARD;
   zo_kesh_SetSize(0.5f, 0.5f);
-  zo_kesh_Text(FINISH_X, 84, String("Finish"), 1, 1, 0, 0);
-  zo_kesh_Text(FINISH_X, 66, String(u"\u00acI"), 1, 1, 0, 0);
+  zo_kesh_Label(FINISH_X, 84, u"Finish", 1, 1);
+  zo_kesh_Label(FINISH_X, 66, u"\u00acI", 1, 1);
   return pressed;
 }
 
@@ -401,15 +401,15 @@ constexpr int PANEL_SLOT = 82;
 constexpr int STAR_SLOT = 74;
 constexpr int LIFE_FRAME = 8;
 constexpr int SCORE_FIELD = 8;  // characters of a panel score
-constexpr char SCORE_PAD[] = "            ";
+constexpr std::u16string_view SCORE_PAD = u"            ";
 constexpr int MENUPOS_DIFFICULTY = 2;        // the game's difficulty list cursor
 constexpr int MENUPOS_DIFFICULTY_COUNT = 12;  // entries of that list
 // The table has room for difficulties 0 .. 499.
 constexpr int LAST_DIFFICULTY = PROFILE_SCORES / SCORE_STRIDE - 1;
 
-String PlaceName(int r) {
-  static const char* const names[] = {"1st", "2nd", "3rd", "4th", "5th"};
-  return String(names[r - 1]);
+std::u16string_view PlaceName(int r) {
+  static constexpr std::u16string_view names[] = {u"1st", u"2nd", u"3rd", u"4th", u"5th"};
+  return names[r - 1];
 }
 
 // The place 1..5 of the next score above s in a best-five list at base.
@@ -432,7 +432,7 @@ void Targets(float x, int s) {
     const int score = zo_kesh_KESH_OnScore[base + r - 1];
     const bool leading = r == 1 && s > score;
     zo_kesh_SetCol(leading ? 100 : FULL, leading ? 180 : FULL, leading ? FULL : 100, alpha);
-    zo_kesh_Text(x - TARGET_OFFSET, 24, String(score), 1, 1, 0, 0);
+    ScreenText().Add(score).Draw(x - TARGET_OFFSET, 24, 1, 1);
     zo_kesh_SetCol(FULL, 180, 100, 0.75f);
     zo_kesh_Text(x - TARGET_OFFSET, 8, zo_kesh_KESH_OnName[base + r - 1], 1, 1, 0, 0);
   }
@@ -441,9 +441,9 @@ void Targets(float x, int s) {
   const int score = zo_kesh_KESH_Score[base + r - 1];
   const bool leading = r == 1 && (s > best || best == 0);
   zo_kesh_SetCol(leading ? 100 : FULL, leading ? 180 : FULL, leading ? FULL : 100, alpha);
-  zo_kesh_Text(x + TARGET_OFFSET, 24, String(score), 1, 1, 0, 0);
+  ScreenText().Add(score).Draw(x + TARGET_OFFSET, 24, 1, 1);
   zo_kesh_SetCol(FULL, 180, 100, 0.75f);
-  zo_kesh_Text(x + TARGET_OFFSET, 8, PlaceName(r), 1, 1, 0, 0);
+  zo_kesh_Label(x + TARGET_OFFSET, 8, PlaceName(r), 1, 1);
 }
 
 void Lives(float x, int column) {
@@ -462,9 +462,11 @@ int EaseShownScore(int column) {
   return static_cast<int>(shown);
 }
 
-String PanelScore(int score) {
-  const String text = String(SCORE_PAD) + String(score);
-  return text.Slice(text.Length() - SCORE_FIELD);
+// Twelve blanks and the number, of which the last 8 characters are shown.
+ScreenText PanelScore(int score) {
+  ScreenText text;
+  text.Add(SCORE_PAD).Add(score).KeepLast(SCORE_FIELD);
+  return text;
 }
 
 struct Wobble {
@@ -480,14 +482,14 @@ void LocalPanel(float x, float y, int Y, int t, bool listed) {
   zo_kesh_ResetDraw();
   zo_kesh_DrawImg(PANEL_SLOT, x, y, 0);
   zo_kesh_SetSize(0.5f, 0.5f);
-  zo_kesh_Text(x - 64, Y, String("Top 5"), 1, 1, 0, 0);
+  zo_kesh_Label(x - 64, Y, u"Top 5", 1, 1);
   if (!listed) return;
   const Wobble wobble = WobbleNow();
   for (int i = 0; i < SCORE_PLACES; ++i) {
     const bool latest = t == zo_kesh_KESH_LastPlay && i == zo_kesh_KESH_LastRank;
     const float lx = x - 56 + (latest ? wobble.dx : 0);
     const float ly = Y + 40 + 28 * i + (latest ? wobble.dy : 0);
-    zo_kesh_Text(lx, ly, PanelScore(zo_kesh_KESH_Score[SCORE_STRIDE * t + i]), 1, 1, 0, 0);
+    PanelScore(zo_kesh_KESH_Score[SCORE_STRIDE * t + i]).Draw(lx, ly, 1, 1);
   }
 }
 
@@ -515,7 +517,7 @@ void OnlinePanel(float x, float y, int Y, int t, bool listed) {
   zo_kesh_SetSize(-1, 1);
   zo_kesh_DrawImg(PANEL_SLOT, X, y, 0);
   zo_kesh_SetSize(0.45f, 0.45f);
-  zo_kesh_Text(X + 64, Y, String("Online"), 1, 1, 0, 0);
+  zo_kesh_Label(X + 64, Y, u"Online", 1, 1);
   if (!listed) return;
   const Wobble wobble = WobbleNow();
   const int base = SCORE_STRIDE * t;
@@ -524,7 +526,7 @@ void OnlinePanel(float x, float y, int Y, int t, bool listed) {
     const float dx = mine ? wobble.dx : 0, dy = mine ? wobble.dy : 0;
     const float line = Y + 30 + 38 * i;
     zo_kesh_Text(X + 6 + dx, line + dy, zo_kesh_KESH_OnName[base + i], 0, 1, 0, 0);
-    zo_kesh_Text(X + 56 + dx, line + 16 + dy, PanelScore(zo_kesh_KESH_OnScore[base + i]), 1, 1, 0, 0);
+    PanelScore(zo_kesh_KESH_OnScore[base + i]).Draw(X + 56 + dx, line + 16 + dy, 1, 1);
   }
 }
 
@@ -660,7 +662,7 @@ int zo_kesh_EnterName() {
   if (!anyHeld) Latch(LATCH_NAME_KEYS) = 0;
   White(1);
   zo_kesh_SetSize(1.25f, 1.25f);
-  zo_kesh_Text(zo_kesh_jscrw / 2, zo_kesh_jscrh / 2 - 128, String("Enter Your Name"), 1, 1, 0, 0);
+  zo_kesh_Label(zo_kesh_jscrw / 2, zo_kesh_jscrh / 2 - 128, u"Enter Your Name", 1, 1);
   const ScreenArrows arrows = NameBoxes(c);
   StepCharacter(c, arrows);
   MoveCursor(c);
@@ -692,7 +694,7 @@ int zo_kesh_ShowScores(int mode, int p1, int p2, int p3, int p4, int p5) {
     zo_kesh_SetCol(100, FULL, 100, 0.75f);
     const float scale = columns > 2 ? 0.5f : 0.75f;
     zo_kesh_SetSize(scale, scale);
-    zo_kesh_Text(x, 16, String(shown), 1, 1, 0, 0);
+    ScreenText().Add(shown).Draw(x, 16, 1, 1);
     if (columns == 1) Targets(x, shown);
   }
   zo_kesh_ResetDraw();

@@ -71,13 +71,13 @@ constexpr int SETTING_NONE = 99;       // the Back and Fullscreen rows' setting
 bool Selected(int row) { return MenuPos(MENUPOS_OPTION_ROW) == row; }
 
 void DrawSwitch(int cx, int y, int value, int style) {
-  const char* word;
+  std::u16string_view word;
   if (style == STYLE_INVERTED) {
-    word = value == 0 ? "   Standard" : "Inverted   ";
+    word = value == 0 ? u"   Standard" : u"Inverted   ";
   } else {
-    word = value == 0 ? "Off   " : "    On";
+    word = value == 0 ? u"Off   " : u"    On";
   }
-  zo_kesh_Text(cx + VALUE_X, y - 8, String(word), 1, 1, 0, 0);
+  zo_kesh_Label(cx + VALUE_X, y - 8, word, 1, 1);
 }
 
 // A pointer on the value of a selected switch flips it.
@@ -95,9 +95,9 @@ void DrawSlider(int cx, int y, int setting, bool selected) {
   for (int i = 0; i <= SLIDER_MAX; ++i) {
     const int x = cx + SLIDER_STEP * i - 88;
     if (zo_kesh_KESH_Set[setting] == i) {
-      zo_kesh_Text(x, y + 2, String("#"), 1, 1, 0, 0);
+      zo_kesh_Label(x, y + 2, u"#", 1, 1);
     } else {
-      zo_kesh_Text(x, y + 2 - 2 * i, String("."), 1, 1, 0, 0);
+      zo_kesh_Label(x, y + 2 - 2 * i, u".", 1, 1);
     }
     if (selected && zo_kesh_MouseIn_Centered(x - 6, y, SLIDER_BOX_W, SLIDER_BOX_H)) {
       Latch(LATCH_OPTION_TOUCH) = LATCH_SLIDER;
@@ -171,32 +171,40 @@ void LeaveOptions() {
   zo_kesh_Save();
 }
 
+// The rows' labels, made once: the screen runs every update.
+struct OptionLabels {
+  String back{"Back"}, overscan{"Overscan"}, fullscreen{"Fullscreen [F11]"}, sfx{"SFX"},
+      music{"Music"}, invertLeft{"Invert Y - Left Stick"}, invertRight{"Invert Y - Right Stick"},
+      screenshot{"Screenshot Mode [F2]"}, framerate{"Framerate [F1]"};
+};
+
 // Returns the number of the last row.
 int OptionRows() {
+  static const OptionLabels labels;
   const int e = MenuPos(MENUPOS_LIST_SHOWN);
   const int o = zo_kesh_isOuya == 1 ? 2 : 1;
   const auto at = [e](int row) { return e + ROW_SPACING * row; };
-  if (zo_kesh_Option(e, SETTING_NONE, 0, 0, String("Back"), 0, 0, 0)) {
+  if (zo_kesh_Option(e, SETTING_NONE, 0, 0, labels.back, 0, 0, 0)) {
     MenuPos(MENUPOS_OPTION_ROW) = 0;
     zo_kesh_LockKeys();
     LeaveOptions();
   }
   if (o == 2) {
-    zo_kesh_Option(at(1), SET_OVERSCAN, 1, 3, String("Overscan"), 0, SLIDER_MAX, 0);
+    zo_kesh_Option(at(1), SET_OVERSCAN, 1, 3, labels.overscan, 0, SLIDER_MAX, 0);
     if (Selected(1)) DrawOverscanCorners();
   }
-  if (zo_kesh_Option(at(o), SETTING_NONE, o, 3, String("Fullscreen [F11]"), 0, 0, 0)) {
+  if (zo_kesh_Option(at(o), SETTING_NONE, o, 3, labels.fullscreen, 0, 0, 0)) {
     zo_kesh_FullscreenFlip();
   }
-  zo_kesh_Option(at(o + 1), SET_SOUND_VOLUME, o + 1, 1, String("SFX"), 0, SLIDER_MAX, 0);
-  zo_kesh_Option(at(o + 2), SET_MUSIC_VOLUME, o + 2, 2, String("Music"), 0, SLIDER_MAX, 0);
-  zo_kesh_Option(at(o + 3), SET_INVERT_LEFT_Y, o + 3, 4, String("Invert Y - Left Stick"), 0, 1,
+  zo_kesh_Option(at(o + 1), SET_SOUND_VOLUME, o + 1, 1, labels.sfx, 0, SLIDER_MAX, 0);
+  zo_kesh_Option(at(o + 2), SET_MUSIC_VOLUME, o + 2, 2, labels.music, 0, SLIDER_MAX, 0);
+  zo_kesh_Option(at(o + 3), SET_INVERT_LEFT_Y, o + 3, 4, labels.invertLeft, 0, 1,
                  STYLE_INVERTED);
-  zo_kesh_Option(at(o + 4), SET_INVERT_RIGHT_Y, o + 4, 5, String("Invert Y - Right Stick"), 0, 1,
+  zo_kesh_Option(at(o + 4), SET_INVERT_RIGHT_Y, o + 4, 5, labels.invertRight, 0, 1,
                  STYLE_INVERTED);
-  zo_kesh_Option(at(o + 5), SET_SCREENSHOT_MODE, o + 5, 3, String("Screenshot Mode [F2]"), 0, 1,
+  zo_kesh_Option(at(o + 5), SET_SCREENSHOT_MODE, o + 5, 3, labels.screenshot, 0, 1,
                  STYLE_ON_OFF);
-  zo_kesh_Option(at(o + 6), SET_DEBUG_MODE, o + 6, 47, String("Framerate [F1]"), 0, 1,
+  zo_kesh_Option(at(o + 6), SET_DEBUG_MODE, o + 6, 47, labels.framerate, 0, 1,
                  STYLE_ON_OFF);
   zo_kesh_KESH_ScreenshotMode = zo_kesh_KESH_Set[SET_SCREENSHOT_MODE];
   zo_kesh_KESH_DebugMode = zo_kesh_KESH_Set[SET_DEBUG_MODE];
@@ -356,7 +364,7 @@ void PauseTitle(float cx, float cy, int t) {
   zo_kesh_SetSize(1, 1);
   const float x = cx + zo_math_Sin(t / 40) * 64;
   const float y = cy - zo_math_Cos(t / 30) * 32;
-  zo_kesh_Text(x, y, String("Paused"), 1, 1, t * 0.25f, 16);
+  zo_kesh_Label(x, y, u"Paused", 1, 1, t * 0.25f, 16);
 }
 
 void PauseRings(float cx, float cy, int t) {
@@ -466,18 +474,18 @@ constexpr int BANNER_STOP_TUNE = 60;
 constexpr int BANNER_SOUND = 70;
 
 struct BannerWords {
-  const char* first;
-  const char* second;
+  std::u16string_view first;
+  std::u16string_view second;
 };
 
 BannerWords WordsFor(int reason) {
   switch (reason) {
-    case END_LEVEL_COMPLETE: return {"Level", "Complete"};
-    case END_QUIT: return {"Quit", "Game"};
-    case END_CAUGHT: return {"You Got", "Cuddled"};
-    case END_OUT_OF_TIME: return {"Out Of", "Time"};
-    case END_WELL_DONE: return {"!Well", "Done!"};
-    default: return {"Game", "Over"};
+    case END_LEVEL_COMPLETE: return {u"Level", u"Complete"};
+    case END_QUIT: return {u"Quit", u"Game"};
+    case END_CAUGHT: return {u"You Got", u"Cuddled"};
+    case END_OUT_OF_TIME: return {u"Out Of", u"Time"};
+    case END_WELL_DONE: return {u"!Well", u"Done!"};
+    default: return {u"Game", u"Over"};
   }
 }
 
@@ -488,6 +496,8 @@ void BannerTimeline(int n) {
 }
 
 // --- Credits -------------------------------------------------------------------------------------
+constexpr std::u16string_view MAKER_HANDLE = u"Lantern Lou Team";
+constexpr std::u16string_view ENGINE_ADDRESS = u"velk.example.org";
 constexpr int CRED_TURN = 270;
 constexpr int CRED_PREVIEW = 17;
 constexpr float CRED_PREVIEW_STEP = 12;
@@ -497,11 +507,11 @@ int CreditEntries() { return std::max(1, (zo_kesh_KESH_Creds - CREDIT_STRINGS) /
 void CreditsCorners(int w, int h) {
   White(1);
   zo_kesh_SetSize(0.5f, 0.5f);
-  zo_kesh_Text(96, 24, String("A Game by"), 1, 1, 0, 0);
-  zo_kesh_Text(96, 52, String("Lantern Lou Team"), 1, 1, 0, 0);
-  zo_kesh_Text(96, 80, String("for"), 1, 1, 0, 0);
-  zo_kesh_Text(w - 96, h - 128, String("Created using"), 1, 1, 0, 0);
-  zo_kesh_Text(w - 96, h - 32, String("velk.example.org"), 1, 1, 0, 0);
+  zo_kesh_Label(96, 24, u"A Game by", 1, 1);
+  zo_kesh_Label(96, 52, MAKER_HANDLE, 1, 1);
+  zo_kesh_Label(96, 80, u"for", 1, 1);
+  zo_kesh_Label(w - 96, h - 128, u"Created using", 1, 1);
+  zo_kesh_Label(w - 96, h - 32, ENGINE_ADDRESS, 1, 1);
   zo_kesh_SetSize(1, 1);
   zo_kesh_DrawImg(SLOT_ICONS, 96, 128, 10);
   zo_kesh_DrawImg(SLOT_ICONS, w - 96, h - 80, 9);
@@ -552,8 +562,8 @@ void CreditsPreview(int h) {
 void CreditsCounters(int w) {
   White(1);
   zo_kesh_SetSize(0.5f, 0.5f);
-  zo_kesh_Text(w - 4, 4, String("Plays : ") + String(zo_kesh_KESH_Set[5]), 2, 0, 0, 0);
-  zo_kesh_Text(w - 4, 26, String(zo_kesh_RealW) + String(":") + String(zo_kesh_RealH), 2, 0, 0, 0);
+  ScreenText().Add(u"Plays : ").Add(zo_kesh_KESH_Set[5]).Draw(w - 4, 4, 2, 0);
+  ScreenText().Add(zo_kesh_RealW).Add(u":").Add(zo_kesh_RealH).Draw(w - 4, 26, 2, 0);
 }
 
 void MarkRoots() {
@@ -562,6 +572,38 @@ void MarkRoots() {
   gc_mark_q(zo_kesh_KESH_Cred);
 }
 }  // namespace
+
+// --- Text without allocation ----------------------------------------------------------------------
+int zo_kesh_Label(float x, float y, std::u16string_view text, float alignX, float alignY,
+                  float wavePhase, float waveAmp) {
+  return zo_kesh_TextUnits(x, y, text.data(), static_cast<int>(text.size()), alignX, alignY,
+                           wavePhase, waveAmp);
+}
+
+ScreenText& ScreenText::Add(std::u16string_view words) {
+  for (char16_t c : words) {
+    if (length_ < SCREEN_TEXT_MAX) units_[length_++] = c;
+  }
+  return *this;
+}
+
+ScreenText& ScreenText::Add(int number) {
+  char16_t digits[KESH_INT_TEXT_MAX];
+  const int n = zo_kesh_IntUnits(number, digits);
+  return Add(std::u16string_view(digits, static_cast<std::size_t>(n)));
+}
+
+ScreenText& ScreenText::KeepLast(int n) {
+  if (n < length_) {
+    std::copy(units_ + (length_ - n), units_ + length_, units_);
+    length_ = n;
+  }
+  return *this;
+}
+
+int ScreenText::Draw(float x, float y, float alignX, float alignY) const {
+  return zo_kesh_TextUnits(x, y, units_, length_, alignX, alignY, 0, 0);
+}
 
 // --- Shared background -----------------------------------------------------------------------------
 int zo_kesh_DriftBackground() {
@@ -725,9 +767,11 @@ int zo_kesh_Pause_Menu() {
   ToyRallyLines(cx, cy, t);
   White(1);
   zo_kesh_SetSize(0.5f, 0.5f);
-  const String score = String(static_cast<int>(Toy(TOY_RALLY))) + String(":") +
-                       String(static_cast<int>(Toy(TOY_BEST)));
-  zo_kesh_Text(zo_kesh_jscrw - 8, zo_kesh_jscrh - 8, score, 2, 2, 0, 0);
+  ScreenText()
+      .Add(static_cast<int>(Toy(TOY_RALLY)))
+      .Add(u":")
+      .Add(static_cast<int>(Toy(TOY_BEST)))
+      .Draw(zo_kesh_jscrw - 8, zo_kesh_jscrh - 8, 2, 2);
 
   const int pressed = PauseIcons(cy);
   const int chosen = PauseKeys();
@@ -768,8 +812,8 @@ int zo_kesh_GameOver() {
   White(1);
   zo_kesh_SetSize(2, 2);
   const int mid = zo_kesh_jscrh / 2;
-  zo_kesh_Text(w * 0.35f, mid - h - 36, String(words.first), 1, 1, 0, 0);
-  zo_kesh_Text(w * 0.65f, mid + h + 36, String(words.second), 1, 1, 0, 0);
+  zo_kesh_Label(w * 0.35f, mid - h - 36, words.first, 1, 1);
+  zo_kesh_Label(w * 0.65f, mid + h + 36, words.second, 1, 1);
   zo_kesh_ResetDraw();
   BannerTimeline(n);
   return 0;

@@ -5,6 +5,8 @@
 // the control table.
 #pragma once
 
+#include <string_view>
+
 #include "runtime/array.h"
 #include "runtime/string.h"
 
@@ -86,6 +88,27 @@ constexpr int CREDIT_STRINGS = 5;  // a heading and four lines
 constexpr int CREDIT_TABLE_LENGTH = 1024;
 
 extern Array<String> zo_kesh_KESH_Cred;
+
+// --- Text without allocation ------------------------------------------------------------------------
+// The screens run every update, and an update allocates nothing: their fixed
+// words are drawn from literals and their numbers assembled in place.
+int zo_kesh_Label(float x, float y, std::u16string_view text, float alignX, float alignY,
+                  float wavePhase = 0, float waveAmp = 0);
+
+// Up to SCREEN_TEXT_MAX units of words and numbers, drawn as one text.
+constexpr int SCREEN_TEXT_MAX = 64;
+class ScreenText {
+ public:
+  ScreenText& Add(std::u16string_view words);
+  ScreenText& Add(int number);
+  // Keeps only the last n units (fewer stay as they are).
+  ScreenText& KeepLast(int n);
+  int Draw(float x, float y, float alignX, float alignY) const;
+
+ private:
+  char16_t units_[SCREEN_TEXT_MAX];
+  int length_ = 0;
+};
 
 // --- Screens and helpers ------------------------------------------------------------------------------
 // The drifting rainbow background with its tile pattern (options, credits, name entry).

@@ -31,3 +31,9 @@ if(LL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_options(kesh_profile_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(kesh_profile_fuzz PRIVATE -fsanitize=fuzzer)
 endif()
+
+# Counts heap blocks by taking malloc's place: skipped in sanitizer builds.
+ll_add_test(NAME kesh_screens_alloc_tests
+  SOURCES screens_alloc_tests.cpp ${KESH_SCREENS_FIXTURE}
+  LIBS kesh
+  LABELS unit)
