@@ -171,6 +171,10 @@ void LeaveOptions() {
   zo_kesh_Save();
 }
 
+// Frames of the option icons (slot 81).
+constexpr int ICON_BACK = 0, ICON_SFX = 1, ICON_MUSIC = 2, ICON_SCREEN = 3, ICON_LEFT_STICK = 4,
+              ICON_RIGHT_STICK = 5, ICON_FRAMERATE = 47;
+
 // The rows' labels, made once: the screen runs every update.
 struct OptionLabels {
   String back{"Back"}, overscan{"Overscan"}, fullscreen{"Fullscreen [F11]"}, sfx{"SFX"},
@@ -184,27 +188,27 @@ int OptionRows() {
   const int e = MenuPos(MENUPOS_LIST_SHOWN);
   const int o = zo_kesh_isOuya == 1 ? 2 : 1;
   const auto at = [e](int row) { return e + ROW_SPACING * row; };
-  if (zo_kesh_Option(e, SETTING_NONE, 0, 0, labels.back, 0, 0, 0)) {
+  if (zo_kesh_Option(e, SETTING_NONE, 0, ICON_BACK, labels.back, 0, 0, 0)) {
     MenuPos(MENUPOS_OPTION_ROW) = 0;
     zo_kesh_LockKeys();
     LeaveOptions();
   }
   if (o == 2) {
-    zo_kesh_Option(at(1), SET_OVERSCAN, 1, 3, labels.overscan, 0, SLIDER_MAX, 0);
+    zo_kesh_Option(at(1), SET_OVERSCAN, 1, ICON_SCREEN, labels.overscan, 0, SLIDER_MAX, 0);
     if (Selected(1)) DrawOverscanCorners();
   }
-  if (zo_kesh_Option(at(o), SETTING_NONE, o, 3, labels.fullscreen, 0, 0, 0)) {
+  if (zo_kesh_Option(at(o), SETTING_NONE, o, ICON_SCREEN, labels.fullscreen, 0, 0, 0)) {
     zo_kesh_FullscreenFlip();
   }
-  zo_kesh_Option(at(o + 1), SET_SOUND_VOLUME, o + 1, 1, labels.sfx, 0, SLIDER_MAX, 0);
-  zo_kesh_Option(at(o + 2), SET_MUSIC_VOLUME, o + 2, 2, labels.music, 0, SLIDER_MAX, 0);
-  zo_kesh_Option(at(o + 3), SET_INVERT_LEFT_Y, o + 3, 4, labels.invertLeft, 0, 1,
+  zo_kesh_Option(at(o + 1), SET_SOUND_VOLUME, o + 1, ICON_SFX, labels.sfx, 0, SLIDER_MAX, 0);
+  zo_kesh_Option(at(o + 2), SET_MUSIC_VOLUME, o + 2, ICON_MUSIC, labels.music, 0, SLIDER_MAX, 0);
+  zo_kesh_Option(at(o + 3), SET_INVERT_LEFT_Y, o + 3, ICON_LEFT_STICK, labels.invertLeft, 0, 1,
                  STYLE_INVERTED);
-  zo_kesh_Option(at(o + 4), SET_INVERT_RIGHT_Y, o + 4, 5, labels.invertRight, 0, 1,
+  zo_kesh_Option(at(o + 4), SET_INVERT_RIGHT_Y, o + 4, ICON_RIGHT_STICK, labels.invertRight, 0, 1,
                  STYLE_INVERTED);
-  zo_kesh_Option(at(o + 5), SET_SCREENSHOT_MODE, o + 5, 3, labels.screenshot, 0, 1,
+  zo_kesh_Option(at(o + 5), SET_SCREENSHOT_MODE, o + 5, ICON_SCREEN, labels.screenshot, 0, 1,
                  STYLE_ON_OFF);
-  zo_kesh_Option(at(o + 6), SET_DEBUG_MODE, o + 6, 47, labels.framerate, 0, 1,
+  zo_kesh_Option(at(o + 6), SET_DEBUG_MODE, o + 6, ICON_FRAMERATE, labels.framerate, 0, 1,
                  STYLE_ON_OFF);
   zo_kesh_KESH_ScreenshotMode = zo_kesh_KESH_Set[SET_SCREENSHOT_MODE];
   zo_kesh_KESH_DebugMode = zo_kesh_KESH_Set[SET_DEBUG_MODE];
@@ -252,7 +256,6 @@ constexpr int PAUSE_IDLE_SLIDE_OUT = 580;
 constexpr int PAUSE_QUIT = 0, PAUSE_RESUME = 1, PAUSE_OPTIONS = 2;
 constexpr int FRAME_PAUSE = 0, FRAME_QUIT = 1, FRAME_RESUME = 3, FRAME_SELECTION = 6;
 constexpr int FRAME_COG_A = 12, FRAME_COG_B = 13, FRAME_COG_C = 14;
-constexpr int MUSIC_PLAYING = 1, MUSIC_PAUSED = 2;
 
 constexpr float TOY_RADIUS = 196;
 constexpr int TOY_SQUARES = 16;     // squares each side of the paddle's middle
@@ -267,10 +270,10 @@ constexpr float TOY_SPIN_LIMIT = 4;
 constexpr float TOY_SPIN_DECAY = 0.02f;
 
 void PauseTuneIfPlaying() {
-  if (zo_kesh_KESH_MusicPlaying == MUSIC_PLAYING) zo_kesh_PauseTune();
+  if (zo_kesh_KESH_MusicPlaying == KESH_TUNE_PLAYING) zo_kesh_PauseTune();
 }
 void ResumeTuneIfPaused() {
-  if (zo_kesh_KESH_MusicPlaying == MUSIC_PAUSED) zo_kesh_ResumeTune();
+  if (zo_kesh_KESH_MusicPlaying == KESH_TUNE_PAUSED) zo_kesh_ResumeTune();
 }
 
 float ToyHit(int h, int field) { return Toy(TOY_HIT_BASE + TOY_HIT_STRIDE * h + field); }
