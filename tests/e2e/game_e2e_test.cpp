@@ -6,6 +6,7 @@
 #include <chrono>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -63,4 +64,92 @@ TEST(GameEndToEnd, TheTitleScreenIsDrawnAfterLoading) {
     EXPECT_TRUE(game.running()) << game.output();
     game.requestClose();
     EXPECT_EQ(game.waitExit(), 0);
+}
+
+namespace {
+
+const int kProfileParts = 10535;    // a complete record split at "|"
+const int kUserIdFirstField = 219;  // the two halves of the player's id
+
+std::vector<std::string> splitRecord(const std::string& record) {
+    std::vector<std::string> parts;
+    std::string::size_type start = 0;
+    for (;;) {
+        std::string::size_type bar = record.find('|', start);
+        if (bar == std::string::npos) {
+            parts.push_back(record.substr(start));
+            return parts;
+        }
+        parts.push_back(record.substr(start, bar - start));
+        start = bar + 1;
+    }
+}
+
+// Title menu -> Options -> back: the options screen saves the profile when left.
+void visitOptions(GameSession& game) {
+    game.hold("Down");
+    game.hold("Down");
+    game.hold("Return");
+    pause(800);
+    game.hold("Escape");
+    pause(800);
+}
+
+std::string runAndVisitOptions(const std::string& profile) {
+    GameSession game(profile);
+    if (!game.start() || !game.waitForWindow()) return "";
+    pause(3000);
+    visitOptions(game);
+    game.hold("F4");
+    EXPECT_EQ(game.waitExit(), 0) << game.output();
+    return game.savedState();
+}
+
+}  // namespace
+
+TEST(GameEndToEnd, LeavingTheOptionsSavesACompleteProfile) {
+    std::string saved = runAndVisitOptions("");
+    ASSERT_FALSE(saved.empty()) << "no profile was saved";
+    std::vector<std::string> parts = splitRecord(saved);
+    EXPECT_EQ(parts.front(), "KESH_v2.0");
+    EXPECT_EQ(static_cast<int>(parts.size()), kProfileParts);
+}
+
+TEST(GameEndToEnd, TheSavedProfileKeepsItsIdentityAcrossRuns) {
+    std::string first = runAndVisitOptions("");
+    ASSERT_FALSE(first.empty());
+    std::string second = runAndVisitOptions(first);
+    ASSERT_FALSE(second.empty());
+    std::vector<std::string> a = splitRecord(first), b = splitRecord(second);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(a[kUserIdFirstField], b[kUserIdFirstField]);
+    EXPECT_EQ(a[kUserIdFirstField + 1], b[kUserIdFirstField + 1]);
+}
+
+TEST(GameEndToEnd, ADifficultyStartsAGameThatCanBePlayed) {
+    GameSession game;
+    ASSERT_TRUE(game.start());
+    ASSERT_TRUE(game.waitForWindow()) << game.output();
+    pause(3000);
+    std::string menuShot = game.workDir() + "/menu.png";
+    ASSERT_TRUE(game.screenshot(menuShot));
+
+    game.hold("Return");  // Start Game opens the difficulty list
+    pause(400);
+    game.hold("Return");  // the list's cursor starts on a difficulty
+    pause(1500);
+    std::string playShot = game.workDir() + "/play.png";
+    ASSERT_TRUE(game.screenshot(playShot));
+    std::string difference = runCommand("/usr/bin/compare -metric RMSE '" + menuShot + "' '" + playShot +
+                                        "' null: 2>&1 | sed 's/.*(\\(.*\\))/\\1/'");
+    EXPECT_GT(std::stod(difference.empty() ? "0" : difference), 0.05) << "the board never appeared";
+
+    // Walk about and drop bombs for a few seconds: the game keeps running.
+    for (const char* key : {"Right", "Down", "space", "Left", "Up", "space", "Right", "Down"}) {
+        game.hold(key, 300);
+    }
+    pause(2500);  // the bombs' fuses burn down and they blow
+    EXPECT_TRUE(game.running()) << game.output();
+    game.requestClose();
+    EXPECT_EQ(game.waitExit(), 0) << game.output();
 }
