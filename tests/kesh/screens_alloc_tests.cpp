@@ -15,10 +15,11 @@
 #define LL_COUNT_MALLOC 1
 #endif
 
-#if LL_COUNT_MALLOC
 namespace {
 int heapBlocks = 0;
 }
+
+#if LL_COUNT_MALLOC
 extern "C" void* __libc_malloc(std::size_t size);
 extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
 extern "C" void* __libc_realloc(void* block, std::size_t size);
