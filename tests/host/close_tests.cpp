@@ -36,15 +36,21 @@ class AppProcess {
     char pattern[] = "/tmp/host-app-XXXXXX";
     const int fd = mkstemp(pattern);
     outPath_ = pattern;
+    char errPattern[] = "/tmp/host-app-err-XXXXXX";
+    const int errFd = mkstemp(errPattern);
+    errPath_ = errPattern;
     pid_ = fork();
     if (pid_ == 0) {
       dup2(fd, STDOUT_FILENO);
+      dup2(errFd, STDERR_FILENO);
+      setenv("ALSOFT_DRIVERS", "null", 1);
       if (!mode.empty()) setenv("HOST_APP_MODE", mode.c_str(), 1);
       if (noDisplay) unsetenv("DISPLAY");
       execl(HOST_CLOSE_APP, HOST_CLOSE_APP, static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fd);
+    close(errFd);
   }
   ~AppProcess() {
     if (pid_ > 0) {
@@ -52,9 +58,11 @@ class AppProcess {
       waitpid(pid_, nullptr, 0);
     }
     std::remove(outPath_.c_str());
+    std::remove(errPath_.c_str());
   }
 
   std::string Output() const { return ReadFile(outPath_); }
+  std::string Errors() const { return ReadFile(errPath_); }
 
   // Waits until the output holds the text (false after the timeout).
   bool WaitForOutput(const std::string& text, int seconds) const {
@@ -83,6 +91,7 @@ class AppProcess {
  private:
   pid_t pid_ = -1;
   std::string outPath_;
+  std::string errPath_;
 };
 
 unsigned long FindWindow() {
@@ -107,6 +116,8 @@ TEST(HostProcess, StartsInOrderRunsAtSixtyAndEndsWithStatusZeroOnClose) {
   ASSERT_TRUE(app.WaitForOutput("renders ", 15)) << app.Output();
   ASSERT_TRUE(SendCloseRequest(window));
   EXPECT_EQ(app.Wait(10), 0);
+  // The sound device is closed on the way out: the sound library has nothing to complain about.
+  EXPECT_FALSE(Contains(app.Errors(), "not closed")) << app.Errors();
 
   const std::string out = app.Output();
   EXPECT_EQ(Reported(out, "host before globals"), 1);
