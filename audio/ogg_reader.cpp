@@ -3,7 +3,10 @@
 #include <stb_vorbis.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "audio/decoder.h"
 
@@ -30,6 +33,91 @@ struct Arena {
   Arena& operator=(const Arena&) = delete;
   stb_vorbis_alloc alloc;
 };
+
+// --- The comment header, checked before the decoder sees it -----------------------
+// This stb_vorbis trusts the counts and lengths of the comment header: a
+// count it cannot allocate crashes its clean-up, a length near 2^31 makes it
+// write past its memory. A file whose comment header claims more bytes than
+// the header holds is refused here instead.
+constexpr size_t PAGE_HEADER_BYTES = 27;
+constexpr size_t PAGE_SEGMENT_COUNT_AT = 26;
+constexpr int LAST_LACING_VALUE = 255;  // a segment of 255 bytes continues its packet
+constexpr int COMMENT_PACKET = 1;       // the second packet of the stream
+constexpr int COMMENT_PACKET_TYPE = 3;
+constexpr size_t PACKET_SIGNATURE_BYTES = 7;  // the type byte and "vorbis"
+constexpr size_t MIN_COMMENT_BYTES = 4;       // each comment's length field
+
+std::vector<unsigned char> ReadRest(FILE* file) {
+  std::vector<unsigned char> bytes;
+  unsigned char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  return bytes;
+}
+
+// Reads little-endian 32-bit fields from a packet; false past its end.
+struct PacketReader {
+  const std::vector<unsigned char>& packet;
+  size_t at;
+  bool Read32(uint32_t* value) {
+    if (packet.size() - at < 4) return false;
+    const unsigned char* b = packet.data() + at;
+    *value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    at += 4;
+    return true;
+  }
+  bool Skip(uint32_t count) {
+    if (packet.size() - at < count) return false;
+    at += count;
+    return true;
+  }
+};
+
+bool CommentPacketIsSound(const std::vector<unsigned char>& packet) {
+  if (packet.size() < PACKET_SIGNATURE_BYTES || packet[0] != COMMENT_PACKET_TYPE ||
+      std::memcmp(packet.data() + 1, "vorbis", PACKET_SIGNATURE_BYTES - 1) != 0) {
+    return false;
+  }
+  PacketReader reader{packet, PACKET_SIGNATURE_BYTES};
+  uint32_t vendorLength = 0, comments = 0;
+  if (!reader.Read32(&vendorLength) || !reader.Skip(vendorLength)) return false;
+  if (!reader.Read32(&comments)) return false;
+  if (comments > (packet.size() - reader.at) / MIN_COMMENT_BYTES) return false;
+  for (uint32_t i = 0; i < comments; ++i) {
+    uint32_t length = 0;
+    if (!reader.Read32(&length) || !reader.Skip(length)) return false;
+  }
+  return true;
+}
+
+// Joins the comment header from the stream's first pages and checks it.
+bool CommentHeaderIsSound(const std::vector<unsigned char>& bytes) {
+  std::vector<unsigned char> packet;
+  int packetIndex = 0;
+  size_t page = 0;
+  while (bytes.size() - page >= PAGE_HEADER_BYTES) {
+    if (std::memcmp(bytes.data() + page, "OggS", 4) != 0) return false;
+    const size_t segments = bytes[page + PAGE_SEGMENT_COUNT_AT];
+    const size_t table = page + PAGE_HEADER_BYTES;
+    if (bytes.size() - table < segments) return false;
+    size_t data = table + segments;
+    for (size_t s = 0; s < segments; ++s) {
+      const size_t lacing = bytes[table + s];
+      if (bytes.size() - data < lacing) return false;
+      if (packetIndex == COMMENT_PACKET) {
+        packet.insert(packet.end(), bytes.begin() + long(data),
+                      bytes.begin() + long(data + lacing));
+      }
+      data += lacing;
+      if (lacing == LAST_LACING_VALUE) continue;
+      if (packetIndex == COMMENT_PACKET) return CommentPacketIsSound(packet);
+      ++packetIndex;
+    }
+    page = data;
+  }
+  return false;
+}
 
 // Decodes every frame into one growing buffer; null when it would outgrow
 // what an int byte count can describe.
@@ -58,6 +146,7 @@ short* DecodeAll(stb_vorbis* decoder, int channels, int* frames) {
 
 unsigned char* LoadOGG(FILE* file, int* length, int* channels, int* bytesPerSample, int* hertz) {
   const long start = std::ftell(file);
+  if (start < 0 || !CommentHeaderIsSound(ReadRest(file))) return nullptr;
   for (int arenaBytes = FIRST_ARENA_BYTES; arenaBytes <= LAST_ARENA_BYTES; arenaBytes *= 2) {
     if (std::fseek(file, start, SEEK_SET) != 0) return nullptr;
     Arena arena(arenaBytes);

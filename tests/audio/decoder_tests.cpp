@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,6 +171,32 @@ TEST(OggReaderTest, CorruptOrTruncatedFilesGiveNoneOrFewerFrames) {
   if (d.ok) {
     EXPECT_LE(d.length, wholeLength * 2);
   }
+}
+
+TEST(OggReaderTest, CommentHeaderClaimingMoreThanItHoldsIsRefused) {
+  const std::string whole = ReadFile(kToneOgg);
+  const size_t comment = whole.find("\x03vorbis");
+  ASSERT_NE(comment, std::string::npos);
+  const size_t vendorLength = comment + 7;
+  uint32_t vendor = 0;
+  std::memcpy(&vendor, whole.data() + vendorLength, 4);
+  const size_t count = vendorLength + 4 + vendor;
+  // A count the decoder cannot allocate, a vendor text or a first comment
+  // near 2^31 bytes: each would make the decoder crash or write past its memory.
+  for (auto [at, value] : {std::pair<size_t, uint32_t>{count, 0x7FFFFFFFu},
+                           {count, 0x40000000u},
+                           {vendorLength, 0x7FFFFFFFu},
+                           {vendorLength, 0xFFFFFFFFu}}) {
+    std::string bad = whole;
+    std::memcpy(&bad[at], &value, 4);
+    EXPECT_FALSE(Decode(LoadOGG, bad).ok) << at << " " << value;
+  }
+  std::string manyComments = whole;
+  const uint32_t one = 1;
+  std::memcpy(&manyComments[count], &one, 4);
+  const uint32_t huge = 0x7FFFFFFFu;
+  std::memcpy(&manyComments[count + 4], &huge, 4);
+  EXPECT_FALSE(Decode(LoadOGG, manyComments).ok);
 }
 
 // --- The host's loader --------------------------------------------------------------------------
