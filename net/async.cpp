@@ -108,8 +108,8 @@ void c_AsyncSocketIoOp::mark() {
   gc_mark_q(m_buffer);
 }
 
-c_AsyncSendOp* c_AsyncSendOp::m_new(ZoSocket* socket, c_DataBuffer* buffer, int offset,
-                                    int count, c_IOnSendComplete* onComplete) {
+c_AsyncSendOp* c_AsyncSendOp::m_new(ZoSocket* socket, c_DataBuffer* buffer, int offset, int count,
+                                    c_IOnSendComplete* onComplete) {
   c_AsyncSocketIoOp::m_new(socket, buffer, offset, count);
   gc_assign(m_onComplete, onComplete);
   return this;
@@ -229,8 +229,7 @@ int c_Socket::p_SendAsync(c_DataBuffer* data, int offset, int count,
 int c_Socket::p_ReceiveAsync(c_DataBuffer* data, int offset, int count,
                              c_IOnReceiveComplete* onComplete) {
   if (!p_IsConnected()) return 0;
-  m_readQueue->p_Enqueue(
-      (new c_AsyncReceiveOp)->m_new(m_sock, data, offset, count, onComplete));
+  m_readQueue->p_Enqueue((new c_AsyncReceiveOp)->m_new(m_sock, data, offset, count, onComplete));
   return 0;
 }
 

@@ -43,8 +43,7 @@ class c_IOnSendComplete : public gc_interface {
 class c_IOnReceiveComplete : public gc_interface {
  public:
   // count: the receive call's result (bytes, 0 when the peer closed, -1).
-  virtual int p_OnReceiveComplete(c_DataBuffer* data, int offset, int count,
-                                  c_Socket* source) = 0;
+  virtual int p_OnReceiveComplete(c_DataBuffer* data, int offset, int count, c_Socket* source) = 0;
 };
 
 // --- Threads ------------------------------------------------------------------------
@@ -167,7 +166,7 @@ class c_AsyncQueue : public c_Thread, public c_IAsyncEventSource {
 // --- The event pump (module asyncevent) ----------------------------------------------
 using c_Stack3 = c_StackOf<c_IAsyncEventSource*>;
 
-extern c_Stack3* zo_asyncevent__sources;        // registered sources, in order
+extern c_Stack3* zo_asyncevent__sources;             // registered sources, in order
 extern c_IAsyncEventSource* zo_asyncevent__current;  // the source being updated
 
 // Registers a source; one already registered raises the runtime error

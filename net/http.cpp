@@ -165,8 +165,7 @@ int c_HttpRequest::p_OnConnectComplete(bool connected, c_Socket* source) {
   return 0;
 }
 
-int c_HttpRequest::p_OnSendComplete(c_DataBuffer* data, int offset, int count,
-                                    c_Socket* source) {
+int c_HttpRequest::p_OnSendComplete(c_DataBuffer* data, int offset, int count, c_Socket* source) {
   if (m_bodyLength != 0) {
     m_connection->p_SendAsync(m_body, 0, m_bodyLength, this);
     m_bodyLength = 0;

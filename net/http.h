@@ -63,7 +63,7 @@ class c_HttpRequest : public Object,
   int m_status = -1;
   c_StringStack* m_response = nullptr;  // none while the head is being read
   String m_responseText;
-  int m_received = 0;  // body bytes received
+  int m_received = 0;                 // body bytes received
   c_StringStack* m_header = nullptr;  // request head lines, then response header lines
   c_Socket* m_connection = nullptr;
   c_DataBuffer* m_wbuf = nullptr;

@@ -19,8 +19,7 @@ constexpr int NO_DELAY_ON = 1;
 
 // True when [offset, offset + count) lies inside the buffer's bytes.
 bool InsideBuffer(const ZoDataBuffer* buf, int offset, int count) {
-  return buf && offset >= 0 && count >= 0 && offset <= buf->length &&
-         count <= buf->length - offset;
+  return buf && offset >= 0 && count >= 0 && offset <= buf->length && count <= buf->length - offset;
 }
 
 // Accepts only a native IPv4 address answer, never reads past `size`.

@@ -59,9 +59,9 @@ class ZoSocket : public Object {
   // Starts the sockets library once (nothing is needed on POSIX systems).
   static void InitSockets();
 
-  ZoSocket();                          // closed; starts the library
-  explicit ZoSocket(int handle);       // wraps an open handle
-  ~ZoSocket() override;                // closes the handle
+  ZoSocket();                     // closed; starts the library
+  explicit ZoSocket(int handle);  // wraps an open handle
+  ~ZoSocket() override;           // closes the handle
 
   // All return 1 for true and 0 for false unless stated.
   // TCP with no-delay for PROTO_STREAM and PROTO_SERVER, UDP for
@@ -172,8 +172,7 @@ class c_Socket : public Object, public c_IAsyncEventSource {
   int p_Start();
   int p_ConnectAsync(String host, int port, c_IOnConnectComplete* onComplete);
   int p_SendAsync(c_DataBuffer* data, int offset, int count, c_IOnSendComplete* onComplete);
-  int p_ReceiveAsync(c_DataBuffer* data, int offset, int count,
-                     c_IOnReceiveComplete* onComplete);
+  int p_ReceiveAsync(c_DataBuffer* data, int offset, int count, c_IOnReceiveComplete* onComplete);
   int p_UpdateAsyncEvents() override;
   int p_OnConnectComplete2();
 

@@ -87,8 +87,7 @@ class SoundTest : public ::testing::Test {
   }
 
   static bool WaitUntil(const std::function<bool()>& done) {
-    auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(SOUND_TIMEOUT_MS);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SOUND_TIMEOUT_MS);
     while (!done()) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

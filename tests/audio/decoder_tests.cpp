@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/decoder.h"
@@ -33,7 +33,8 @@ Decoded Decode(Decoder decoder, const std::string& bytes) {
   std::fclose(f);
   if (samples) {
     d.ok = true;
-    d.data.assign(reinterpret_cast<char*>(samples), size_t(d.length) * d.channels * d.bytesPerSample);
+    d.data.assign(reinterpret_cast<char*>(samples),
+                  size_t(d.length) * d.channels * d.bytesPerSample);
     std::free(samples);
   }
   return d;
@@ -108,20 +109,18 @@ INSTANTIATE_TEST_SUITE_P(
         WavCase{"FourBits", Pcm(std::string(8, 'x'), 1, 4), false, 0, 0},
         WavCase{"EmptyData", Pcm(""), true, 0, 2},
         WavCase{"DataCutShort", With(kMono, [](WavSpec& s) { s.dataSize = 9; }), false, 0, 0},
-        WavCase{"DataSizeNegative",
-                With(kMono, [](WavSpec& s) { s.dataSize = 0xFFFFFFF0u; }), false, 0, 0},
-        WavCase{"ChunkSizeHuge",
-                With(kMono,
-                     [](WavSpec& s) { s.afterFmt = "LIST" + Le32(0xFFFFFFFFu) + "zz"; }),
+        WavCase{"DataSizeNegative", With(kMono, [](WavSpec& s) { s.dataSize = 0xFFFFFFF0u; }),
                 false, 0, 0},
-        WavCase{"FmtSizeHuge", With(kMono, [](WavSpec& s) { s.fmtSize = 0xFFFFFFF0u; }), false,
-                0, 0}),
+        WavCase{"ChunkSizeHuge",
+                With(kMono, [](WavSpec& s) { s.afterFmt = "LIST" + Le32(0xFFFFFFFFu) + "zz"; }),
+                false, 0, 0},
+        WavCase{"FmtSizeHuge", With(kMono, [](WavSpec& s) { s.fmtSize = 0xFFFFFFF0u; }), false, 0,
+                0}),
     [](const ::testing::TestParamInfo<WavCase>& info) { return info.param.name; });
 
 TEST(WavReaderTest, EveryTruncationIsRefused) {
-  const std::string whole = BuildWav(With(kMono, [](WavSpec& s) {
-    s.afterFmt = Chunk("LIST", "info");
-  }));
+  const std::string whole =
+      BuildWav(With(kMono, [](WavSpec& s) { s.afterFmt = Chunk("LIST", "info"); }));
   ASSERT_TRUE(Decode(LoadWAV, whole).ok);
   for (size_t size = 0; size < whole.size(); ++size) {
     EXPECT_FALSE(Decode(LoadWAV, whole.substr(0, size)).ok) << size;
@@ -226,9 +225,9 @@ TEST_F(AudioLoaderTest, ChoosesTheDecoderByTheExtensionInAnyCase) {
     bool loads;
     int channels;
   };
-  for (const Case& c : {Case{"a.wav", true, 1}, Case{"b.WAV", true, 1}, Case{"c.OGG", true, 2},
-                        Case{"d.mp3", false, 0}, Case{"e.ogg", false, 0},
-                        Case{"missing.wav", false, 0}}) {
+  for (const Case& c :
+       {Case{"a.wav", true, 1}, Case{"b.WAV", true, 1}, Case{"c.OGG", true, 2},
+        Case{"d.mp3", false, 0}, Case{"e.ogg", false, 0}, Case{"missing.wav", false, 0}}) {
     int length = 0, channels = 0;
     unsigned char* data = Load(c.name, &length, &channels);
     EXPECT_EQ(data != nullptr, c.loads) << c.name;

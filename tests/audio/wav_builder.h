@@ -15,11 +15,11 @@ struct WavSpec {
   int channels = 1;
   int hertz = 22050;
   int bits = 16;
-  uint32_t fmtSize = 16;     // a little larger adds zero bytes to the chunk
-  std::string beforeFmt;     // whole chunks between "WAVE" and "fmt "
-  std::string afterFmt;      // whole chunks between "fmt " and "data"
-  std::string data;          // the samples
-  int64_t dataSize = -1;     // the stored size; -1 for data.size()
+  uint32_t fmtSize = 16;  // a little larger adds zero bytes to the chunk
+  std::string beforeFmt;  // whole chunks between "WAVE" and "fmt "
+  std::string afterFmt;   // whole chunks between "fmt " and "data"
+  std::string data;       // the samples
+  int64_t dataSize = -1;  // the stored size; -1 for data.size()
 };
 
 inline std::string Le32(uint32_t v) {
@@ -41,7 +41,8 @@ inline std::string BuildWav(const WavSpec& spec) {
   // Sizes past a small padding are left to disagree with the bytes.
   const uint32_t padding = spec.fmtSize > 16 ? spec.fmtSize - 16 : 0;
   fmt += std::string(padding < 64 ? padding : 0, '\0');
-  const uint32_t dataSize = spec.dataSize < 0 ? uint32_t(spec.data.size()) : uint32_t(spec.dataSize);
+  const uint32_t dataSize =
+      spec.dataSize < 0 ? uint32_t(spec.data.size()) : uint32_t(spec.dataSize);
   std::string body = "WAVE" + spec.beforeFmt + "fmt " + Le32(spec.fmtSize) + fmt + spec.afterFmt +
                      "data" + Le32(dataSize) + spec.data;
   return "RIFF" + Le32(uint32_t(body.size())) + body;

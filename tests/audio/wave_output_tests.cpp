@@ -11,8 +11,10 @@ const std::string kOutput = [] {
   const std::string folder = MakeTempFolder();
   // The wave writer is chosen by the configuration, not by the environment.
   ::unsetenv("ALSOFT_DRIVERS");
-  WriteConfig(folder, "[general]\ndrivers = wave\nchannels = mono\nsample-type = int16\n"
-                      "[wave]\nfile = " + folder + "/out.wav\n");
+  WriteConfig(folder,
+              "[general]\ndrivers = wave\nchannels = mono\nsample-type = int16\n"
+              "[wave]\nfile = " +
+                  folder + "/out.wav\n");
   return folder + "/out.wav";
 }();
 

@@ -32,9 +32,9 @@ class Handlers : public Object,
     return 0;
   }
   int p_OnReceiveComplete(c_DataBuffer* data, int offset, int count, c_Socket* source) override {
-    receives.push_back(count > 0 ? std::string(reinterpret_cast<char*>(data->data) + offset,
-                                               size_t(count))
-                                 : "#" + std::to_string(count));
+    receives.push_back(
+        count > 0 ? std::string(reinterpret_cast<char*>(data->data) + offset, size_t(count))
+                  : "#" + std::to_string(count));
     return 0;
   }
 };
@@ -199,9 +199,8 @@ TEST_F(AsyncTest, AQueueHoldsAtMost255OperationsNotYetCompleted) {
   // Completing frees the slots again: the ring goes round.
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < QUEUE_SLOTS - 1; ++i) enqueue();
-    ASSERT_TRUE(PumpUntil([&] {
-      return handlers->sends.size() == size_t((round + 1) * (QUEUE_SLOTS - 1));
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return handlers->sends.size() == size_t((round + 1) * (QUEUE_SLOTS - 1)); }));
   }
 }
 

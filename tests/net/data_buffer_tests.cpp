@@ -1,8 +1,7 @@
 // Data buffers (bytes, clipping, string encodings), addresses and the
 // blocking socket calls on 127.0.0.1, all on the test's own thread.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -56,9 +55,9 @@ struct DecodeCase {
 TEST_F(DataBufferTest, PeekStringDecodesOrFallsBackToOneCharacterPerByte) {
   const std::vector<DecodeCase> cases = {
       {{0x41, 0xC3, 0xA9, 0xE2, 0x82, 0xAC}, "utf8", u"A\u00e9\u20ac"},
-      {{0x41, 0xC3, 0x42}, "utf8", u"A\u00c3B"},             // no continuation byte
-      {{0x41, 0xE2, 0x82}, "utf8", u"A\u00e2\u0082"},        // cut off at the end
-      {{0x80, 0x41}, "utf8", u"\u0080A"},                    // stray continuation
+      {{0x41, 0xC3, 0x42}, "utf8", u"A\u00c3B"},                        // no continuation byte
+      {{0x41, 0xE2, 0x82}, "utf8", u"A\u00e2\u0082"},                   // cut off at the end
+      {{0x80, 0x41}, "utf8", u"\u0080A"},                               // stray continuation
       {{0xF0, 0x9F, 0x98, 0x80}, "utf8", u"\u00f0\u009f\u0098\u0080"},  // four-byte lead
       {{0xE9, 0x41}, "ascii", u"\u00e9A"},
       {{}, "utf8", u""},
@@ -97,14 +96,14 @@ TEST_F(DataBufferTest, ByteCopiesAreClippedToBufferAndArray) {
     std::vector<int> bufferAfter;
   };
   const std::vector<Case> cases = {
-      {2, 0, 5, {0, 0, 7, 8}},    // clipped by the buffer's end
-      {0, 2, 5, {9, 0, 0, 0}},    // clipped by the array's end
-      {0, 0, 0, {0, 0, 0, 0}},    // nothing
-      {0, 0, -3, {0, 0, 0, 0}},   // nothing
-      {5, 0, 2, {0, 0, 0, 0}},    // address past the end
-      {-1, 0, 2, {0, 0, 0, 0}},   // address before the start
-      {0, 4, 2, {0, 0, 0, 0}},    // offset past the array
-      {0, -1, 2, {0, 0, 0, 0}},   // offset before the array
+      {2, 0, 5, {0, 0, 7, 8}},   // clipped by the buffer's end
+      {0, 2, 5, {9, 0, 0, 0}},   // clipped by the array's end
+      {0, 0, 0, {0, 0, 0, 0}},   // nothing
+      {0, 0, -3, {0, 0, 0, 0}},  // nothing
+      {5, 0, 2, {0, 0, 0, 0}},   // address past the end
+      {-1, 0, 2, {0, 0, 0, 0}},  // address before the start
+      {0, 4, 2, {0, 0, 0, 0}},   // offset past the array
+      {0, -1, 2, {0, 0, 0, 0}},  // offset before the array
   };
   for (const Case& c : cases) {
     c_DataBuffer* buf = Buffer({0, 0, 0, 0});
@@ -147,14 +146,30 @@ TEST_F(DataBufferTest, DiscardFreesAndAllowsANewAllocation) {
 TEST_F(DataBufferTest, MisuseRaisesRuntimeErrors) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   c_DataBuffer* buf = (new c_DataBuffer)->m_new(4);
-  EXPECT_EXIT({ ::dup2(2, 1); buf->p_PokeString(0, String("x"), String("latin1")); },
-              ::testing::ExitedWithCode(255), "Velk Runtime Error : Invalid string encoding:latin1");
-  EXPECT_EXIT({ ::dup2(2, 1); buf->p_PeekString(0, 1, String("UTF8")); },
-              ::testing::ExitedWithCode(255), "Invalid string encoding:UTF8");
-  EXPECT_EXIT({ ::dup2(2, 1); buf->m_new(4); }, ::testing::ExitedWithCode(255),
-              "Velk Runtime Error : Allocate DataBuffer failed");
-  EXPECT_EXIT({ ::dup2(2, 1); (new c_Socket)->m_new(String("udp")); },
-              ::testing::ExitedWithCode(255), "Velk Runtime Error : Illegal socket protocol");
+  EXPECT_EXIT(
+      {
+        ::dup2(2, 1);
+        buf->p_PokeString(0, String("x"), String("latin1"));
+      },
+      ::testing::ExitedWithCode(255), "Velk Runtime Error : Invalid string encoding:latin1");
+  EXPECT_EXIT(
+      {
+        ::dup2(2, 1);
+        buf->p_PeekString(0, 1, String("UTF8"));
+      },
+      ::testing::ExitedWithCode(255), "Invalid string encoding:UTF8");
+  EXPECT_EXIT(
+      {
+        ::dup2(2, 1);
+        buf->m_new(4);
+      },
+      ::testing::ExitedWithCode(255), "Velk Runtime Error : Allocate DataBuffer failed");
+  EXPECT_EXIT(
+      {
+        ::dup2(2, 1);
+        (new c_Socket)->m_new(String("udp"));
+      },
+      ::testing::ExitedWithCode(255), "Velk Runtime Error : Illegal socket protocol");
 }
 
 // --- Addresses and blocking sockets ---------------------------------------------------------

@@ -156,9 +156,8 @@ TEST_F(ReaderTest, HeadLinesUpToTheBufferAreReadAndLongerOnesEndTheRequest) {
 }
 
 TEST_F(ReaderTest, HeadWithoutEndOrStatusFinishesWithoutStatus) {
-  for (const char* response :
-       {"", "HTTP/1.0 200 OK\r\n", "\r\n", "HTTP/1.0 200\r\n\r\nx", "HTTP 200 OK\r\n\r\nx",
-        "\n\n\n"}) {
+  for (const char* response : {"", "HTTP/1.0 200 OK\r\n", "\r\n", "HTTP/1.0 200\r\n\r\nx",
+                               "HTTP 200 OK\r\n\r\nx", "\n\n\n"}) {
     Outcome o = FeedWhole(response);
     EXPECT_EQ(o.calls, 1) << response;
     EXPECT_EQ(o.status, -1) << response;

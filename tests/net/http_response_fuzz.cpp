@@ -12,6 +12,9 @@
 namespace {
 
 constexpr size_t SMALL_PIECE = 8;
+// The buffers' bytes are not counted by the collector: collect often enough
+// to keep the fuzzer's memory small.
+constexpr int RUNS_PER_COLLECTION = 256;
 
 c_Socket* SharedConnection() {
   static c_Socket* connection = [] {
@@ -45,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   if (request->m_received < 0 || size_t(request->m_received) > size) std::abort();
-  gc_collect();
+  static int runs = 0;
+  if (++runs % RUNS_PER_COLLECTION == 0) gc_collect_all();
   return 0;
 }

@@ -54,15 +54,18 @@ TEST_F(HttpTest, BodyIsSentAfterTheHeadWithItsTypeAndLength) {
     LoopbackServer::SendAll(fd, "HTTP/1.0 201 Created\r\n\r\n");
   });
   recorder = new RequestRecorder();
-  c_HttpRequest* r = (new c_HttpRequest)
-                         ->m_new2(String("POST"), String(server.Url("/s").c_str()), recorder);
-  r->p_Send2(Text("\xC3\xA9" "A"), String("text/plain"), String("utf8"));
+  c_HttpRequest* r =
+      (new c_HttpRequest)->m_new2(String("POST"), String(server.Url("/s").c_str()), recorder);
+  r->p_Send2(Text("\xC3\xA9"
+                  "A"),
+             String("text/plain"), String("utf8"));
   ASSERT_TRUE(PumpUntil([this] { return recorder->calls > 0; }));
   server.Join();
 
   EXPECT_EQ(request,
             "POST /s HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"
-            "Content-Length: 3\r\n\r\n\xC3\xA9" "A");
+            "Content-Length: 3\r\n\r\n\xC3\xA9"
+            "A");
   EXPECT_EQ(r->m_status, 201);
   EXPECT_EQ(Utf8(r->p_ResponseText()), "");
 }
@@ -85,7 +88,9 @@ TEST_F(HttpTest, ResponseTrickledOneByteAtATimeReadsAsIfWhole) {
 
 TEST_F(HttpTest, BodySplitOverManyReceivesIsJoinedInOrderEvenInsideACharacter) {
   // The euro sign's three bytes are cut between two pieces.
-  const std::string body = "a\xE2\x82\xAC" "b-0123456789";
+  const std::string body =
+      "a\xE2\x82\xAC"
+      "b-0123456789";
   LoopbackServer server([&](int fd) {
     LoopbackServer::ReadRequest(fd);
     LoopbackServer::SendAll(fd, "HTTP/1.0 200 OK\r\n\r\n");
@@ -131,53 +136,53 @@ TEST_P(HttpFailureTest, FinishesOnceWithoutStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Exchanges, HttpFailureTest,
-    ::testing::Values(
-        FailedExchange{"ConnectionRefused", nullptr},
-        FailedExchange{"ClosedAtOnce", [](int fd) { LoopbackServer::ReadRequest(fd); }},
-        FailedExchange{"StatusLineOfTwoParts",
-                       [](int fd) {
-                         LoopbackServer::ReadRequest(fd);
-                         LoopbackServer::SendAll(fd, "HTTP/1.0 200\r\n\r\nbody");
-                         LoopbackServer::WaitForClose(fd);
-                       }},
-        FailedExchange{"NotHttp",
-                       [](int fd) {
-                         LoopbackServer::ReadRequest(fd);
-                         LoopbackServer::SendAll(fd, "SSH-2.0 hello there\r\n\r\n");
-                         LoopbackServer::WaitForClose(fd);
-                       }},
-        FailedExchange{"EmptyHead",
-                       [](int fd) {
-                         LoopbackServer::ReadRequest(fd);
-                         LoopbackServer::SendAll(fd, "\r\nHTTP/1.0 200 OK\r\n\r\nx");
-                         LoopbackServer::WaitForClose(fd);
-                       }},
-        FailedExchange{"ClosedInsideTheHead",
-                       [](int fd) {
-                         LoopbackServer::ReadRequest(fd);
-                         LoopbackServer::SendAll(fd, "HTTP/1.0 200 OK\r\nServer: x");
-                       }},
-        FailedExchange{"ResetInsideTheHead",
-                       [](int fd) {
-                         LoopbackServer::ReadRequest(fd);
-                         LoopbackServer::SendAll(fd, "HTTP/1.0 200 OK\r\n");
-                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                         LoopbackServer::Reset(fd);
-                       }},
-        FailedExchange{"HeadLineLongerThanTheReceiveBuffer",
-                       [](int fd) {
-                         LoopbackServer::ReadRequest(fd);
-                         LoopbackServer::SendAll(
-                             fd, "HTTP/1.0 200 OK\r\nX: " +
-                                     std::string(HTTP_READ_BUFFER_BYTES + 100, 'a'));
-                         LoopbackServer::WaitForClose(fd);
-                       }}),
+    ::testing::Values(FailedExchange{"ConnectionRefused", nullptr},
+                      FailedExchange{"ClosedAtOnce",
+                                     [](int fd) { LoopbackServer::ReadRequest(fd); }},
+                      FailedExchange{"StatusLineOfTwoParts",
+                                     [](int fd) {
+                                       LoopbackServer::ReadRequest(fd);
+                                       LoopbackServer::SendAll(fd, "HTTP/1.0 200\r\n\r\nbody");
+                                       LoopbackServer::WaitForClose(fd);
+                                     }},
+                      FailedExchange{"NotHttp",
+                                     [](int fd) {
+                                       LoopbackServer::ReadRequest(fd);
+                                       LoopbackServer::SendAll(fd, "SSH-2.0 hello there\r\n\r\n");
+                                       LoopbackServer::WaitForClose(fd);
+                                     }},
+                      FailedExchange{"EmptyHead",
+                                     [](int fd) {
+                                       LoopbackServer::ReadRequest(fd);
+                                       LoopbackServer::SendAll(fd, "\r\nHTTP/1.0 200 OK\r\n\r\nx");
+                                       LoopbackServer::WaitForClose(fd);
+                                     }},
+                      FailedExchange{"ClosedInsideTheHead",
+                                     [](int fd) {
+                                       LoopbackServer::ReadRequest(fd);
+                                       LoopbackServer::SendAll(fd, "HTTP/1.0 200 OK\r\nServer: x");
+                                     }},
+                      FailedExchange{"ResetInsideTheHead",
+                                     [](int fd) {
+                                       LoopbackServer::ReadRequest(fd);
+                                       LoopbackServer::SendAll(fd, "HTTP/1.0 200 OK\r\n");
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                       LoopbackServer::Reset(fd);
+                                     }},
+                      FailedExchange{"HeadLineLongerThanTheReceiveBuffer",
+                                     [](int fd) {
+                                       LoopbackServer::ReadRequest(fd);
+                                       LoopbackServer::SendAll(
+                                           fd, "HTTP/1.0 200 OK\r\nX: " +
+                                                   std::string(HTTP_READ_BUFFER_BYTES + 100, 'a'));
+                                       LoopbackServer::WaitForClose(fd);
+                                     }}),
     [](const ::testing::TestParamInfo<FailedExchange>& info) { return info.param.name; });
 
 TEST_F(HttpTest, HostsWithoutAddressFailWithoutLookingFurther) {
   // An empty name and an overlong one are refused before any lookup.
-  for (const std::string& url : {std::string("http://:80/"),
-                                 "http://" + std::string(HOST_NAME_MAX_LENGTH + 1, 'h') + "/"}) {
+  for (const std::string& url :
+       {std::string("http://:80/"), "http://" + std::string(HOST_NAME_MAX_LENGTH + 1, 'h') + "/"}) {
     c_HttpRequest* r = Get(url);
     EXPECT_EQ(r->m_status, -1);
     EXPECT_EQ(recorder->calls, 1);
