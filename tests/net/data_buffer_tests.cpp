@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/glfw_game.h"
 #include "net/socket.h"
 #include "runtime/runtime.h"
 
@@ -170,6 +171,29 @@ TEST_F(DataBufferTest, MisuseRaisesRuntimeErrors) {
         (new c_Socket)->m_new(String("udp"));
       },
       ::testing::ExitedWithCode(255), "Velk Runtime Error : Illegal socket protocol");
+}
+
+TEST_F(DataBufferTest, LoadReadsAWholeFileThroughTheHost) {
+  ZoGame host;
+  char path[] = "/tmp/ll-net-load-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "file bytes", 10), 10);
+  ::close(fd);
+
+  c_DataBuffer* buf = (new c_DataBuffer)->m_new2();
+  EXPECT_TRUE(buf->_Load(String(path)));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf->data), size_t(buf->length)), "file bytes");
+  EXPECT_FALSE(buf->_Load(String(path)));  // already holds data
+
+  c_Thread* thread = (new c_Thread)->m_new();
+  c_DataBuffer* async = (new c_DataBuffer)->m_new2();
+  EXPECT_TRUE(async->_LoadAsync(String(path), thread));
+  EXPECT_EQ(thread->Result(), async);
+  EXPECT_EQ(async->length, 10);
+
+  EXPECT_FALSE((new c_DataBuffer)->m_new2()->_Load(String("/tmp/ll-net-no-such-file")));
+  ::unlink(path);
 }
 
 // --- Addresses and blocking sockets ---------------------------------------------------------
