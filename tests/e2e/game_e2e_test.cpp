@@ -39,7 +39,7 @@ TEST(GameEndToEnd, OpensItsWindowAndTheCloseButtonEndsWithStatusZero) {
     EXPECT_EQ(windowDimension(game.windowId(), "Height"), 480);
     pause(500);
     game.requestClose();
-    EXPECT_EQ(game.waitExit(), 0) << game.output();
+    EXPECT_EQ(game.waitExit(), 0) << game.output() << game.hangReport();
 }
 
 TEST(GameEndToEnd, F4QuitsWithStatusZero) {
@@ -48,7 +48,7 @@ TEST(GameEndToEnd, F4QuitsWithStatusZero) {
     ASSERT_TRUE(game.waitForWindow()) << game.output();
     pause(1500);
     game.hold("F4");
-    EXPECT_EQ(game.waitExit(), 0) << game.output();
+    EXPECT_EQ(game.waitExit(), 0) << game.output() << game.hangReport();
 }
 
 TEST(GameEndToEnd, TheTitleScreenIsDrawnAfterLoading) {
@@ -63,7 +63,7 @@ TEST(GameEndToEnd, TheTitleScreenIsDrawnAfterLoading) {
     EXPECT_GT(deviation, 0.05) << "the title screen looks blank";
     EXPECT_TRUE(game.running()) << game.output();
     game.requestClose();
-    EXPECT_EQ(game.waitExit(), 0);
+    EXPECT_EQ(game.waitExit(), 0) << game.output() << game.hangReport();
 }
 
 namespace {
@@ -101,7 +101,7 @@ std::string runAndVisitOptions(const std::string& profile) {
     pause(3000);
     visitOptions(game);
     game.hold("F4");
-    EXPECT_EQ(game.waitExit(), 0) << game.output();
+    EXPECT_EQ(game.waitExit(), 0) << game.output() << game.hangReport();
     return game.savedState();
 }
 
@@ -134,9 +134,9 @@ TEST(GameEndToEnd, ADifficultyStartsAGameThatCanBePlayed) {
     std::string menuShot = game.workDir() + "/menu.png";
     ASSERT_TRUE(game.screenshot(menuShot));
 
-    game.hold("Return");  // Start Game opens the difficulty list
+    game.hold("Return", 300);  // Start Game opens the difficulty list
     pause(400);
-    game.hold("Return");  // the list's cursor starts on a difficulty
+    game.hold("Return", 300);  // the list's cursor starts on a difficulty
     pause(1500);
     std::string playShot = game.workDir() + "/play.png";
     ASSERT_TRUE(game.screenshot(playShot));
@@ -151,5 +151,5 @@ TEST(GameEndToEnd, ADifficultyStartsAGameThatCanBePlayed) {
     pause(2500);  // the bombs' fuses burn down and they blow
     EXPECT_TRUE(game.running()) << game.output();
     game.requestClose();
-    EXPECT_EQ(game.waitExit(), 0) << game.output();
+    EXPECT_EQ(game.waitExit(), 0) << game.output() << game.hangReport();
 }

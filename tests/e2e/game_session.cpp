@@ -113,6 +113,8 @@ int GameSession::waitExit(int timeoutMilliseconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
     while (running()) {
         if (std::chrono::steady_clock::now() > deadline) {
+            hangReport_ = runCommand("command -v gdb >/dev/null && gdb -p " + std::to_string(pid_) +
+                                     " -batch -ex 'thread apply all bt' 2>/dev/null | grep -E '^#|^Thread'");
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
             pid_ = -1;

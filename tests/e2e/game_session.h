@@ -17,13 +17,15 @@ public:
     std::string windowId() const { return window_; }
 
     void tap(const std::string& key);              // press and release at once
-    void hold(const std::string& key, int milliseconds = 120);
+    void hold(const std::string& key, int milliseconds = 250);
     void requestClose();                           // the title bar's close button
     bool screenshot(const std::string& path);
 
     // Waits for the process to end; returns its exit status (0..255) or -1
-    // when it is still running after the timeout (it is then killed).
+    // when it is still running after the timeout (it is then killed, and
+    // hangReport() tells where its threads were, when gdb is installed).
     int waitExit(int timeoutMilliseconds = 10000);
+    std::string hangReport() const { return hangReport_; }
     bool running();
 
     std::string workDir() const { return dir_; }
@@ -35,6 +37,7 @@ private:
     std::string window_;
     pid_t pid_ = -1;
     int status_ = -1;
+    std::string hangReport_;
 };
 
 // Runs a shell command and returns what it printed on standard output.
