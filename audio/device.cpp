@@ -83,7 +83,20 @@ ALuint gxtkChannel::AL_Source() {
 // --- The device ------------------------------------------------------------------------------
 gxtkAudio* gxtkAudio::audio = nullptr;
 
+namespace {
+
+// The program ends through exit() (Quit, F4, the close button), never by
+// discarding its device: close OpenAL then, so that it neither complains
+// about a device left open nor cuts a sound off mid-buffer.
+void CloseAudioAtExit() {
+  if (gxtkAudio::audio) gxtkAudio::audio->Close();
+}
+
+}  // namespace
+
 gxtkAudio::gxtkAudio() {
+  static const bool closeAtExit = std::atexit(CloseAudioAtExit) == 0;
+  (void)closeAtExit;
   gc_assign(audio, this);
   alDevice = alcOpenDevice(nullptr);
   for (const char* name : FALLBACK_DEVICES) {
