@@ -1,31 +1,11 @@
 #include "host/devices.h"
 
-#include <cstdlib>
-
 #include "audio/audio.h"
 #include "audio/device.h"
 #include "graphics/device.h"
 #include "graphics/graphics.h"
 
 // --- The delegate ---------------------------------------------------------------------------------
-
-namespace {
-
-// The sound library reports a device still open when the process ends, and
-// every normal way out (Quit, F4, closing the window) ends the process at once.
-gxtkAudio* audioOpenAtExit = nullptr;
-
-void CloseAudioAtExit() {
-  if (audioOpenAtExit) audioOpenAtExit->Close();
-  audioOpenAtExit = nullptr;
-}
-
-void CloseAtExit(gxtkAudio* audio) {
-  if (!audioOpenAtExit) std::atexit(CloseAudioAtExit);
-  audioOpenAtExit = audio;
-}
-
-}  // namespace
 
 c_GameDelegate* c_GameDelegate::m_new() { return this; }
 
@@ -44,7 +24,6 @@ void c_GameDelegate::StartGame() {
   zo_graphics_SetFont(nullptr, DEFAULT_FONT_FIRST_CHAR);
   gc_assign(m_audio, new gxtkAudio());
   zo_audio_SetAudioDevice(m_audio);
-  CloseAtExit(m_audio);
   gc_assign(m_input, (new c_InputDevice)->m_new());
   zo_input_SetInputDevice(m_input);
   zo_app_ValidateDeviceWindow(false);
