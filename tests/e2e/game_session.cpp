@@ -69,9 +69,12 @@ bool GameSession::start() {
     return true;
 }
 
+// The window is looked up by title and by process: a test program of the host
+// may show a window with the same title.
 bool GameSession::waitForWindow(int timeoutSeconds) {
     std::string command = "timeout " + std::to_string(timeoutSeconds) +
-                          " xdotool search --sync --name '^" + kTitle + "$' 2>/dev/null | head -n 1";
+                          " xdotool search --sync --all --pid " + std::to_string(pid_) + " --name '^" + kTitle +
+                          "$' 2>/dev/null | head -n 1";
     std::string id = runCommand(command);
     while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
     window_ = id;
