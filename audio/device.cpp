@@ -237,9 +237,27 @@ int gxtkAudio::SetRate(int channel, float rate) {
   return 0;
 }
 
+namespace {
+
+// A tune is megabytes of decoded sound. Its sample reaches nobody but the
+// device, so its buffer goes as soon as the tune is replaced: left to the
+// collector, whose lazy clean-up a game that allocates nothing in play never
+// reaches, every level's tune would stay in memory.
+void ReleaseMusic(gxtkAudio* device) {
+  if (!device->music) return;
+  gxtkChannel& chan = device->channels[MUSIC_CHANNEL];
+  if (chan.source) alSourcei(chan.source, AL_BUFFER, 0);  // stopped, so it may let go
+  device->music->Discard();
+  gc_assign(device->music, nullptr);
+}
+
+}  // namespace
+
 int gxtkAudio::PlayMusic(String path, int flags) {
   StopChannel(MUSIC_CHANNEL);
+  ReleaseMusic(this);
   gxtkSample* sample = LoadSample(path);
+  gc_assign(music, sample);
   if (!sample) return -1;
   return PlaySample(sample, MUSIC_CHANNEL, flags);
 }
@@ -273,6 +291,7 @@ int gxtkAudio::Close() {
 
 void gxtkAudio::mark() {
   Object::mark();
+  gc_mark_q(music);
   for (gxtkChannel& channel : channels) {
     if (channel.state != CHANNEL_STOPPED && !SourceStopped(channel.source)) {
       gc_mark_q(channel.sample);

@@ -67,6 +67,7 @@ class gxtkAudio : public Object {
   ALCdevice* alDevice = nullptr;
   ALCcontext* alContext = nullptr;
   gxtkChannel channels[AUDIO_CHANNELS];
+  gxtkSample* music = nullptr;  // the tune PlayMusic made last; nobody else holds it
 
   // Opens the default output (then "Generic Hardware", then "Generic
   // Software"), makes a context current, turns distance attenuation off and
@@ -100,7 +101,8 @@ class gxtkAudio : public Object {
   virtual int SetRate(int channel, float rate);
 
   // Music on channel 32: stops the old music, loads and plays the file.
-  // 0, or -1 when the file cannot be loaded.
+  // The old tune's buffer is let go of at once. 0, or -1 when the file
+  // cannot be loaded.
   virtual int PlayMusic(String path, int flags);
   virtual int StopMusic();
   virtual int PauseMusic();

@@ -173,6 +173,25 @@ TEST_F(DeviceTest, MusicPlaysOnItsOwnChannelAndAMissingFileStopsIt) {
   EXPECT_EQ(SourceInt(audio->channels[MUSIC_CHANNEL].source, AL_SOURCE_STATE), AL_STOPPED);
 }
 
+TEST_F(DeviceTest, NewMusicLetsGoOfTheOldTunesBufferWithoutWaitingForTheCollector) {
+  // A game starting its tune at every level must not keep every old tune.
+  ASSERT_EQ(audio->PlayMusic(Path("long.wav"), 1), 0);
+  gxtkSample* first = audio->channels[MUSIC_CHANNEL].sample;
+  ASSERT_EQ(audio->PlayMusic(Path("long.wav"), 1), 0);
+  gxtkSample* second = audio->channels[MUSIC_CHANNEL].sample;
+  EXPECT_EQ(first->buffer, 0u);
+  EXPECT_TRUE(discarded.empty());  // deleted, not waiting (its name may be reused)
+  EXPECT_TRUE(alIsBuffer(second->buffer));
+  EXPECT_EQ(audio->MusicState(), CHANNEL_PLAYING);
+
+  const ALuint secondBuffer = second->buffer;
+  EXPECT_EQ(audio->PlayMusic(Path("missing.ogg"), 1), -1);
+  FlushDiscarded();
+  EXPECT_EQ(second->buffer, 0u);
+  EXPECT_TRUE(discarded.empty());
+  EXPECT_FALSE(alIsBuffer(secondBuffer));
+}
+
 TEST_F(DeviceTest, DiscardedBuffersAreDeletedOnceNoSoundHoldsThem) {
   gxtkSample* looping = Load("long.wav");
   gxtkSample* blip = Load("blip.wav");
