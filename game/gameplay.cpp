@@ -25,6 +25,10 @@ float BoardY() { return static_cast<float>(zo_kesh_jscrh - CELL_H * FieldH() - 8
 
 bool Held(int channel) { return zo_kesh_PlayKey(channel, PLAYER_ANY) != 0; }
 
+// After the fourth catch the board keeps running under the game-over banner,
+// but the hero, no longer drawn, takes no orders and earns nothing more.
+bool HeroIsOut() { return Plr(PLR_LIVES) < 0; }
+
 int RandomMummySound() {
   return static_cast<int>(std::floor(SFX_MUMMY_FIRST + 5.99f * zo_random_Rnd()));
 }
@@ -122,7 +126,7 @@ int c_MyGame::p_Game() {
 
   if (!Held(KEY_CH_SKIP)) {
     zo_kesh_kdis[KEY_CH_SKIP] = 0;
-  } else if (zo_kesh_kdis[KEY_CH_SKIP] == 0) {
+  } else if (zo_kesh_kdis[KEY_CH_SKIP] == 0 && !HeroIsOut()) {
     p_NewLevel();
     zo_kesh_kdis[KEY_CH_SKIP] = 1;
   }
@@ -304,6 +308,10 @@ void c_MyGame::p_MoveHero() {
 
   p_Can(static_cast<int>(Plr(PLR_HERO_X)), static_cast<int>(Plr(PLR_HERO_Y)));
   if (dx != 0 || dy != 0) return;
+  if (HeroIsOut()) {
+    Plr(PLR_ANIM) = 0;
+    return;
+  }
 
   // Facing up or down a turn wins over going on, and the same across.
   struct Way { int channel; int* can; float* offset; float step; int facing; };
@@ -355,7 +363,7 @@ void c_MyGame::p_Bombs() {
 
   if (!Held(KEY_CH_BOMB)) zo_kesh_kdis[KEY_CH_BOMB] = 0;
   if (std::fabs(Plr(PLR_HERO_DX)) < BOMB_DROP_BELOW && std::fabs(Plr(PLR_HERO_DY)) < BOMB_DROP_BELOW &&
-      timer == 0 && Held(KEY_CH_BOMB) && zo_kesh_kdis[KEY_CH_BOMB] == 0) {
+      timer == 0 && Held(KEY_CH_BOMB) && zo_kesh_kdis[KEY_CH_BOMB] == 0 && !HeroIsOut()) {
     timer = BOMB_FUSE;
     zo_kesh_kdis[KEY_CH_BOMB] = 1;
     Plr(PLR_BOMB_X) = Plr(PLR_HERO_X);
@@ -387,7 +395,7 @@ int c_MyGame::p_Boom(int x, int y) {
 
 void c_MyGame::p_LevelComplete() {
   const int h = FieldH();
-  if (!(Plr(PLR_HERO_Y) > h - 1)) return;
+  if (!(Plr(PLR_HERO_Y) > h - 1) || HeroIsOut()) return;
   zo_kesh_StopTune();
   if (Plr(PLR_COMPLETE) == 0) {
     zo_kesh_PlaySFX(SFX_LEVEL_DONE);

@@ -356,6 +356,21 @@ TEST_F(PlayTest, CatchGivesNinetyUpdatesOfProtectionAndTheFourthEndsTheGame) {
   EXPECT_EQ(zo_kesh_KESH_EndReason, 0);
 }
 
+TEST_F(PlayTest, AfterTheFourthCatchTheHeroTakesNoOrdersAndEarnsNothing) {
+  Build(OPEN_ROOM);
+  Plr(PLR_KEY_TAKEN) = 1;
+  PutHero(4, 7);
+  Plr(PLR_LIVES) = -1;
+  const float score = Plr(PLR_SCORE);
+  const float level = Plr(PLR_LEVEL);
+  for (int channel : {KEY_CH_DOWN, KEY_CH_BOMB, KEY_CH_SKIP}) Hold(channel);
+  Play(30);
+  EXPECT_EQ(Plr(PLR_HERO_Y), 7) << "no walking out of the open exit";
+  EXPECT_EQ(Plr(PLR_BOMB_TIMER), 0) << "no bomb";
+  EXPECT_EQ(Plr(PLR_LEVEL), level) << "no skipping";
+  EXPECT_EQ(Plr(PLR_SCORE), score);
+}
+
 TEST_F(PlayTest, NoCatchWhileTheLevelIsCompleting) {
   Build(OPEN_ROOM);
   PutHero(4, 8);
