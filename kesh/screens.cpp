@@ -450,7 +450,10 @@ void PauseAction(int choice) {
     zo_kesh_KESH_Paused = 0;
     ResumeTuneIfPaused();
   } else {
+    // Opened from play the list starts where the title menu starts it, so
+    // its first row is not left half above the screen.
     zo_kesh_KESH_OptCred = OPTCRED_OPTIONS;
+    MenuPos(MENUPOS_LIST_TARGET) = OPTIONS_LIST_START;
   }
 }
 

@@ -47,6 +47,7 @@ constexpr int MENUPOS_PAUSE_IDLE = 42;
 constexpr int MENUPOS_PAUSE_COG = 43;
 constexpr int MENUPOS_FLING = 46;
 constexpr int MENUPOS_LIST_TARGET = 47;     // also the name entry's cursor
+constexpr int OPTIONS_LIST_START = 128;      // where the options list rests when it opens
 constexpr int MENUPOS_LIST_SHOWN = 48;
 constexpr int MENUPOS_OPTION_ROW = 49;
 

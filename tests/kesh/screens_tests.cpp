@@ -336,6 +336,16 @@ TEST_F(PauseTest, CornerPausesAndQuitStartsTheBanner) {
   EXPECT_EQ(zo_kesh_KESH_EndReason, END_QUIT);
 }
 
+TEST_F(PauseTest, OptionsFromThePauseOpenWithTheListAtItsStart) {
+  zo_kesh_KESH_Paused = 1;
+  zo_kesh_KESH_MenuPos[MENUPOS_LIST_TARGET] = 0;
+  zo_kesh_KESH_MenuPos[MENUPOS_PAUSE_SELECTION] = 1;
+  Tap(KEY_DOWN);
+  Tap(KEY_Z);
+  EXPECT_EQ(zo_kesh_KESH_OptCred, OPTCRED_OPTIONS);
+  EXPECT_EQ(zo_kesh_KESH_MenuPos[MENUPOS_LIST_TARGET], OPTIONS_LIST_START);
+}
+
 TEST_F(PauseTest, HeldPointerSlidesTheIconsInAndPressesResume) {
   Update(zo_kesh_InGame);  // in play the icons wait hidden at x = -64
   zo_kesh_KESH_Paused = 1;
