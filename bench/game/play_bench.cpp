@@ -25,27 +25,8 @@
 #include "host/host.h"
 #include "kesh/kesh.h"
 #include "runtime/runtime.h"
+#include "tests/support/heap_counter.h"
 
-// ---- counting heap blocks: every malloc of the process passes here ----
-
-extern "C" void* __libc_malloc(size_t size);
-extern "C" void* __libc_calloc(size_t count, size_t size);
-extern "C" void* __libc_realloc(void* block, size_t size);
-
-static long g_heapBlocks = 0;
-
-extern "C" void* malloc(size_t size) {
-  ++g_heapBlocks;
-  return __libc_malloc(size);
-}
-extern "C" void* calloc(size_t count, size_t size) {
-  ++g_heapBlocks;
-  return __libc_calloc(count, size);
-}
-extern "C" void* realloc(void* block, size_t size) {
-  ++g_heapBlocks;
-  return __libc_realloc(block, size);
-}
 
 namespace {
 
@@ -199,10 +180,10 @@ void BM_PlayAllocations(benchmark::State& state) {
   long collected = 0;
   for (auto _ : state) {
     KeepBusy();
-    const long heapBefore = g_heapBlocks;
+    const long heapBefore = heap_blocks();
     const int gcBefore = gc_new_bytes;
     g_game->p_OnUpdate();
-    blocks += g_heapBlocks - heapBefore;
+    blocks += heap_blocks() - heapBefore;
     collected += gc_new_bytes - gcBefore;
   }
   state.counters["heap_blocks_per_update"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
@@ -220,10 +201,10 @@ void BM_RulesAllocations(benchmark::State& state) {
   for (auto _ : state) {
     KeepBusy();
     zo_kesh_Sprtup = 0;
-    const long heapBefore = g_heapBlocks;
+    const long heapBefore = heap_blocks();
     const int gcBefore = gc_new_bytes;
     g_game->p_Game();
-    blocks += g_heapBlocks - heapBefore;
+    blocks += heap_blocks() - heapBefore;
     collected += gc_new_bytes - gcBefore;
   }
   state.counters["heap_blocks_per_update"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());

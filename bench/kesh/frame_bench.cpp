@@ -26,31 +26,12 @@
 #include "host/data.h"
 #include "kesh/kesh.h"
 #include "runtime/runtime.h"
+#include "tests/support/heap_counter.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
-// ---- counting heap blocks: every malloc of the process passes here ----
-
-extern "C" void* __libc_malloc(size_t size);
-extern "C" void* __libc_calloc(size_t count, size_t size);
-extern "C" void* __libc_realloc(void* block, size_t size);
-
-static long g_heapBlocks = 0;
-
-extern "C" void* malloc(size_t size) {
-  ++g_heapBlocks;
-  return __libc_malloc(size);
-}
-extern "C" void* calloc(size_t count, size_t size) {
-  ++g_heapBlocks;
-  return __libc_calloc(count, size);
-}
-extern "C" void* realloc(void* block, size_t size) {
-  ++g_heapBlocks;
-  return __libc_realloc(block, size);
-}
 
 namespace {
 
@@ -242,9 +223,9 @@ void BM_ReplayFrame(benchmark::State& state) {
   for (auto _ : state) {
     g_device->BeginRender();
     zo_graphics_BeginRender();
-    const long before = g_heapBlocks;
+    const long before = heap_blocks();
     zo_kesh_RenderWorld();
-    blocks += g_heapBlocks - before;
+    blocks += heap_blocks() - before;
     zo_graphics_EndRender();
     g_device->EndRender();
   }
@@ -265,10 +246,10 @@ void BM_UpdateAllocations(benchmark::State& state) {
   long collected = 0;
   for (auto _ : state) {
     FillParticles();
-    const long heapBefore = g_heapBlocks;
+    const long heapBefore = heap_blocks();
     const int gcBefore = gc_new_bytes;
     Update();
-    blocks += g_heapBlocks - heapBefore;
+    blocks += heap_blocks() - heapBefore;
     collected += gc_new_bytes - gcBefore;
   }
   zo_kesh_KESH_DebugMode = 0;

@@ -1,41 +1,14 @@
 // Every screen runs once per update, and an update allocates nothing: no heap
-// block and no collected byte once a screen has run. Heap blocks are counted
-// by taking the place of malloc, which a sanitizer build owns: there the
-// test is skipped.
+// block and no collected byte once a screen has run. A sanitizer build owns
+// malloc, so there the heap blocks are not counted and the test is skipped.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <functional>
 
 #include "tests/kesh/profile_fixture.h"
+#include "tests/support/heap_counter.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LL_COUNT_MALLOC 0
-#else
-#define LL_COUNT_MALLOC 1
-#endif
-
-namespace {
-int heapBlocks = 0;
-}
-
-#if LL_COUNT_MALLOC
-extern "C" void* __libc_malloc(std::size_t size);
-extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
-extern "C" void* __libc_realloc(void* block, std::size_t size);
-extern "C" void* malloc(std::size_t size) {
-  ++heapBlocks;
-  return __libc_malloc(size);
-}
-extern "C" void* calloc(std::size_t count, std::size_t size) {
-  ++heapBlocks;
-  return __libc_calloc(count, size);
-}
-extern "C" void* realloc(void* block, std::size_t size) {
-  ++heapBlocks;
-  return __libc_realloc(block, size);
-}
-#endif
 
 namespace {
 
@@ -44,9 +17,7 @@ using namespace keshtest;
 class ScreensAllocationTest : public ProfileTest {
  protected:
   void SetUp() override {
-#if !LL_COUNT_MALLOC
-    GTEST_SKIP() << "heap blocks are counted only without a sanitizer";
-#endif
+    if (!heap_counter_enabled()) GTEST_SKIP() << "heap blocks are counted only without a sanitizer";
     ProfileTest::SetUp();
     zo_kesh_DefaultCredits();
     zo_kesh_AddCredit(String(), String(), String(), String(), String());
@@ -66,18 +37,18 @@ class ScreensAllocationTest : public ProfileTest {
   // already run a few times.
   void ExpectNoAllocation(const char* name, const std::function<void()>& screen) {
     for (int i = 0; i < 3; ++i) Update(screen);
-    const int blocksBefore = heapBlocks;
+    const int blocksBefore = heap_blocks();
     const int bytesBefore = gc_new_bytes;
     for (int i = 0; i < 20; ++i) Update(screen);
-    EXPECT_EQ(heapBlocks - blocksBefore, 0) << name;
+    EXPECT_EQ(heap_blocks() - blocksBefore, 0) << name;
     EXPECT_EQ(gc_new_bytes - bytesBefore, 0) << name;
   }
 };
 
 TEST_F(ScreensAllocationTest, ScreensAllocateNothingPerUpdate) {
-  const int probe = heapBlocks;
+  const int probe = heap_blocks();
   const String made("a text made for the probe");
-  ASSERT_GT(heapBlocks, probe) << "the heap counter must see a new string";
+  ASSERT_GT(heap_blocks(), probe) << "the heap counter must see a new string";
   const std::function<void()> scores = [] { zo_kesh_ShowScores(1, 1, 0, 0, 0, 0); };
   ExpectNoAllocation("score line", scores);
   ExpectNoAllocation("score board", [] { zo_kesh_Draw_Scoreboard(200, 300, 0, 0); });

@@ -35,5 +35,5 @@ endif()
 # Counts heap blocks by taking malloc's place: skipped in sanitizer builds.
 ll_add_test(NAME kesh_screens_alloc_tests
   SOURCES screens_alloc_tests.cpp ${KESH_SCREENS_FIXTURE}
-  LIBS kesh
+  LIBS kesh heap_counter
   LABELS unit)
