@@ -80,13 +80,7 @@ void FillParticles() {
 void Start() {
   if (g_host) return;
   g_host = new BenchHost;
-  zoInit_runtime();
-  zoInit_host();
-  zoInit_graphics();
-  zoInit_audio();
-  zoInit_net();
-  zoInit_kesh();
-  zoInit_game();
+  zoInit();
   zo_input_SetInputDevice((new c_InputDevice)->m_new());
   zo_app_ValidateDeviceWindow(false);
   gc_init2();

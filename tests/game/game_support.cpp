@@ -5,13 +5,7 @@ TestHost* GameTest::host = nullptr;
 void GameTest::SetUpTestSuite() {
   if (host != nullptr) return;
   host = new TestHost;
-  zoInit_runtime();
-  zoInit_host();
-  zoInit_graphics();
-  zoInit_audio();
-  zoInit_net();
-  zoInit_kesh();
-  zoInit_game();
+  zoInit();
   zo_input_SetInputDevice((new c_InputDevice)->m_new());
   gc_init2();
 }
