@@ -48,7 +48,7 @@ class SoundTest : public ::testing::Test {
     WriteFile(folder + "/blip.wav", Wav(SOUND_HERTZ / 50));
     WriteFile(folder + "/long.wav", Wav(SOUND_HERTZ * 2));
     WriteFile(folder + "/deep.wav", BuildWav([] {
-                WavSpec s;
+                WavLayout s;
                 s.bits = 24;
                 s.data = std::string(300, '\x10');
                 return s;
@@ -70,10 +70,10 @@ class SoundTest : public ::testing::Test {
   void TearDown() override { audio->Close(); }
 
   static std::string Wav(int frames) {
-    WavSpec spec;
-    spec.hertz = SOUND_HERTZ;
-    spec.data = Tone16(frames, 1, SOUND_HERTZ);
-    return BuildWav(spec);
+    WavLayout layout;
+    layout.hertz = SOUND_HERTZ;
+    layout.data = Tone16(frames, 1, SOUND_HERTZ);
+    return BuildWav(layout);
   }
   static String Path(const char* name) { return String((folder + "/" + name).c_str()); }
 

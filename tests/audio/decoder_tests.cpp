@@ -40,31 +40,31 @@ Decoded Decode(Decoder decoder, const std::string& bytes) {
   return d;
 }
 
-WavSpec Pcm(std::string data, int channels = 1, int bits = 16, int hertz = 22050) {
-  WavSpec spec;
-  spec.channels = channels;
-  spec.bits = bits;
-  spec.hertz = hertz;
-  spec.data = std::move(data);
-  return spec;
+WavLayout Pcm(std::string data, int channels = 1, int bits = 16, int hertz = 22050) {
+  WavLayout layout;
+  layout.channels = channels;
+  layout.bits = bits;
+  layout.hertz = hertz;
+  layout.data = std::move(data);
+  return layout;
 }
 
 // --- WAV ------------------------------------------------------------------------------------
 TEST(WavReaderTest, OneSecondOf16BitStereo) {
-  WavSpec spec = Pcm(Tone16(44100, 2, 44100), 2, 16, 44100);
-  ASSERT_EQ(spec.data.size(), 176400u);
-  Decoded d = Decode(LoadWAV, BuildWav(spec));
+  WavLayout layout = Pcm(Tone16(44100, 2, 44100), 2, 16, 44100);
+  ASSERT_EQ(layout.data.size(), 176400u);
+  Decoded d = Decode(LoadWAV, BuildWav(layout));
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(d.length, 44100);
   EXPECT_EQ(d.channels, 2);
   EXPECT_EQ(d.bytesPerSample, 2);
   EXPECT_EQ(d.hertz, 44100);
-  EXPECT_EQ(d.data, spec.data);
+  EXPECT_EQ(d.data, layout.data);
 }
 
 struct WavCase {
   const char* name;
-  WavSpec spec;
+  WavLayout layout;
   bool loads;
   int length;  // when it loads
   int bytesPerSample;
@@ -72,55 +72,55 @@ struct WavCase {
 
 void PrintTo(const WavCase& c, std::ostream* os) { *os << c.name; }
 
-WavSpec With(WavSpec spec, void (*change)(WavSpec&)) {
-  change(spec);
-  return spec;
+WavLayout With(WavLayout layout, void (*change)(WavLayout&)) {
+  change(layout);
+  return layout;
 }
 
 class WavCaseTest : public ::testing::TestWithParam<WavCase> {};
 
 TEST_P(WavCaseTest, LoadsOrIsRefused) {
   const WavCase& c = GetParam();
-  Decoded d = Decode(LoadWAV, BuildWav(c.spec));
+  Decoded d = Decode(LoadWAV, BuildWav(c.layout));
   ASSERT_EQ(d.ok, c.loads);
   if (!c.loads) return;
   EXPECT_EQ(d.length, c.length);
   EXPECT_EQ(d.bytesPerSample, c.bytesPerSample);
-  EXPECT_EQ(d.data, c.spec.data.substr(0, d.data.size()));
+  EXPECT_EQ(d.data, c.layout.data.substr(0, d.data.size()));
 }
 
-const WavSpec kMono = Pcm(std::string(8, '\x11'));
+const WavLayout kMono = Pcm(std::string(8, '\x11'));
 
 INSTANTIATE_TEST_SUITE_P(
     Files, WavCaseTest,
     ::testing::Values(
         WavCase{"Plain", kMono, true, 4, 2},
-        WavCase{"ListAfterFmt", With(kMono, [](WavSpec& s) { s.afterFmt = Chunk("LIST", "info"); }),
+        WavCase{"ListAfterFmt", With(kMono, [](WavLayout& s) { s.afterFmt = Chunk("LIST", "info"); }),
                 true, 4, 2},
         WavCase{"ListBeforeFmt",
-                With(kMono, [](WavSpec& s) { s.beforeFmt = Chunk("LIST", "info"); }), false, 0, 0},
+                With(kMono, [](WavLayout& s) { s.beforeFmt = Chunk("LIST", "info"); }), false, 0, 0},
         WavCase{"OddChunkWithoutPadByte",
-                With(kMono, [](WavSpec& s) { s.afterFmt = Chunk("junk", "abc"); }), true, 4, 2},
-        WavCase{"LongerFmtChunk", With(kMono, [](WavSpec& s) { s.fmtSize = 18; }), true, 4, 2},
-        WavCase{"FloatingPoint", With(kMono, [](WavSpec& s) { s.format = 3; }), false, 0, 0},
+                With(kMono, [](WavLayout& s) { s.afterFmt = Chunk("junk", "abc"); }), true, 4, 2},
+        WavCase{"LongerFmtChunk", With(kMono, [](WavLayout& s) { s.fmtSize = 18; }), true, 4, 2},
+        WavCase{"FloatingPoint", With(kMono, [](WavLayout& s) { s.format = 3; }), false, 0, 0},
         WavCase{"TwentyFourBit", Pcm(std::string(12, '\x22'), 1, 24), true, 4, 3},
         WavCase{"EightBitStereo", Pcm(std::string(9, '\x80'), 2, 8), true, 4, 1},
         WavCase{"NoChannels", Pcm(std::string(8, 'x'), 0, 16), false, 0, 0},
         WavCase{"FourBits", Pcm(std::string(8, 'x'), 1, 4), false, 0, 0},
         WavCase{"EmptyData", Pcm(""), true, 0, 2},
-        WavCase{"DataCutShort", With(kMono, [](WavSpec& s) { s.dataSize = 9; }), false, 0, 0},
-        WavCase{"DataSizeNegative", With(kMono, [](WavSpec& s) { s.dataSize = 0xFFFFFFF0u; }),
+        WavCase{"DataCutShort", With(kMono, [](WavLayout& s) { s.dataSize = 9; }), false, 0, 0},
+        WavCase{"DataSizeNegative", With(kMono, [](WavLayout& s) { s.dataSize = 0xFFFFFFF0u; }),
                 false, 0, 0},
         WavCase{"ChunkSizeHuge",
-                With(kMono, [](WavSpec& s) { s.afterFmt = "LIST" + Le32(0xFFFFFFFFu) + "zz"; }),
+                With(kMono, [](WavLayout& s) { s.afterFmt = "LIST" + Le32(0xFFFFFFFFu) + "zz"; }),
                 false, 0, 0},
-        WavCase{"FmtSizeHuge", With(kMono, [](WavSpec& s) { s.fmtSize = 0xFFFFFFF0u; }), false, 0,
+        WavCase{"FmtSizeHuge", With(kMono, [](WavLayout& s) { s.fmtSize = 0xFFFFFFF0u; }), false, 0,
                 0}),
     [](const ::testing::TestParamInfo<WavCase>& info) { return info.param.name; });
 
 TEST(WavReaderTest, EveryTruncationIsRefused) {
   const std::string whole =
-      BuildWav(With(kMono, [](WavSpec& s) { s.afterFmt = Chunk("LIST", "info"); }));
+      BuildWav(With(kMono, [](WavLayout& s) { s.afterFmt = Chunk("LIST", "info"); }));
   ASSERT_TRUE(Decode(LoadWAV, whole).ok);
   for (size_t size = 0; size < whole.size(); ++size) {
     EXPECT_FALSE(Decode(LoadWAV, whole.substr(0, size)).ok) << size;
@@ -138,7 +138,7 @@ TEST(WavReaderTest, OtherHeadersAreRefused) {
 }
 
 // --- Ogg Vorbis -----------------------------------------------------------------------------
-const std::string kToneOgg = LL_SOURCE_DIR "/tests/audio/data/tone.ogg";
+const std::string kToneOgg = LL_TONE_OGG;
 
 TEST(OggReaderTest, DecodesAllFramesAs16BitSamples) {
   Decoded d = Decode(LoadOGG, ReadFile(kToneOgg));

@@ -23,11 +23,11 @@ TEST_F(DeviceTest, StartGivesOnlyTheMusicChannelASourceAndTurnsDistanceOff) {
 }
 
 TEST_F(DeviceTest, SampleHoldsTheDecodedSoundAndNoCopy) {
-  WavSpec spec;
-  spec.channels = 2;
-  spec.hertz = 44100;
-  spec.data = Tone16(44100, 2, 44100);
-  WriteFile(folder + "/second.wav", BuildWav(spec));
+  WavLayout layout;
+  layout.channels = 2;
+  layout.hertz = 44100;
+  layout.data = Tone16(44100, 2, 44100);
+  WriteFile(folder + "/second.wav", BuildWav(layout));
   gxtkSample* sample = Load("second.wav");
   ASSERT_NE(sample, nullptr);
   ALint size = 0, frequency = 0, channels = 0, bits = 0;
@@ -42,7 +42,7 @@ TEST_F(DeviceTest, SampleHoldsTheDecodedSoundAndNoCopy) {
   EXPECT_EQ(size / (channels * bits / 8) / frequency, 1);  // one second
 
   EXPECT_EQ(Load("missing.wav"), nullptr);
-  WriteFile(folder + "/tone.OGG", ReadFile(LL_SOURCE_DIR "/tests/audio/data/tone.ogg"));
+  WriteFile(folder + "/tone.OGG", ReadFile(LL_TONE_OGG));
   gxtkSample* ogg = Load("tone.OGG");
   ASSERT_NE(ogg, nullptr);
   alGetBufferi(ogg->buffer, AL_CHANNELS, &channels);

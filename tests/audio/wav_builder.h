@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-struct WavSpec {
+struct WavLayout {
   int format = 1;  // integer PCM
   int channels = 1;
   int hertz = 22050;
@@ -33,18 +33,18 @@ inline std::string Chunk(const std::string& tag, const std::string& body) {
   return tag + Le32(uint32_t(body.size())) + body;
 }
 
-inline std::string BuildWav(const WavSpec& spec) {
-  const int blockAlign = spec.channels * (spec.bits / 8);
-  std::string fmt = Le16(uint32_t(spec.format)) + Le16(uint32_t(spec.channels)) +
-                    Le32(uint32_t(spec.hertz)) + Le32(uint32_t(spec.hertz * blockAlign)) +
-                    Le16(uint32_t(blockAlign)) + Le16(uint32_t(spec.bits));
+inline std::string BuildWav(const WavLayout& layout) {
+  const int blockAlign = layout.channels * (layout.bits / 8);
+  std::string fmt = Le16(uint32_t(layout.format)) + Le16(uint32_t(layout.channels)) +
+                    Le32(uint32_t(layout.hertz)) + Le32(uint32_t(layout.hertz * blockAlign)) +
+                    Le16(uint32_t(blockAlign)) + Le16(uint32_t(layout.bits));
   // Sizes past a small padding are left to disagree with the bytes.
-  const uint32_t padding = spec.fmtSize > 16 ? spec.fmtSize - 16 : 0;
+  const uint32_t padding = layout.fmtSize > 16 ? layout.fmtSize - 16 : 0;
   fmt += std::string(padding < 64 ? padding : 0, '\0');
   const uint32_t dataSize =
-      spec.dataSize < 0 ? uint32_t(spec.data.size()) : uint32_t(spec.dataSize);
-  std::string body = "WAVE" + spec.beforeFmt + "fmt " + Le32(spec.fmtSize) + fmt + spec.afterFmt +
-                     "data" + Le32(dataSize) + spec.data;
+      layout.dataSize < 0 ? uint32_t(layout.data.size()) : uint32_t(layout.dataSize);
+  std::string body = "WAVE" + layout.beforeFmt + "fmt " + Le32(layout.fmtSize) + fmt + layout.afterFmt +
+                     "data" + Le32(dataSize) + layout.data;
   return "RIFF" + Le32(uint32_t(body.size())) + body;
 }
 
