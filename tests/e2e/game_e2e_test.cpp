@@ -70,6 +70,7 @@ namespace {
 
 const int kProfileParts = 10535;    // a complete record split at "|"
 const int kUserIdFirstField = 219;  // the two halves of the player's id
+const int kGamesPlayedField = 6;    // setting 5, the number of games played
 
 std::vector<std::string> splitRecord(const std::string& record) {
     std::vector<std::string> parts;
@@ -126,7 +127,7 @@ TEST(GameEndToEnd, TheSavedProfileKeepsItsIdentityAcrossRuns) {
     EXPECT_EQ(a[kUserIdFirstField + 1], b[kUserIdFirstField + 1]);
 }
 
-TEST(GameEndToEnd, ADifficultyStartsAGameThatCanBePlayed) {
+TEST(GameEndToEnd, ADifficultyStartsAGameThatIsPlayedPausedAndQuitToTheMenu) {
     GameSession game;
     ASSERT_TRUE(game.start());
     ASSERT_TRUE(game.waitForWindow()) << game.output();
@@ -150,6 +151,18 @@ TEST(GameEndToEnd, ADifficultyStartsAGameThatCanBePlayed) {
     }
     pause(2500);  // the bombs' fuses burn down and they blow
     EXPECT_TRUE(game.running()) << game.output();
-    game.requestClose();
+
+    // Pause, choose Quit (the top entry), and let the banner run its course:
+    // back on the menu the finished game is counted and the profile saved.
+    game.hold("Escape");
+    game.hold("Up");
+    game.hold("Up");
+    game.hold("z");
+    pause(4500);
+    std::vector<std::string> parts = splitRecord(game.savedState());
+    ASSERT_EQ(static_cast<int>(parts.size()), kProfileParts) << "no profile saved after the game";
+    EXPECT_EQ(parts[kGamesPlayedField], "1");
+
+    game.hold("F4");
     EXPECT_EQ(game.waitExit(), 0) << game.output() << game.hangReport();
 }
