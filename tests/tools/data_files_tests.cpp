@@ -21,6 +21,7 @@
 #include "stb_vorbis.h"
 
 #include "datagen/layout.h"
+#include "game_loads.h"
 
 namespace {
 
@@ -77,24 +78,7 @@ int inkPixels(const Picture& p, int x0, int y0, int w, int h) {
 // ---- Images ----
 
 TEST(DataImages, EveryImageDecodesAndHoldsAllItsFrames) {
-    // The frame sizes and counts the game and the framework load each
-    // image with; "KESHLogo" is also loaded whole as one frame.
-    struct Load {
-        const char* path;
-        int fw, fh, count;
-    } loads[] = {
-        {"523/gfx.png", 36, 36, 49},          {"523/bob.png", 36, 36, 49},
-        {"523/mummy.png", 36, 36, 49},        {"523/floor.png", 36, 36, 49},
-        {"523/menu.png", 1024, 1024, 4},      {"523/logo.png", 1024, 512, 1},
-        {"common/part-shapefull.png", 32, 32, 16}, {"common/parts_shape.png", 32, 32, 16},
-        {"common/parts_smoke.png", 32, 32, 16},    {"common/parts_cluster.png", 32, 32, 16},
-        {"common/parts_stars.png", 32, 32, 16},    {"common/Buttons.png", 64, 64, 16},
-        {"common/options.png", 68, 68, 49},   {"common/scoreboard.png", 256, 256, 1},
-        {"common/icons.png", 128, 128, 16},   {"common/circle.png", 256, 256, 4},
-        {"common/KESHLogo.png", 32, 32, 1024}, {"common/KESHLogo.png", 1024, 1024, 1},
-        {"common/bandwidth.png", 64, 64, 128},
-    };
-    for (const Load& l : loads) {
+    for (const GameImageLoad& l : gameImageLoads()) {
         SCOPED_TRACE(std::string(l.path) + " as " + std::to_string(l.fw) + "x" + std::to_string(l.fh));
         Picture p = loadPicture(kData + l.path);
         ASSERT_GT(p.w, 0) << "missing or undecodable";

@@ -10,6 +10,7 @@
 
 #include "audio/decoder.h"
 #include "datagen/layout.h"
+#include "game_loads.h"
 #include "graphics/graphics.h"
 #include "runtime/gc.h"
 
@@ -52,24 +53,9 @@ class EngineLoaders : public ::testing::Test {
 
 TEST_F(EngineLoaders, ImagesLoadWithTheFramesTheGameAsksFor) {
     // Slot images are loaded mid-handled, the font with 128 cells of 64.
-    struct Load {
-        const char* name;
-        int fw, fh, count;
-    } loads[] = {
-        {"523/gfx.png", 36, 36, 49},          {"523/bob.png", 36, 36, 49},
-        {"523/mummy.png", 36, 36, 49},        {"523/floor.png", 36, 36, 49},
-        {"523/menu.png", 1024, 1024, 4},      {"523/logo.png", 1024, 512, 1},
-        {"common/part-shapefull.png", 32, 32, 16}, {"common/parts_shape.png", 32, 32, 16},
-        {"common/parts_smoke.png", 32, 32, 16},    {"common/parts_cluster.png", 32, 32, 16},
-        {"common/parts_stars.png", 32, 32, 16},    {"common/Buttons.png", 64, 64, 16},
-        {"common/options.png", 68, 68, 49},   {"common/scoreboard.png", 256, 256, 1},
-        {"common/icons.png", 128, 128, 16},   {"common/circle.png", 256, 256, 4},
-        {"common/KESHLogo.png", 32, 32, 1024}, {"common/KESHLogo.png", 1024, 1024, 1},
-        {"common/bandwidth.png", 64, 64, 128},
-    };
-    for (const Load& l : loads) {
-        SCOPED_TRACE(l.name);
-        c_Image* image = zo_graphics_LoadImage2(String(l.name), l.fw, l.fh, l.count, c_Image::m_MidHandle);
+    for (const GameImageLoad& l : gameImageLoads()) {
+        SCOPED_TRACE(l.path);
+        c_Image* image = zo_graphics_LoadImage2(String(l.path), l.fw, l.fh, l.count, c_Image::m_MidHandle);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->m_frames.Length(), l.count);
         EXPECT_EQ(image->m_width, l.fw);
