@@ -25,6 +25,7 @@
 #include "host/host.h"
 #include "kesh/kesh.h"
 #include "runtime/runtime.h"
+#include "bench/support/bench_host.h"
 #include "tests/support/heap_counter.h"
 
 
@@ -33,28 +34,6 @@ namespace {
 constexpr int HARD = 3;
 constexpr int WORST_LEVEL = 10;  // generated as level 11: 21 mummies
 constexpr int LOAD_STEPS = 61;
-
-class BenchHost : public ZoGame {
- public:
-  std::string dataDir = LL_BINARY_DIR "/data";
-  int Millisecs() override { return static_cast<int>(glfwGetTime() * 1000); }
-  int GetDeviceWidth() override { return 1280; }
-  int GetDeviceHeight() override { return 720; }
-  String PathToFilePath(String path) override {
-    const String prefix(DATA_URL_PREFIX);
-    if (!path.StartsWith(prefix)) return String();
-    return String(dataDir.c_str()) + String("/") + path.Slice(prefix.Length());
-  }
-  unsigned char* LoadImageData(String path, int* width, int* height, int* depth) override {
-    FILE* file = OpenFile(path, String("rb"));
-    if (!file) return nullptr;
-    unsigned char* pixels = gxtkDecodeImage(file, width, height, depth);
-    std::fclose(file);
-    return pixels;
-  }
-  int SaveState(String) override { return 0; }
-  String LoadState() override { return String(); }
-};
 
 BenchHost* g_host = nullptr;
 GLFWwindow* g_window = nullptr;
@@ -80,6 +59,7 @@ void FillParticles() {
 void Start() {
   if (g_host) return;
   g_host = new BenchHost;
+  g_host->dataDir = LL_BINARY_DIR "/data";
   zoInit();
   zo_input_SetInputDevice((new c_InputDevice)->m_new());
   zo_app_ValidateDeviceWindow(false);

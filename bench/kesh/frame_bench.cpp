@@ -26,6 +26,7 @@
 #include "host/data.h"
 #include "kesh/kesh.h"
 #include "runtime/runtime.h"
+#include "bench/support/bench_host.h"
 #include "tests/support/heap_counter.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -39,26 +40,6 @@ constexpr int BOARD = 25;
 constexpr float CELL = 24;
 constexpr int SPRITES = 150;
 constexpr int GLYPH_LINES = 5;
-
-class BenchHost : public ZoGame {
- public:
-  std::string dataDir;
-  int Millisecs() override { return static_cast<int>(glfwGetTime() * 1000); }
-  int GetDeviceWidth() override { return 1280; }
-  int GetDeviceHeight() override { return 720; }
-  String PathToFilePath(String path) override {
-    const String prefix(DATA_URL_PREFIX);
-    if (!path.StartsWith(prefix)) return String();
-    return String(dataDir.c_str()) + String("/") + path.Slice(prefix.Length());
-  }
-  unsigned char* LoadImageData(String path, int* width, int* height, int* depth) override {
-    FILE* file = OpenFile(path, String("rb"));
-    if (!file) return nullptr;
-    unsigned char* pixels = gxtkDecodeImage(file, width, height, depth);
-    std::fclose(file);
-    return pixels;
-  }
-};
 
 BenchHost* g_host = nullptr;
 GLFWwindow* g_window = nullptr;
