@@ -36,7 +36,6 @@ constexpr int WORST_LEVEL = 10;  // generated as level 11: 21 mummies
 constexpr int LOAD_STEPS = 61;
 
 BenchHost* g_host = nullptr;
-GLFWwindow* g_window = nullptr;
 gxtkGraphics* g_device = nullptr;
 c_MyGame* g_game = nullptr;
 
@@ -64,23 +63,11 @@ void Start() {
   zo_input_SetInputDevice((new c_InputDevice)->m_new());
   zo_app_ValidateDeviceWindow(false);
   gc_init2();
-  if (glfwInit()) {
-    glfwWindowHint(GLFW_ALPHA_BITS, 0);
-    glfwWindowHint(GLFW_DEPTH_BITS, 0);
-    glfwWindowHint(GLFW_STENCIL_BITS, 0);
-    g_window = glfwCreateWindow(1280, 720, "game bench", nullptr, nullptr);
-  }
-  if (g_window) {
-    ++glfwGraphicsSeq;
-    glfwMakeContextCurrent(g_window);
-    glfwSwapInterval(0);
-    g_device = new gxtkGraphics;
-    zo_graphics_SetGraphicsDevice(g_device);
-  }
+  g_device = OpenBenchWindow("game bench");
   g_game = new c_MyGame;
   g_game->p_OnCreate();
   for (int step = 0; step < LOAD_STEPS; ++step) g_game->p_OnUpdate();
-  if (!g_window) zo_kesh_KESH_Font = 99;  // lay text out even without the font's pixels
+  if (!g_device) zo_kesh_KESH_Font = 99;  // lay text out even without the font's pixels
   zo_kesh_jscrw = 800;
   zo_kesh_jscrh = 450;
 }
@@ -147,7 +134,9 @@ void BM_PlayRender(benchmark::State& state) {
 BENCHMARK(BM_PlayRender)->Unit(benchmark::kMicrosecond);
 
 // Heap blocks and collected bytes taken by updates of play: both must be 0.
-void BM_PlayAllocations(benchmark::State& state) {
+// Heap blocks and collected bytes taken by `step`, per update.
+template <class Step>
+void CountAllocations(benchmark::State& state, Step step, const char* fault) {
   Start();
   WorstCase();
   long blocks = 0;
@@ -156,34 +145,26 @@ void BM_PlayAllocations(benchmark::State& state) {
     KeepBusy();
     const long heapBefore = heap_blocks();
     const int gcBefore = gc_new_bytes;
-    g_game->p_OnUpdate();
+    step();
     blocks += heap_blocks() - heapBefore;
     collected += gc_new_bytes - gcBefore;
   }
   state.counters["heap_blocks_per_update"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
   state.counters["gc_bytes_per_update"] = static_cast<double>(collected) / static_cast<double>(state.iterations());
-  if (blocks != 0 || collected != 0) state.SetLabel("ALLOCATES: an update of play allocated");
+  if (blocks != 0 || collected != 0) state.SetLabel(fault);
+}
+
+void BM_PlayAllocations(benchmark::State& state) {
+  CountAllocations(state, [] { g_game->p_OnUpdate(); }, "ALLOCATES: an update of play allocated");
 }
 BENCHMARK(BM_PlayAllocations);
 
 // The same for the rules of play alone (c_MyGame::p_Game).
 void BM_RulesAllocations(benchmark::State& state) {
-  Start();
-  WorstCase();
-  long blocks = 0;
-  long collected = 0;
-  for (auto _ : state) {
-    KeepBusy();
+  CountAllocations(state, [] {
     zo_kesh_Sprtup = 0;
-    const long heapBefore = heap_blocks();
-    const int gcBefore = gc_new_bytes;
     g_game->p_Game();
-    blocks += heap_blocks() - heapBefore;
-    collected += gc_new_bytes - gcBefore;
-  }
-  state.counters["heap_blocks_per_update"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
-  state.counters["gc_bytes_per_update"] = static_cast<double>(collected) / static_cast<double>(state.iterations());
-  if (blocks != 0 || collected != 0) state.SetLabel("ALLOCATES: the rules allocated");
+  }, "ALLOCATES: the rules allocated");
 }
 BENCHMARK(BM_RulesAllocations);
 

@@ -42,7 +42,6 @@ constexpr int SPRITES = 150;
 constexpr int GLYPH_LINES = 5;
 
 BenchHost* g_host = nullptr;
-GLFWwindow* g_window = nullptr;
 gxtkGraphics* g_device = nullptr;
 
 void WriteSheet(const std::string& path, int w, int h) {
@@ -98,21 +97,8 @@ void Start() {
   zo_kesh_SetDefaults();
   zo_kesh_SetCLSCol(0, 0, 0, 1);
   g_host->dataDir = MakeData();
-  if (glfwInit()) {
-    glfwWindowHint(GLFW_ALPHA_BITS, 0);
-    glfwWindowHint(GLFW_DEPTH_BITS, 0);
-    glfwWindowHint(GLFW_STENCIL_BITS, 0);
-    // Other programs' windows on the same display keep the input focus.
-    glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
-    glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
-    g_window = glfwCreateWindow(1280, 720, "kesh bench", nullptr, nullptr);
-  }
-  if (g_window) {
-    ++glfwGraphicsSeq;
-    glfwMakeContextCurrent(g_window);
-    glfwSwapInterval(0);
-    g_device = new gxtkGraphics;
-    zo_graphics_SetGraphicsDevice(g_device);
+  g_device = OpenBenchWindow("kesh bench");
+  if (g_device) {
     LoadSlots();
   } else {
     // No display: frame counts only, so that recording still reduces frames.

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "graphics/device.h"
+#include "graphics/graphics.h"
 #include "graphics/surface.h"
 #include "host/data.h"
 #include "host/glfw_game.h"
@@ -34,3 +36,23 @@ class BenchHost : public ZoGame {
   int SaveState(String) override { return 0; }
   String LoadState() override { return String(); }
 };
+
+// A 1280 x 720 window without depth or stencil buffers (llvmpipe's fast 2-D
+// path) that leaves the input focus to other programs on the display, with
+// the graphics device made in its context. Null when there is no display.
+inline gxtkGraphics* OpenBenchWindow(const char* title) {
+  if (!glfwInit()) return nullptr;
+  glfwWindowHint(GLFW_ALPHA_BITS, 0);
+  glfwWindowHint(GLFW_DEPTH_BITS, 0);
+  glfwWindowHint(GLFW_STENCIL_BITS, 0);
+  glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
+  glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
+  GLFWwindow* window = glfwCreateWindow(1280, 720, title, nullptr, nullptr);
+  if (!window) return nullptr;
+  ++glfwGraphicsSeq;
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(0);
+  gxtkGraphics* device = new gxtkGraphics;
+  zo_graphics_SetGraphicsDevice(device);
+  return device;
+}
