@@ -1,6 +1,8 @@
 #include "audio/decoder.h"
 
-#include "host/glfw_game.h"
+#include <cstdlib>
+
+#include "host/platform.h"
 #include "runtime/gc.h"
 
 namespace {
@@ -11,18 +13,24 @@ bool HasExtension(const String& lowerPath, const char* extension) {
 
 }  // namespace
 
-unsigned char* gxtkLoadAudioData(ZoGame* host, String path, int* length, int* channels,
-                                 int* bytesPerSample, int* hertz) {
-  FILE* file = host->OpenFile(path, String("rb"));
-  if (!file) return nullptr;
-  String lowerPath = path.ToLower();
+// The readers walk a C stream, so the file's bytes are read through one
+// opened on them in memory.
+unsigned char* gxtkLoadAudioData(String path, int* length, int* channels, int* bytesPerSample, int* hertz) {
+  int size = 0;
+  unsigned char* bytes = zo_platform_ReadFile(path, &size);
+  if (!bytes) return nullptr;
+  FILE* file = size > 0 ? fmemopen(bytes, static_cast<size_t>(size), "rb") : nullptr;
   unsigned char* data = nullptr;
-  if (HasExtension(lowerPath, ".wav")) {
-    data = LoadWAV(file, length, channels, bytesPerSample, hertz);
-  } else if (HasExtension(lowerPath, ".ogg")) {
-    data = LoadOGG(file, length, channels, bytesPerSample, hertz);
+  if (file) {
+    String lowerPath = path.ToLower();
+    if (HasExtension(lowerPath, ".wav")) {
+      data = LoadWAV(file, length, channels, bytesPerSample, hertz);
+    } else if (HasExtension(lowerPath, ".ogg")) {
+      data = LoadOGG(file, length, channels, bytesPerSample, hertz);
+    }
+    std::fclose(file);
   }
-  std::fclose(file);
+  std::free(bytes);
   if (data) gc_ext_malloced(*length * *channels * *bytesPerSample);
   return data;
 }

@@ -11,14 +11,11 @@
 
 #include "runtime/string.h"
 
-class ZoGame;
-
-// The host's audio loader: opens the file through the host (OpenFile with
-// "rb"), decodes it by its extension in any case (".wav" or ".ogg"; any other
-// gives none), closes it, and counts the decoded bytes as memory allocated
+// The devices' audio loader: reads the file's bytes through the platform
+// host, decodes them by the path's extension in any case (".wav" or ".ogg";
+// any other gives none), and counts the decoded bytes as memory allocated
 // outside the collector.
-unsigned char* gxtkLoadAudioData(ZoGame* host, String path, int* length, int* channels,
-                                 int* bytesPerSample, int* hertz);
+unsigned char* gxtkLoadAudioData(String path, int* length, int* channels, int* bytesPerSample, int* hertz);
 
 // RIFF/WAVE files holding integer PCM.
 unsigned char* LoadWAV(FILE* file, int* length, int* channels, int* bytesPerSample, int* hertz);

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "audio/decoder.h"
-#include "host/glfw_game.h"
 
 namespace {
 
@@ -150,10 +149,8 @@ gxtkSample* gxtkAudio::LoadSample(String path) {
 }
 
 bool gxtkAudio::LoadSample__UNSAFE__(gxtkSample* sample, String path) {
-  if (!ZoGame::_game) return false;
   int length = 0, channelCount = 0, bytesPerSample = 0, hertz = 0;
-  unsigned char* data =
-      ZoGame::_game->LoadAudioData(path, &length, &channelCount, &bytesPerSample, &hertz);
+  unsigned char* data = gxtkLoadAudioData(path, &length, &channelCount, &bytesPerSample, &hertz);
   if (!data) return false;
   ALuint buffer = 0;
   alGenBuffers(1, &buffer);

@@ -5,7 +5,7 @@
 // score client (online_scores.cpp) are methods of the same object.
 #pragma once
 
-#include "host/app.h"
+#include "app/app.h"
 #include "kesh/kesh.h"
 #include "net/async.h"
 #include "net/http.h"

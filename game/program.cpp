@@ -1,5 +1,6 @@
 #include "game/program.h"
 
+#include "app/app.h"
 #include "audio/audio.h"
 #include "game/application.h"
 #include "game/online_scores.h"
@@ -17,6 +18,7 @@ int zoInit() {
   zoInit_graphics();
   zoInit_audio();
   zoInit_net();
+  zoInit_app();
   zoInit_kesh();
   zoInit_game();
   return 0;

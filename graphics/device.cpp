@@ -1,13 +1,11 @@
 #include "graphics/device.h"
 
-#include <GLFW/glfw3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "host/glfw_game.h"
+#include "host/platform.h"
 
 namespace {
 
@@ -41,20 +39,7 @@ gxtkGraphics::gxtkGraphics() {
   ReadWindowSize();
 }
 
-// The host keeps its window's size up to date from the size callback, which
-// spares a round trip to the X server every frame. Without a host window (a
-// program that made its own), the window whose context is current is asked.
-void gxtkGraphics::ReadWindowSize() {
-  width = 0;
-  height = 0;
-  ZoGlfwGame* host = ZoGlfwGame::_glfwGame;
-  if (host && host->Window()) {
-    width = host->GetDeviceWidth();
-    height = host->GetDeviceHeight();
-  } else if (GLFWwindow* window = glfwGetCurrentContext()) {
-    glfwGetFramebufferSize(window, &width, &height);
-  }
-}
+void gxtkGraphics::ReadWindowSize() { zo_platform_DrawableSize(&width, &height); }
 
 int gxtkGraphics::Width() { return width; }
 int gxtkGraphics::Height() { return height; }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "host/app.h"
 #include "host/data.h"
 #include "runtime/containers.h"
 #include "runtime/errors.h"
@@ -217,7 +216,7 @@ int zo_graphics_SetGraphicsDevice(gxtkGraphics* device) {
   return 0;
 }
 
-int zo_graphics_BeginRender() {
+int zo_graphics_BeginRender(int deviceWidth, int deviceHeight) {
   gc_assign(zo_graphics_renderDevice, zo_graphics_device);
   c_GraphicsContext* c = zo_graphics_context;
   c->m_stackTop = 0;
@@ -225,7 +224,7 @@ int zo_graphics_BeginRender() {
   zo_graphics_SetColor(255, 255, 255);
   zo_graphics_SetAlpha(1);
   zo_graphics_SetBlend(0);
-  zo_graphics_SetScissor(0, 0, static_cast<float>(zo_app__devWidth), static_cast<float>(zo_app__devHeight));
+  zo_graphics_SetScissor(0, 0, static_cast<float>(deviceWidth), static_cast<float>(deviceHeight));
   return 0;
 }
 

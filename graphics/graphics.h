@@ -86,7 +86,9 @@ void zoInit_graphics();
 // ---- state and frame bracket ----
 
 int zo_graphics_SetGraphicsDevice(gxtkGraphics* device);
-int zo_graphics_BeginRender();
+// Opens a frame on the device: identity matrix, white, alpha 1, blend 0 and a
+// scissor over the whole device, whose size the application layer keeps.
+int zo_graphics_BeginRender(int deviceWidth, int deviceHeight);
 int zo_graphics_EndRender();
 int zo_graphics_SetColor(float r, float g, float b);
 int zo_graphics_SetAlpha(float alpha);

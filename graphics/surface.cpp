@@ -6,7 +6,8 @@
 #include <stb_image.h>
 
 #include "graphics/device.h"
-#include "host/glfw_game.h"
+#include "host/platform.h"
+#include "runtime/gc.h"
 
 namespace {
 
@@ -174,19 +175,25 @@ gxtkSurface* gxtkGraphics::CreateSurface(int w, int h) {
   return surface;
 }
 
+// The decoded pixels count as memory allocated outside the collector; the
+// file's bytes are gone once decoded.
 bool gxtkGraphics::LoadSurface__UNSAFE__(gxtkSurface* surface, String path) {
-  if (!ZoGame::_game) return false;
+  int length = 0;
+  unsigned char* bytes = zo_platform_ReadFile(path, &length);
+  if (!bytes) return false;
   int w = 0, h = 0, d = 0;
-  unsigned char* data = ZoGame::_game->LoadImageData(path, &w, &h, &d);
+  unsigned char* data = gxtkDecodeImage(bytes, length, &w, &h, &d);
+  std::free(bytes);
   if (!data) return false;
+  gc_ext_malloced(w * h * d);
   surface->SetData(data, w, h, d);
   return true;
 }
 
-unsigned char* gxtkDecodeImage(FILE* file, int* width, int* height, int* depth) {
-  if (!file) return nullptr;
+unsigned char* gxtkDecodeImage(const unsigned char* bytes, int length, int* width, int* height, int* depth) {
+  if (!bytes) return nullptr;
   int w = 0, h = 0, d = 0;
-  unsigned char* data = stbi_load_from_file(file, &w, &h, &d, 0);
+  unsigned char* data = stbi_load_from_memory(bytes, length, &w, &h, &d, 0);
   if (!data) return nullptr;
   *width = w;
   *height = h;

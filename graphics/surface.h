@@ -6,7 +6,6 @@
 #include <GL/gl.h>
 
 #include <cstdint>
-#include <cstdio>
 
 #include "runtime/gc.h"
 
@@ -46,7 +45,7 @@ class gxtkSurface : public Object {
   void DeleteTexture();
 };
 
-// Decodes an image file already opened for reading with its stored channel
-// count. Returns a malloc'd pixel buffer (rows top first) or null; does not
-// close the file. Used by the host's LoadImageData.
-unsigned char* gxtkDecodeImage(FILE* file, int* width, int* height, int* depth);
+// Decodes an image file's bytes with its stored channel count. Returns a
+// malloc'd pixel buffer (rows top first) or null. Used by LoadSurface, which
+// reads the file through the platform host.
+unsigned char* gxtkDecodeImage(const unsigned char* bytes, int length, int* width, int* height, int* depth);

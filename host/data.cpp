@@ -9,8 +9,6 @@
 #include <ctime>
 #include <string>
 
-#include "audio/decoder.h"
-#include "graphics/surface.h"
 #include "host/glfw_game.h"
 #include "runtime/gc.h"
 
@@ -89,7 +87,7 @@ FILE* ZoGame::OpenFile(String path, String mode) {
   return std::fopen(NativePath(file).c_str(), mode.ToCString().c_str());
 }
 
-unsigned char* ZoGame::LoadData(String path, int* length) {
+unsigned char* ZoGame::ReadFile(String path, int* length) {
   FILE* file = OpenFile(path, "rb");
   if (!file) return nullptr;
   unsigned char* data = nullptr;
@@ -102,7 +100,12 @@ unsigned char* ZoGame::LoadData(String path, int* length) {
   }
   std::fclose(file);
   *length = static_cast<int>(size);
-  gc_ext_malloced(static_cast<int>(size));
+  return data;
+}
+
+unsigned char* ZoGame::LoadData(String path, int* length) {
+  unsigned char* data = ReadFile(path, length);
+  if (data) gc_ext_malloced(*length);
   return data;
 }
 
@@ -166,23 +169,6 @@ void ZoGlfwGame::OpenUrl(String url) {
     _exit(0);
   }
   waitpid(child, nullptr, 0);
-}
-
-// --- Loading images and sounds ---------------------------------------------------------------------------------------
-
-unsigned char* ZoGlfwGame::LoadImageData(String path, int* width, int* height, int* depth) {
-  FILE* file = OpenFile(path, "rb");
-  if (!file) return nullptr;
-  unsigned char* pixels = gxtkDecodeImage(file, width, height, depth);
-  std::fclose(file);
-  if (!pixels) return nullptr;
-  gc_ext_malloced(*width * *height * *depth);
-  return pixels;
-}
-
-unsigned char* ZoGlfwGame::LoadAudioData(String path, int* length, int* channels, int* bytesPerSample,
-                                         int* hertz) {
-  return gxtkLoadAudioData(this, path, length, channels, bytesPerSample, hertz);
 }
 
 // --- Binary reading ----------------------------------------------------------------------------------------------------

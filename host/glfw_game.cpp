@@ -8,8 +8,6 @@
 
 const char* const WINDOW_TITLE = "Lantern Lou in the Shifting Crypt";
 
-int glfwGraphicsSeq = 0;
-
 ZoGame* ZoGame::_game = nullptr;
 ZoGlfwGame* ZoGlfwGame::_glfwGame = nullptr;
 
@@ -59,11 +57,6 @@ void ZoGame::SetDeviceWindow(int width, int height, int flags) {}
 Array<ZoDisplayMode*> ZoGame::GetDisplayModes() { return Array<ZoDisplayMode*>(); }
 ZoDisplayMode* ZoGame::GetDesktopMode() { return nullptr; }
 void ZoGame::SetSwapInterval(int interval) {}
-unsigned char* ZoGame::LoadImageData(String path, int* width, int* height, int* depth) { return nullptr; }
-unsigned char* ZoGame::LoadAudioData(String path, int* length, int* channels, int* bytesPerSample,
-                                     int* hertz) {
-  return nullptr;
-}
 
 void ZoGame::Die(ThrowableObject* exception) {
   zoPrint("Velk Runtime Error : Uncaught Velk Exception");

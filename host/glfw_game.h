@@ -13,6 +13,7 @@
 
 #include <cstdio>
 
+#include "host/platform.h"
 #include "runtime/array.h"
 #include "runtime/errors.h"
 #include "runtime/gc.h"
@@ -58,10 +59,6 @@ bool LimitWindowShape(int* width, int* height);
 
 // At most this many updates run in one pass of the loop; a longer backlog is dropped.
 constexpr int MAX_UPDATES_PER_PASS = 4;
-
-// Counts the OpenGL contexts the host has made; surfaces rebuild their
-// textures when it has moved on since they made them.
-extern int glfwGraphicsSeq;
 
 // --- Host-side classes --------------------------------------------------------------
 // A display mode as the host reports it.
@@ -134,12 +131,10 @@ class ZoGame {
   // A C file opened by its mapped path with the C mode string; null on failure.
   virtual FILE* OpenFile(String path, String mode);
   // The whole file in one malloc'd buffer the caller frees; null on failure.
+  // The graphics and audio devices decode what it hands out.
+  unsigned char* ReadFile(String path, int* length);
+  // ReadFile, with the bytes counted as memory allocated outside the collector.
   virtual unsigned char* LoadData(String path, int* length);
-  // Decoded pixels (malloc'd) or null.
-  virtual unsigned char* LoadImageData(String path, int* width, int* height, int* depth);
-  // Decoded interleaved samples (malloc'd) or null.
-  virtual unsigned char* LoadAudioData(String path, int* length, int* channels, int* bytesPerSample,
-                                       int* hertz);
 
   // Prints "Velk Runtime Error : Uncaught Velk Exception" and exits with status -1.
   [[noreturn]] virtual void Die(ThrowableObject* exception);
@@ -228,9 +223,6 @@ class ZoGlfwGame : public ZoGame {
   ZoDisplayMode* GetDesktopMode() override;
   void SetSwapInterval(int interval) override;
   String PathToFilePath(String path) override;
-  unsigned char* LoadImageData(String path, int* width, int* height, int* depth) override;
-  unsigned char* LoadAudioData(String path, int* length, int* channels, int* bytesPerSample,
-                               int* hertz) override;
 
   // Opens the first window, starts the game and runs the loop until the window
   // should close.

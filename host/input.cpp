@@ -1,6 +1,7 @@
 #include "host/input.h"
 
 #include "host/glfw_game.h"
+#include "host/host.h"
 
 c_InputDevice* zo_input_device = nullptr;
 
@@ -14,7 +15,14 @@ bool StorableKey(int key) { return key >= 0 && key < KEY_CODE_COUNT; }
 
 int PadButtonKey(int pad, int button) { return KEY_JOY0 + KEY_JOY_PAD_STRIDE * pad + button; }
 
+void MarkInputRoots() { gc_mark_q(zo_input_device); }
+
 }  // namespace
+
+void zoInit_host() {
+  gc_assign(zo_input_device, nullptr);
+  gc_add_roots(MarkInputRoots);
+}
 
 // --- c_JoyState ------------------------------------------------------------------------------
 

@@ -10,21 +10,22 @@ void onGlfwError(int error, const char* description) {
   std::fflush(stdout);
 }
 
-int ZoVelkGame::Main(int argc, const char** argv) {
+ZoVelkGame* ZoVelkGame::Open() {
   glfwSetErrorCallback(onGlfwError);
   if (!glfwInit()) {
     std::printf("glfwInit failed\n");
     std::fflush(stdout);
     std::exit(-1);
   }
-  ZoVelkGame* game = new ZoVelkGame;
-  try {
-    zo_std_main(argc, argv);
-  } catch (ThrowableObject* exception) {
-    glfwTerminate();
-    game->Die(exception);
-  }
-  if (game->Delegate()) game->Run();
+  return new ZoVelkGame;
+}
+
+void ZoVelkGame::FailStart(ThrowableObject* exception) {
   glfwTerminate();
-  return 0;
+  Die(exception);
+}
+
+void ZoVelkGame::RunAndClose() {
+  if (Delegate()) Run();
+  glfwTerminate();
 }

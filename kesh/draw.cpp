@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "app/app.h"
 #include "graphics/graphics.h"
-#include "host/app.h"
 #include "kesh/controls.h"
 #include "kesh/world.h"
 #include "runtime/containers.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/app.h"
+#include "app/app.h"
 #include "host/input.h"
 #include "kesh/controls.h"
 #include "kesh/draw.h"

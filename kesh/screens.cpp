@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/app.h"
+#include "app/app.h"
 #include "kesh/controls.h"
 #include "kesh/draw.h"
 #include "kesh/profile.h"

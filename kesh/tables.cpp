@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "host/app.h"
+#include "app/app.h"
 #include "kesh/draw.h"
 #include "kesh/screens.h"
 #include "kesh/world.h"

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "app/app.h"
 #include "graphics/graphics.h"
-#include "host/app.h"
 #include "host/input.h"
 #include "kesh/controls.h"
 #include "kesh/draw.h"

@@ -10,7 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/glfw_game.h"
+#include "host/platform.h"
+#include "runtime/gc.h"
 
 namespace {
 
@@ -212,19 +213,31 @@ bool ZoDataBuffer::_New(int size, unsigned char* bytes) {
   return true;
 }
 
+namespace {
+
+// The buffer keeps the file's bytes: they count as memory allocated outside
+// the collector.
+unsigned char* LoadFileBytes(const String& path, int* size) {
+  unsigned char* bytes = zo_platform_ReadFile(path, size);
+  if (bytes) gc_ext_malloced(*size);
+  return bytes;
+}
+
+}  // namespace
+
 bool ZoDataBuffer::_Load(String path) {
-  if (data || !ZoGame::_game) return false;
+  if (data) return false;
   int size = 0;
-  unsigned char* bytes = ZoGame::_game->LoadData(path, &size);
+  unsigned char* bytes = LoadFileBytes(path, &size);
   if (!bytes) return false;
   return _New(size, bytes);
 }
 
 bool ZoDataBuffer::_LoadAsync(const String& path, ZoThread* thread) {
   String privatePath = ZoThread::Strdup(path);
-  if (data || !ZoGame::_game) return false;
+  if (data) return false;
   int size = 0;
-  unsigned char* bytes = ZoGame::_game->LoadData(privatePath, &size);
+  unsigned char* bytes = LoadFileBytes(privatePath, &size);
   if (!bytes) return false;
   _New(size, bytes);
   thread->SetResult(this);

@@ -46,12 +46,10 @@ void dbg_print(String text);
 void sighandler(int signal);
 
 // --- Start-up -----------------------------------------------------------------------
-// Defined by the program (game/program.cpp): zoInit gives every module global
-// its start value; zoMain creates the application object.
-int zoInit();
-int zoMain();
-
-// Runtime and application start: signal handlers (SIGSEGV, SIGILL, SIGFPE),
-// LC_CTYPE "en_US.UTF-8" (else the environment's default), gc_init1, zoInit,
-// gc_init2, zoMain. Returns 0. The caller catches escaping ThrowableObject*.
-int zo_std_main(int argc, const char** argv);
+// The runtime's part of the program's start, which the program's main runs
+// before anything else of the runtime: the signal handlers (SIGSEGV, SIGILL,
+// SIGFPE), LC_CTYPE "en_US.UTF-8" (else the environment's default) and the
+// collector's empty lists (gc_init1). The program then gives every module
+// global its start value, queues the roots (gc_init2) and creates its
+// application object.
+void zo_std_Start();

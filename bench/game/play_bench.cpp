@@ -27,6 +27,7 @@
 #include "runtime/runtime.h"
 #include "bench/support/bench_host.h"
 #include "tests/support/heap_counter.h"
+#include "tests/support/start_runtime.h"
 
 
 namespace {
@@ -57,12 +58,13 @@ void FillParticles() {
 // display is there.
 void Start() {
   if (g_host) return;
-  g_host = new BenchHost;
-  g_host->dataDir = LL_BINARY_DIR "/data";
-  zoInit();
-  zo_input_SetInputDevice((new c_InputDevice)->m_new());
-  zo_app_ValidateDeviceWindow(false);
-  gc_init2();
+  StartRuntime([] {
+    g_host = new BenchHost;
+    g_host->dataDir = LL_BINARY_DIR "/data";
+    zoInit();
+    zo_input_SetInputDevice((new c_InputDevice)->m_new());
+    zo_app_ValidateDeviceWindow(false);
+  });
   g_device = OpenBenchWindow("game bench");
   g_game = new c_MyGame;
   g_game->p_OnCreate();
@@ -123,7 +125,7 @@ void BM_PlayRender(benchmark::State& state) {
   g_game->p_OnUpdate();
   for (auto _ : state) {
     g_device->BeginRender();
-    zo_graphics_BeginRender();
+    zo_graphics_BeginRender(zo_app_DeviceWidth(), zo_app_DeviceHeight());
     g_game->p_OnRender();
     zo_graphics_EndRender();
     g_device->EndRender();

@@ -13,6 +13,7 @@
 #include "graphics/graphics.h"
 #include "host/glfw_game.h"
 #include "runtime/gc.h"
+#include "tests/support/start_runtime.h"
 
 namespace {
 
@@ -45,9 +46,7 @@ Scene& TheScene() {
     // The game's own window: the host makes it and keeps its size.
     auto* host = new ZoGlfwGame;
     host->SetDeviceWindow(FIRST_WINDOW_WIDTH, FIRST_WINDOW_HEIGHT, FIRST_WINDOW_FLAGS);
-    gc_init1();
-    zoInit_graphics();
-    gc_init2();
+    StartRuntime(zoInit_graphics);
     s.device = new gxtkGraphics;
     zo_graphics_SetGraphicsDevice(s.device);
     for (int i = 0; i < kTextureCount; ++i) {
@@ -63,7 +62,7 @@ Scene& TheScene() {
 
 void BeginFrame(Scene& s) {
   s.device->BeginRender();
-  zo_graphics_BeginRender();
+  zo_graphics_BeginRender(s.device->Width(), s.device->Height());
 }
 
 void EndFrame(Scene& s) {

@@ -5,6 +5,7 @@
 
 #include "host/host.h"
 #include "runtime/runtime.h"
+#include "tests/support/start_runtime.h"
 
 namespace {
 
@@ -22,13 +23,10 @@ class StillPlatform : public ZoHostPlatform {
 };
 
 void InitOnce() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  gc_init1();
-  zoInit_runtime();
-  zoInit_host();
-  gc_init2();
+  StartRuntime([] {
+    zoInit_runtime();
+    zoInit_host();
+  });
 }
 
 void BM_LoopPass(benchmark::State& state) {

@@ -18,16 +18,17 @@
 #include <filesystem>
 #include <string>
 
+#include "app/app.h"
 #include "audio/audio.h"
 #include "graphics/device.h"
 #include "graphics/graphics.h"
 #include "graphics/surface.h"
-#include "host/app.h"
 #include "host/data.h"
 #include "kesh/kesh.h"
 #include "runtime/runtime.h"
 #include "bench/support/bench_host.h"
 #include "tests/support/heap_counter.h"
+#include "tests/support/start_runtime.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -82,17 +83,17 @@ void LoadSlots() {
 // The framework as the game starts it; a window when a display is there.
 void Start() {
   if (g_host) return;
-  gc_init1();
-  g_host = new BenchHost;
-  ZoGame::_game = g_host;
-  zo_app__game = g_host;
-  zoInit_runtime();
-  zoInit_graphics();
-  zoInit_audio();
-  zoInit_kesh();
-  zo_input_SetInputDevice((new c_InputDevice)->m_new());
-  zo_app_ValidateDeviceWindow(false);
-  gc_init2();
+  StartRuntime([] {
+    g_host = new BenchHost;
+    ZoGame::_game = g_host;
+    zo_app__game = g_host;
+    zoInit_runtime();
+    zoInit_graphics();
+    zoInit_audio();
+    zoInit_kesh();
+    zo_input_SetInputDevice((new c_InputDevice)->m_new());
+    zo_app_ValidateDeviceWindow(false);
+  });
   zo_kesh_KESH_GameNum = 523;
   zo_kesh_SetDefaults();
   zo_kesh_SetCLSCol(0, 0, 0, 1);
@@ -189,7 +190,7 @@ void BM_ReplayFrame(benchmark::State& state) {
   long blocks = 0;
   for (auto _ : state) {
     g_device->BeginRender();
-    zo_graphics_BeginRender();
+    zo_graphics_BeginRender(zo_app_DeviceWidth(), zo_app_DeviceHeight());
     const long before = heap_blocks();
     zo_kesh_RenderWorld();
     blocks += heap_blocks() - before;

@@ -5,12 +5,10 @@
 
 #include <GLFW/glfw3.h>
 
-#include <cstdio>
 #include <string>
 
 #include "graphics/device.h"
 #include "graphics/graphics.h"
-#include "graphics/surface.h"
 #include "host/data.h"
 #include "host/glfw_game.h"
 
@@ -25,13 +23,6 @@ class BenchHost : public ZoGame {
     const String prefix(DATA_URL_PREFIX);
     if (!path.StartsWith(prefix)) return String();
     return String(dataDir.c_str()) + String("/") + path.Slice(prefix.Length());
-  }
-  unsigned char* LoadImageData(String path, int* width, int* height, int* depth) override {
-    FILE* file = OpenFile(path, String("rb"));
-    if (!file) return nullptr;
-    unsigned char* pixels = gxtkDecodeImage(file, width, height, depth);
-    std::fclose(file);
-    return pixels;
   }
   int SaveState(String) override { return 0; }
   String LoadState() override { return String(); }

@@ -1,6 +1,6 @@
-// Shared by the sound-device tests: a host that loads audio files as the
-// desktop host does, a fixture that opens OpenAL Soft on the output its
-// configuration names, and a folder of small generated sound files.
+// Shared by the sound-device tests: a host that reads the sound files, a
+// fixture that opens OpenAL Soft on the output its configuration names, and a
+// folder of small generated sound files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,19 +13,10 @@
 #include <thread>
 
 #include "audio/audio.h"
-#include "audio/decoder.h"
 #include "audio/device.h"
 #include "host/glfw_game.h"
 #include "runtime/runtime.h"
 #include "wav_builder.h"
-
-class TestHost : public ZoGame {
- public:
-  unsigned char* LoadAudioData(String path, int* length, int* channels, int* bytesPerSample,
-                               int* hertz) override {
-    return gxtkLoadAudioData(this, path, length, channels, bytesPerSample, hertz);
-  }
-};
 
 constexpr int SOUND_HERTZ = 22050;
 constexpr int SOUND_TIMEOUT_MS = 3000;
@@ -107,6 +98,6 @@ class SoundTest : public ::testing::Test {
   }
 
   static inline std::string folder;
-  TestHost host;
+  ZoGame host;  // reads the sound files
   gxtkAudio* audio = nullptr;
 };

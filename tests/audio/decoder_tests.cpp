@@ -1,5 +1,6 @@
 // The sample decoders on whole, odd, truncated and corrupt files, and the
-// host's audio loader built on them. No sound device is involved.
+// loader built on them, which reads the files through the host. No sound
+// device is involved.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -198,7 +199,7 @@ TEST(OggReaderTest, CommentHeaderClaimingMoreThanItHoldsIsRefused) {
   EXPECT_FALSE(Decode(LoadOGG, manyComments).ok);
 }
 
-// --- The host's loader --------------------------------------------------------------------------
+// --- The loader --------------------------------------------------------------------------------
 class AudioLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -211,11 +212,10 @@ class AudioLoaderTest : public ::testing::Test {
   }
   unsigned char* Load(const std::string& name, int* length, int* channels) {
     int bytesPerSample = 0, hertz = 0;
-    return gxtkLoadAudioData(&host, String((folder + "/" + name).c_str()), length, channels,
-                             &bytesPerSample, &hertz);
+    return gxtkLoadAudioData(String((folder + "/" + name).c_str()), length, channels, &bytesPerSample, &hertz);
   }
 
-  ZoGame host;
+  ZoGame host;  // reads the files
   std::string folder;
 };
 

@@ -1,13 +1,15 @@
 #include "game_support.h"
 
+#include "tests/support/start_runtime.h"
+
 TestHost* GameTest::host = nullptr;
 
 void GameTest::SetUpTestSuite() {
-  if (host != nullptr) return;
-  host = new TestHost;
-  zoInit();
-  zo_input_SetInputDevice((new c_InputDevice)->m_new());
-  gc_init2();
+  StartRuntime([] {
+    host = new TestHost;
+    zoInit();
+    zo_input_SetInputDevice((new c_InputDevice)->m_new());
+  });
 }
 
 void GameTest::SetUp() {

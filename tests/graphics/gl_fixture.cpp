@@ -8,6 +8,7 @@
 #include "host/glfw_game.h"
 #include "runtime/array.h"
 #include "runtime/gc.h"
+#include "tests/support/start_runtime.h"
 
 namespace gltest {
 
@@ -64,14 +65,7 @@ void CloseWindow() {
   g_window = nullptr;
 }
 
-void InitRuntime() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  gc_init1();
-  zoInit_graphics();
-  gc_init2();
-}
+void InitRuntime() { StartRuntime(zoInit_graphics); }
 
 Pixels::Pixels(gxtkGraphics* device, int x, int y, int w, int h) : w_(w), data_(static_cast<size_t>(w) * h) {
   Array<int> pixels(w * h);

@@ -15,7 +15,6 @@
 #include <stb_image_write.h>
 
 #include "graphics/graphics.h"
-#include "host/app.h"
 #include "host/glfw_game.h"
 #include "tests/graphics/gl_fixture.h"
 
@@ -44,9 +43,7 @@ class Images : public gltest::DeviceTest {
 
   void SetUp() override {
     gltest::DeviceTest::SetUp();
-    zo_app__devWidth = gltest::kWidth;
-    zo_app__devHeight = gltest::kHeight;
-    zo_graphics_BeginRender();
+    zo_graphics_BeginRender(gltest::kWidth, gltest::kHeight);
   }
 
   // Writes a PNG of w x h pixels with `channels` bytes each and returns its path.

@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "host/app.h"
 #include "runtime/array.h"
 #include "runtime/gc.h"
+#include "tests/support/start_runtime.h"
 
 namespace {
+
+// The device size the application layer would pass to each frame.
+constexpr int DEVICE_WIDTH = 640;
+constexpr int DEVICE_HEIGHT = 480;
 
 // A device that records what the module sends it instead of calling OpenGL.
 class RecordingDevice : public gxtkGraphics {
@@ -85,20 +89,11 @@ void PrepareForRuntimeError() {
 
 class Module : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool initialised = false;
-    if (initialised) return;
-    initialised = true;
-    gc_init1();
-    zoInit_graphics();
-    gc_init2();
-  }
+  static void SetUpTestSuite() { StartRuntime(zoInit_graphics); }
 
   void SetUp() override {
     device = new RecordingDevice;
     zo_graphics_SetGraphicsDevice(device);
-    zo_app__devWidth = 640;
-    zo_app__devHeight = 480;
     gc_assign(zo_graphics_context, (new c_GraphicsContext)->m_new());
   }
 
@@ -184,7 +179,7 @@ TEST_F(Module, FullFrameImagesDrawTheWholeSurface) {
       {"one frame, padded", c_Image::m_XPadding, false},
       {"one frame, mid handle", c_Image::m_MidHandle, true},
   };
-  zo_graphics_BeginRender();
+  zo_graphics_BeginRender(DEVICE_WIDTH, DEVICE_HEIGHT);
   for (const Case& c : cases) {
     c_Image* image = Load(32, 24, 1, c.flags);
     EXPECT_EQ((image->m_flags & c_Image::m_FullFrame) != 0, c.full) << c.what;
@@ -217,7 +212,7 @@ TEST_F(Module, ImageMisuseIsARuntimeError) {
   c_Image* image = Load2(64, 32, 16, 16, 2);
   EXPECT_RUNTIME_ERROR(image->p_Init(image->m_surface, 1, 0), "Image already initialized");
   EXPECT_RUNTIME_ERROR(Load(64, 32, 0), "Image frame count must be at least 1");
-  zo_graphics_BeginRender();
+  zo_graphics_BeginRender(DEVICE_WIDTH, DEVICE_HEIGHT);
   EXPECT_RUNTIME_ERROR(zo_graphics_DrawImage(image, 0, 0, 2), "Image frame out of range");
   EXPECT_RUNTIME_ERROR(zo_graphics_DrawImage2(image, 0, 0, 0, 1, 1, -1), "Image frame out of range");
   zo_graphics_EndRender();
@@ -226,7 +221,7 @@ TEST_F(Module, ImageMisuseIsARuntimeError) {
 TEST_F(Module, DrawImageMovesByTheHandleAndPicksTheFrame) {
   c_Image* image = Load2(64, 32, 16, 16, 8);
   image->p_SetHandle(4, 6);
-  zo_graphics_BeginRender();
+  zo_graphics_BeginRender(DEVICE_WIDTH, DEVICE_HEIGHT);
   zo_graphics_DrawImage(image, 100, 50, 5);
   zo_graphics_EndRender();
   ASSERT_EQ(device->draws.size(), 1u);
@@ -242,7 +237,7 @@ TEST_F(Module, DrawImageMovesByTheHandleAndPicksTheFrame) {
 
 TEST_F(Module, DrawImage2TurnsAndScalesAboutTheHandle) {
   c_Image* image = Load2(64, 32, 16, 16, 8, c_Image::m_MidHandle);
-  zo_graphics_BeginRender();
+  zo_graphics_BeginRender(DEVICE_WIDTH, DEVICE_HEIGHT);
   zo_graphics_Translate(1000, 0);
   zo_graphics_DrawImage2(image, 100, 50, 90, 2, 3, 1);
   const std::vector<float> after = Matrix();
@@ -329,7 +324,7 @@ TEST_F(Module, MatrixArraysAndStack) {
 }
 
 TEST_F(Module, MatrixIsSentOnceBeforeTheNextDrawAfterAChange) {
-  zo_graphics_BeginRender();
+  zo_graphics_BeginRender(DEVICE_WIDTH, DEVICE_HEIGHT);
   device->matrixSends = 0;
   // Batches are dropped by hand between kinds: this device has no OpenGL context to submit to.
   zo_graphics_DrawRect(0, 0, 1, 1);
@@ -356,7 +351,7 @@ TEST_F(Module, BeginRenderResetsTheStateAndSendsIt) {
   zo_graphics_SetFont(font, 40);
   zo_graphics_PushMatrix();
   zo_graphics_Translate(3, 3);
-  zo_graphics_BeginRender();
+  zo_graphics_BeginRender(DEVICE_WIDTH, DEVICE_HEIGHT);
   c_GraphicsContext* c = zo_graphics_context;
   EXPECT_EQ(zo_graphics_renderDevice, device);
   EXPECT_EQ(c->m_stackTop, 0);
@@ -374,7 +369,7 @@ TEST_F(Module, BeginRenderResetsTheStateAndSendsIt) {
 }
 
 TEST_F(Module, ScissorIsTruncatedToWholePixels) {
-  zo_graphics_BeginRender();
+  zo_graphics_BeginRender(DEVICE_WIDTH, DEVICE_HEIGHT);
   zo_graphics_SetScissor(0.9f, 0.9f, 100.7f, 50.2f);
   EXPECT_EQ(device->scissors.back(), (std::vector<int>{0, 0, 100, 50}));
   EXPECT_FLOAT_EQ(zo_graphics_context->m_scissorW, 100.7f);

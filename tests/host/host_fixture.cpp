@@ -1,18 +1,14 @@
 #include "tests/host/host_fixture.h"
 
-#include "graphics/graphics.h"
+#include "tests/support/start_runtime.h"
 
 namespace hosttest {
 
 void InitRuntime() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  gc_init1();
-  zoInit_runtime();
-  zoInit_host();
-  zoInit_graphics();
-  gc_init2();
+  StartRuntime([] {
+    zoInit_runtime();
+    zoInit_host();
+  });
 }
 
 bool ScriptedPlatform::JoystickPresent(int jid) {

@@ -12,7 +12,7 @@
 
 namespace hosttest {
 
-// Prepares the collector and the host's globals once per test program.
+// Starts the runtime with the host's globals, once per test program.
 void InitRuntime();
 
 // A windowing system whose clock only moves when told to (or by sleeping).

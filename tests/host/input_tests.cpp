@@ -210,7 +210,6 @@ class InputDeviceTest : public CallbackTest {
  protected:
   void SetUp() override {
     CallbackTest::SetUp();
-    zo_app__game = host;
     zo_input_SetInputDevice((new c_InputDevice)->m_new());
     device = zo_input_device;
   }
@@ -327,26 +326,6 @@ TEST_F(InputDeviceTest, PadButtonsBecomeKeysAndOnlyConnectedPadsArePolled) {
   Update();
   EXPECT_FALSE(zo_input_JoyDown(0, 0));
   for (int key = KEY_JOY0 + 32; key < KEY_TOUCH0; ++key) EXPECT_FALSE(zo_input_KeyDown(key));
-}
-
-// The delegate passes keys to the device first; the close key then ends the
-// program with status 0, and only on its KeyDown.
-TEST_F(InputDeviceTest, CloseKeyEndsTheProgramAfterTheDeviceSawIt) {
-  c_GameDelegate* gameDelegate = (new c_GameDelegate)->m_new();
-  gameDelegate->m_input = device;
-  gameDelegate->KeyEvent(UP, KEY_CLOSE);
-  gameDelegate->KeyEvent(CHAR, KEY_CLOSE);
-  EXPECT_EQ(device->m_charPut, 1);
-  EXPECT_EXIT(
-      {
-        if (!zo_app__app) (new c_App)->m_new();
-        std::atexit([] {
-          if (zo_input_KeyDown(KEY_CLOSE)) std::fputs("device saw the close key\n", stderr);
-        });
-        gameDelegate->KeyEvent(DOWN, KEY_CLOSE);
-        std::exit(3);
-      },
-      ::testing::ExitedWithCode(0), "device saw the close key");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The desktop host with a real GLFW window on an X display: the window it
 // opens, real X key and mouse events reaching the input device, the close
-// request, focus, window replacement and display modes.
+// request, focus and window replacement.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -70,7 +69,6 @@ class WindowTest : public ::testing::Test {
   void SetUp() override {
     hosttest::InitRuntime();
     host = new hosttest::TestHost;
-    zo_app__game = host;
     delegate = new InputDelegate;
     gc_assign(delegate->m_input, (new c_InputDevice)->m_new());
     host->SetDelegate(delegate);
@@ -264,23 +262,6 @@ TEST_F(WindowTest, AWindowResizedTooWideIsBroughtBackToFourToOne) {
   glfwGetWindowSize(host->Window(), &w, &h);
   EXPECT_EQ(w, 600);
   EXPECT_EQ(h, 150);
-}
-
-TEST_F(WindowTest, DisplayModesHaveNoDuplicateSizes) {
-  Open();
-  Array<ZoDisplayMode*> modes = host->GetDisplayModes();
-  ASSERT_GT(modes.Length(), 0);
-  zo_app_ValidateDeviceWindow(false);
-  zo_app_EnumDisplayModes();
-  std::set<std::pair<int, int>> sizes;
-  for (c_DisplayMode* mode : zo_app__displayModes) {
-    EXPECT_GT(mode->p_Width(), 0);
-    EXPECT_TRUE(sizes.insert({mode->p_Width(), mode->p_Height()}).second) << "duplicate size";
-  }
-  const GLFWvidmode* desktop = glfwGetVideoMode(glfwGetPrimaryMonitor());
-  EXPECT_EQ(zo_app_DesktopMode()->p_Width(), desktop->width);
-  EXPECT_EQ(zo_app_DesktopMode()->p_Height(), desktop->height);
-  EXPECT_EQ(sizes.count({desktop->width, desktop->height}), 1u);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "tests/kesh/core_fixture.h"
 
-#include "audio/decoder.h"
 #include "graphics/graphics.h"
 #include "host/data.h"
 #include "runtime/runtime.h"
+#include "tests/support/start_runtime.h"
 
 namespace keshtest {
 
@@ -16,14 +16,9 @@ String ClockHost::PathToFilePath(String path) {
   return String(dataDir.c_str()) + String("/") + path.Slice(prefix.Length());
 }
 
-unsigned char* ClockHost::LoadAudioData(String path, int* length, int* channels, int* bytesPerSample,
-                                        int* hertz) {
-  return gxtkLoadAudioData(this, path, length, channels, bytesPerSample, hertz);
-}
-
 void CoreTest::SetUpTestSuite() {
   if (host) return;
-  gc_init1();
+  StartRuntime();
   host = new ClockHost;
   ZoGame::_game = host;
   zo_app__game = host;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/app.h"
+#include "app/app.h"
 #include "host/input.h"
 #include "kesh/kesh.h"
 
@@ -36,8 +36,6 @@ class ClockHost : public ZoGame {
     windowFlags = flags;
   }
   String PathToFilePath(String path) override;
-  unsigned char* LoadAudioData(String path, int* length, int* channels, int* bytesPerSample,
-                               int* hertz) override;
 };
 
 // One decoded command record of the drawing list being built.

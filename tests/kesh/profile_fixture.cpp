@@ -2,13 +2,15 @@
 
 #include <cmath>
 
+#include "tests/support/start_runtime.h"
+
 namespace keshtest {
 
 ProfileHost* ProfileTest::profileHost = nullptr;
 
 void ProfileTest::SetUpTestSuite() {
   if (profileHost) return;
-  gc_init1();
+  StartRuntime();
   profileHost = new ProfileHost;
   host = profileHost;
   ZoGame::_game = profileHost;

@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/app.h"
+#include "app/app.h"
 #include "kesh/kesh.h"
 #include "runtime/runtime.h"
+#include "tests/support/start_runtime.h"
 
 namespace {
 
@@ -24,12 +25,12 @@ class FuzzHost : public ZoGame {
 constexpr int GAME_NUMBER = 523;
 
 bool Start() {
-  gc_init1();
-  zo_app__game = new FuzzHost;
-  zoInit_runtime();
-  zoInit_kesh();
-  zo_kesh_KESH_GameNum = GAME_NUMBER;
-  gc_mark();
+  StartRuntime([] {
+    zo_app__game = new FuzzHost;
+    zoInit_runtime();
+    zoInit_kesh();
+    zo_kesh_KESH_GameNum = GAME_NUMBER;
+  });
   return true;
 }
 

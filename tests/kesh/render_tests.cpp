@@ -30,18 +30,6 @@ constexpr uint32_t GREEN = 0x00ff00;
 constexpr uint32_t BLUE = 0x0000ff;
 constexpr uint32_t YELLOW = 0xffff00;
 
-// A host that also decodes images from its data folder.
-class ImageHost : public ClockHost {
- public:
-  unsigned char* LoadImageData(String path, int* width, int* height, int* depth) override {
-    FILE* file = OpenFile(path, String("rb"));
-    if (!file) return nullptr;
-    unsigned char* pixels = gxtkDecodeImage(file, width, height, depth);
-    std::fclose(file);
-    return pixels;
-  }
-};
-
 class RenderTest : public CoreTest {
  protected:
   static GLFWwindow* window;
@@ -49,12 +37,7 @@ class RenderTest : public CoreTest {
   static std::string dir;
 
   static void SetUpTestSuite() {
-    if (!host) {
-      gc_init1();
-      host = new ImageHost;
-      ZoGame::_game = host;
-      zo_app__game = host;
-    }
+    CoreTest::SetUpTestSuite();
     ASSERT_TRUE(glfwInit()) << "these tests need an X display (xvfb-run)";
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_ALPHA_BITS, 0);
@@ -122,7 +105,7 @@ class RenderTest : public CoreTest {
     while (zo_kesh_Sprtup <= KESH_PUBLISH_MIN) zo_kesh_Rect(0, 0, 0, 0, 0, 0);
     zo_kesh_Buffer();
     device->BeginRender();
-    zo_graphics_BeginRender();
+    zo_graphics_BeginRender(zo_app_DeviceWidth(), zo_app_DeviceHeight());
     zo_kesh_RenderWorld();
     zo_graphics_EndRender();
     device->EndRender();

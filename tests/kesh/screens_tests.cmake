@@ -4,17 +4,17 @@ set(KESH_SCREENS_FIXTURE core_fixture.cpp profile_fixture.cpp)
 
 ll_add_test(NAME kesh_scramble_tests
   SOURCES scramble_tests.cpp ${KESH_SCREENS_FIXTURE}
-  LIBS kesh
+  LIBS kesh start_runtime
   LABELS unit)
 
 ll_add_test(NAME kesh_profile_tests
   SOURCES profile_tests.cpp ${KESH_SCREENS_FIXTURE}
-  LIBS kesh
+  LIBS kesh start_runtime
   LABELS unit)
 
 ll_add_test(NAME kesh_screens_tests
   SOURCES screens_tests.cpp ${KESH_SCREENS_FIXTURE}
-  LIBS kesh
+  LIBS kesh start_runtime
   LABELS unit)
 
 # The profile loader's fuzz target (libFuzzer): configure a separate build with
@@ -27,7 +27,7 @@ ll_add_test(NAME kesh_screens_tests
 option(LL_FUZZ "Build the fuzz targets (clang only)" OFF)
 if(LL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_executable(kesh_profile_fuzz profile_fuzz.cpp)
-  target_link_libraries(kesh_profile_fuzz PRIVATE kesh)
+  target_link_libraries(kesh_profile_fuzz PRIVATE kesh start_runtime)
   target_compile_options(kesh_profile_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(kesh_profile_fuzz PRIVATE -fsanitize=fuzzer)
 endif()
@@ -35,5 +35,5 @@ endif()
 # Counts heap blocks by taking malloc's place: skipped in sanitizer builds.
 ll_add_test(NAME kesh_screens_alloc_tests
   SOURCES screens_alloc_tests.cpp ${KESH_SCREENS_FIXTURE}
-  LIBS kesh heap_counter
+  LIBS kesh start_runtime heap_counter
   LABELS unit)

@@ -1,5 +1,6 @@
 // The ways out of the program: normal exit, runtime errors with the debugger
-// conversation, fatal signals, and the runtime's start.
+// conversation, and fatal signals once the runtime's start has installed
+// their handlers.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,25 +12,6 @@
 #include <string>
 
 #include "runtime/runtime.h"
-
-namespace {
-
-std::string g_startLog;
-
-void StartRoots() { g_startLog += "roots "; }
-
-}  // namespace
-
-// The program's hooks, as the game would define them.
-int zoInit() {
-  g_startLog += "init ";
-  gc_add_roots(&StartRoots);
-  return 0;
-}
-int zoMain() {
-  g_startLog += "main ";
-  return 0;
-}
 
 namespace {
 
@@ -142,7 +124,7 @@ TEST_F(ExitTest, FatalSignalsBecomeRuntimeErrors) {
     EXPECT_EXIT(
         {
           RedirectInChild(nullptr);
-          zo_std_main(0, nullptr);
+          zo_std_Start();
           if (c.signal == SIGFPE) {
             volatile int zero = 0;
             std::printf("%d", Divide(7, zero));
@@ -160,15 +142,6 @@ TEST_F(ExitTest, FatalSignalsBecomeRuntimeErrors) {
       },
       ::testing::ExitedWithCode(EXIT_ERROR_STATUS), "");
   EXPECT_EQ(Out(), "Velk Runtime Error : Unknown signal\n\n");
-}
-
-TEST(StartTest, RunsTheProgramHooksBetweenTheCollectorSteps) {
-  g_startLog.clear();
-  EXPECT_EQ(zo_std_main(0, nullptr), 0);
-  EXPECT_EQ(g_startLog, "init roots main ");
-  std::signal(SIGSEGV, SIG_DFL);
-  std::signal(SIGILL, SIG_DFL);
-  std::signal(SIGFPE, SIG_DFL);
 }
 
 TEST(PrintTest, PrintsUtf8LinesCutAtNul) {

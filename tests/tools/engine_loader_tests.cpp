@@ -6,13 +6,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "audio/decoder.h"
 #include "datagen/layout.h"
 #include "game_loads.h"
 #include "graphics/graphics.h"
 #include "runtime/gc.h"
+#include "tests/support/start_runtime.h"
 
 namespace {
 
@@ -26,11 +30,11 @@ class DataFolderDevice : public gxtkGraphics {
         std::string p = path.ToCString();
         const std::string scheme = "velk://data/";
         if (p.compare(0, scheme.size(), scheme) == 0) p = p.substr(scheme.size());
-        FILE* f = std::fopen((kData + p).c_str(), "rb");
-        if (!f) return nullptr;
+        std::ifstream in(kData + p, std::ios::binary);
+        if (!in) return nullptr;
+        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         int w = 0, h = 0, depth = 0;
-        unsigned char* px = gxtkDecodeImage(f, &w, &h, &depth);
-        std::fclose(f);
+        unsigned char* px = gxtkDecodeImage(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &depth);
         if (!px) return nullptr;
         auto* s = new gxtkSurface;
         s->SetData(px, w, h, depth);
@@ -44,9 +48,7 @@ class EngineLoaders : public ::testing::Test {
         static bool initialised = false;
         if (initialised) return;
         initialised = true;
-        gc_init1();
-        zoInit_graphics();
-        gc_init2();
+        StartRuntime(zoInit_graphics);
         zo_graphics_SetGraphicsDevice(new DataFolderDevice);
     }
 };

@@ -1,6 +1,5 @@
-#include "host/app.h"
+#include "app/app.h"
 
-#include "host/host.h"
 #include "runtime/errors.h"
 
 c_App* zo_app__app = nullptr;
@@ -16,17 +15,16 @@ namespace {
 
 constexpr int DATE2_LENGTH = 7;
 
-void MarkHostRoots() {
+void MarkAppRoots() {
   gc_mark_q(zo_app__app);
   gc_mark_q(zo_app__delegate);
   gc_mark_q(zo_app__displayModes);
   gc_mark_q(zo_app__desktopMode);
-  gc_mark_q(zo_input_device);
 }
 
 }  // namespace
 
-void zoInit_host() {
+void zoInit_app() {
   gc_assign(zo_app__app, nullptr);
   gc_assign(zo_app__delegate, nullptr);
   zo_app__game = ZoGame::_game;
@@ -35,8 +33,7 @@ void zoInit_host() {
   gc_assign(zo_app__displayModes, Array<c_DisplayMode*>());
   gc_assign(zo_app__desktopMode, nullptr);
   zo_app__updateRate = 0;
-  gc_assign(zo_input_device, nullptr);
-  gc_add_roots(MarkHostRoots);
+  gc_add_roots(MarkAppRoots);
 }
 
 // --- c_App ---------------------------------------------------------------------------------------

@@ -46,7 +46,7 @@ class AppProcess {
       setenv("ALSOFT_DRIVERS", "null", 1);
       if (!mode.empty()) setenv("HOST_APP_MODE", mode.c_str(), 1);
       if (noDisplay) unsetenv("DISPLAY");
-      execl(HOST_CLOSE_APP, HOST_CLOSE_APP, static_cast<char*>(nullptr));
+      execl(CLOSE_APP, CLOSE_APP, static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fd);

@@ -1,6 +1,7 @@
 // A small program on the real host, for the tests that run it as a process:
-// it starts as the game does, counts its updates and renders, and reports
-// what it sees on standard output. HOST_APP_MODE picks a variant:
+// its main starts it step by step as the game's main does; it counts its
+// updates and renders, and reports what it sees on standard output.
+// HOST_APP_MODE picks a variant:
 //   (unset)  an application that runs until its window is closed;
 //   noapp    no application object is created;
 //   throw    a script exception escapes while the application is created.
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/app.h"
 #include "audio/audio.h"
 #include "graphics/graphics.h"
 #include "host/host.h"
@@ -67,29 +69,40 @@ class CountingApp : public c_App {
   }
 };
 
-}  // namespace
-
-int zoInit() {
+// The program's start values, as the game's zoInit gives them.
+void StartValues() {
   Say("host before globals %i", ZoGame::_game != nullptr);
   zoInit_runtime();
   zoInit_host();
   zoInit_graphics();
   zoInit_audio();
+  zoInit_app();
   Say("game global is the host %i", zo_app__game == ZoGame::_game);
   Say("app before main %i", zo_app__app != nullptr);
-  return 0;
 }
 
-int zoMain() {
-  if (std::strcmp(Mode(), "noapp") == 0) return 0;
+// The application, as the game's zoMain creates it.
+void CreateApplication() {
+  if (std::strcmp(Mode(), "noapp") == 0) return;
   if (std::strcmp(Mode(), "throw") == 0) throw new ThrowableObject;
   (new CountingApp)->m_new();
   Say("delegate registered %i", ZoGame::_game->Delegate() == zo_app__delegate && zo_app__delegate != nullptr);
-  return 0;
 }
 
+}  // namespace
+
+// The start of the game's own main, step by step.
 int main(int argc, const char** argv) {
   setenv("ALSOFT_DRIVERS", "null", 1);  // no sound card needed
-  ZoVelkGame::Main(argc, argv);
+  ZoVelkGame* host = ZoVelkGame::Open();
+  try {
+    zo_std_Start();
+    StartValues();
+    gc_init2();
+    CreateApplication();
+  } catch (ThrowableObject* exception) {
+    host->FailStart(exception);
+  }
+  host->RunAndClose();
   return 0;
 }

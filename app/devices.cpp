@@ -1,4 +1,4 @@
-#include "host/devices.h"
+#include "app/devices.h"
 
 #include "audio/audio.h"
 #include "audio/device.h"
@@ -51,7 +51,7 @@ void c_GameDelegate::UpdateGame() {
 void c_GameDelegate::RenderGame() {
   zo_app_ValidateDeviceWindow(true);
   const int mode = m_graphics->BeginRender();
-  if (mode != RENDER_MODE_NONE) zo_graphics_BeginRender();
+  if (mode != RENDER_MODE_NONE) zo_graphics_BeginRender(zo_app__devWidth, zo_app__devHeight);
   if (mode == RENDER_MODE_LOADING) {
     zo_app__app->p_OnLoading();
   } else {

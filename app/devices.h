@@ -1,10 +1,10 @@
 // Device start-up and display modes: the delegate creates the graphics, audio
 // and input devices when the game starts, brackets updates and renders with
 // them, routes input and pauses sound with the game (c_GameDelegate,
-// host/app.h). The display-mode list keeps one entry per size.
+// app/app.h). The display-mode list keeps one entry per size.
 #pragma once
 
-#include "host/app.h"
+#include "app/app.h"
 #include "runtime/containers.h"
 
 // The containers of display modes.

@@ -2,6 +2,8 @@
 // game's application object and its hooks), c_GameDelegate (the host's
 // delegate, which passes each call on to the hooks and to the devices) and the
 // zo_app_ functions, which are all the framework and the game use of the host.
+// It stands above the platform host and the graphics and audio devices, which
+// it creates when the game starts (app/devices.h).
 #pragma once
 
 #include "host/glfw_game.h"
@@ -34,7 +36,7 @@ class c_App : public Object {
 };
 
 // The host's delegate: device start-up and the update, render and input
-// brackets around the application's hooks (host/devices.cpp).
+// brackets around the application's hooks (app/devices.cpp).
 class c_GameDelegate : public ZoGameDelegate {
  public:
   gxtkGraphics* m_graphics = nullptr;
@@ -69,6 +71,11 @@ class c_DisplayMode : public Object {
 };
 
 // --- Module globals ------------------------------------------------------------------------
+// Gives the application layer's globals their start values, zo_app__game
+// being the host object (ZoGame::_game, which must exist by then), and
+// registers their roots with the collector.
+void zoInit_app();
+
 extern c_App* zo_app__app;
 extern c_GameDelegate* zo_app__delegate;
 extern ZoGame* zo_app__game;
@@ -93,6 +100,6 @@ Array<int> zo_app_GetDate2();
 // Ends the program with exit status 0.
 [[noreturn]] void zo_app_EndApp();
 
-// Display modes (host/devices.cpp).
+// Display modes (app/devices.cpp).
 c_DisplayMode* zo_app_DesktopMode();
 int zo_app_EnumDisplayModes();

@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
+#include "app/app.h"
 #include "graphics/device.h"
 #include "graphics/graphics.h"
-#include "tests/host/host_fixture.h"
+#include "host/host.h"
+#include "runtime/runtime.h"
+#include "tests/support/start_runtime.h"
 
 namespace {
 
@@ -81,11 +85,18 @@ class RenderProbeApp : public c_App {
 
 class AppTest : public ::testing::Test {
  protected:
-  // Every test starts from the globals' start values; the host made last
-  // (this test's) is the one zoInit_host installs.
-  void SetUp() override {
-    hosttest::InitRuntime();
+  static void StartValues() {
+    zoInit_runtime();
     zoInit_host();
+    zoInit_graphics();
+    zoInit_app();
+  }
+  // Every test starts from the globals' start values; the host made last
+  // (this test's) is the one zoInit_app installs.
+  void SetUp() override {
+    StartRuntime(StartValues);
+    zoInit_host();
+    zoInit_app();
   }
   void TearDown() override { zo_app__game = nullptr; }
 
@@ -198,6 +209,29 @@ TEST_F(AppTest, ModuleFunctionsReachTheHost) {
   EXPECT_EQ(zo_app_GetDate2().Length(), 7);
   EXPECT_GE(zo_app_GetDate2()[0], 2024);
   EXPECT_EXIT(zo_app_EndApp(), ::testing::ExitedWithCode(0), "");
+}
+
+// The delegate passes keys to the device first; the close key then ends the
+// program with status 0, and only on its KeyDown.
+TEST_F(AppTest, CloseKeyEndsTheProgramAfterTheDeviceSawIt) {
+  c_InputDevice* device = (new c_InputDevice)->m_new();
+  zo_input_SetInputDevice(device);
+  c_GameDelegate* gameDelegate = (new c_GameDelegate)->m_new();
+  gameDelegate->m_input = device;
+  gameDelegate->KeyEvent(c_ZoGameEvent::KeyUp, KEY_CLOSE);
+  gameDelegate->KeyEvent(c_ZoGameEvent::KeyChar, KEY_CLOSE);
+  EXPECT_EQ(device->m_charPut, 1);
+  EXPECT_EXIT(
+      {
+        if (!zo_app__app) (new c_App)->m_new();
+        std::atexit([] {
+          if (zo_input_KeyDown(KEY_CLOSE)) std::fputs("device saw the close key\n", stderr);
+        });
+        gameDelegate->KeyEvent(c_ZoGameEvent::KeyDown, KEY_CLOSE);
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(0), "device saw the close key");
+  zo_input_SetInputDevice(nullptr);
 }
 
 TEST_F(AppTest, StartValuesOfTheHostGlobals) {

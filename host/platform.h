@@ -1,0 +1,22 @@
+// The platform as the engine's device libraries (graphics, audio, net) see
+// it: file bytes, the count of OpenGL contexts and the size of the drawable.
+// This header stays free of the windowing library, so that those libraries
+// neither include GLFW nor call into the layers above them.
+#pragma once
+
+#include "runtime/string.h"
+
+// Counts the OpenGL contexts the host has made; surfaces rebuild their
+// textures when it has moved on since they made them.
+extern int glfwGraphicsSeq;
+
+// The whole file at path (a data URL or a plain path, mapped by the host) in
+// one malloc'd buffer the caller frees; null without a host or when the file
+// cannot be read. The bytes are not counted as memory outside the collector:
+// a caller that keeps them counts them itself.
+unsigned char* zo_platform_ReadFile(String path, int* length);
+
+// The size of the window whose OpenGL context is current: the host's own
+// window as its size callback last reported it or, in a program that made
+// its own window, the current context's framebuffer; 0 x 0 without either.
+void zo_platform_DrawableSize(int* width, int* height);
