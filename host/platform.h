@@ -12,9 +12,11 @@ extern int glfwGraphicsSeq;
 
 // The whole file at path (a data URL or a plain path, mapped by the host) in
 // one malloc'd buffer the caller frees; null without a host or when the file
-// cannot be read. The bytes are not counted as memory outside the collector:
-// a caller that keeps them counts them itself.
+// cannot be read. For decoders, which free the bytes once decoded.
 unsigned char* zo_platform_ReadFile(String path, int* length);
+// zo_platform_ReadFile for a caller that keeps the bytes: they are counted as
+// memory allocated outside the collector.
+unsigned char* zo_platform_LoadData(String path, int* length);
 
 // The size of the window whose OpenGL context is current: the host's own
 // window as its size callback last reported it or, in a program that made

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "host/platform.h"
-#include "runtime/gc.h"
 
 namespace {
 
@@ -213,22 +212,10 @@ bool ZoDataBuffer::_New(int size, unsigned char* bytes) {
   return true;
 }
 
-namespace {
-
-// The buffer keeps the file's bytes: they count as memory allocated outside
-// the collector.
-unsigned char* LoadFileBytes(const String& path, int* size) {
-  unsigned char* bytes = zo_platform_ReadFile(path, size);
-  if (bytes) gc_ext_malloced(*size);
-  return bytes;
-}
-
-}  // namespace
-
 bool ZoDataBuffer::_Load(String path) {
   if (data) return false;
   int size = 0;
-  unsigned char* bytes = LoadFileBytes(path, &size);
+  unsigned char* bytes = zo_platform_LoadData(path, &size);
   if (!bytes) return false;
   return _New(size, bytes);
 }
@@ -237,7 +224,7 @@ bool ZoDataBuffer::_LoadAsync(const String& path, ZoThread* thread) {
   String privatePath = ZoThread::Strdup(path);
   if (data) return false;
   int size = 0;
-  unsigned char* bytes = LoadFileBytes(privatePath, &size);
+  unsigned char* bytes = zo_platform_LoadData(privatePath, &size);
   if (!bytes) return false;
   _New(size, bytes);
   thread->SetResult(this);
