@@ -1,5 +1,7 @@
 #include "host/glfw_game.h"
 
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -279,8 +281,43 @@ void ZoGlfwGame::SetDeviceWindow(int width, int height, int flags) {
 void ZoGlfwGame::ReleaseHeldKeys() {
   for (int key = 0; key <= GLFW_KEY_QUERY_LAST; ++key) {
     const int code = TransKey(key);
-    if (code != 0 && glfwGetKey(_window, key) == GLFW_PRESS) KeyEvent(c_ZoGameEvent::KeyUp, code);
+    if (code != 0 && glfwGetKey(_window, key) == GLFW_PRESS) {
+      KeyEvent(c_ZoGameEvent::KeyUp, code);
+      _carriedKeys[key] = true;
+      _anyCarriedKey = true;
+    }
   }
+}
+
+// GLFW's native access to the X display (its own header also wants the
+// Xrandr headers, which nothing else needs).
+extern "C" Display* glfwGetX11Display(void);
+
+// The new window's GLFW never saw the carried keys go down, so it drops their
+// release: the X server's keyboard state tells when they are up. Without an X
+// display the keys are let go at once.
+void ZoGlfwGame::ForgetReleasedCarriedKeys() {
+  if (!_anyCarriedKey) return;
+  char down[32] = {};
+  Display* display = glfwGetX11Display();
+  if (display) XQueryKeymap(display, down);
+  _anyCarriedKey = false;
+  for (int key = 0; key <= GLFW_KEY_LAST; ++key) {
+    if (!_carriedKeys[key]) continue;
+    const int scancode = glfwGetKeyScancode(key);
+    const bool held = display && scancode > 0 && scancode < 256 && (down[scancode / 8] >> (scancode % 8)) & 1;
+    _carriedKeys[key] = held;
+    _anyCarriedKey = _anyCarriedKey || held;
+  }
+}
+
+bool ZoGlfwGame::IsCarriedRepeat(int glfwKey, int action) {
+  if (glfwKey < 0 || glfwKey > GLFW_KEY_LAST || !_carriedKeys[glfwKey]) return false;
+  if (action == GLFW_RELEASE) {
+    _carriedKeys[glfwKey] = false;
+    return false;
+  }
+  return true;
 }
 
 GLFWwindow* ZoGlfwGame::CreateWindow(int width, int height, int flags) {
@@ -349,6 +386,7 @@ void ZoGlfwGame::OnWindowSize(GLFWwindow* window, int width, int height) {
 // --- The loop ----------------------------------------------------------------------------------------------
 
 void ZoGlfwGame::UpdateEvents() {
+  ForgetReleasedCarriedKeys();
   _platform->PumpEvents(_suspended);
   if (_platform->HasFocus(_window)) {
     _focus = true;

@@ -240,6 +240,13 @@ class ZoGlfwGame : public ZoGame {
   static int TransKey(int glfwKey);
   static int KeyToChar(int key);
 
+  // A key held while the window was replaced keeps auto-repeating on the new
+  // window, where each repeat would arrive as a fresh press. Until the key is
+  // seen up, its presses and repeats are dropped: one press, one action
+  // (F11 toggles fullscreen once however long it is held). Called by OnKey;
+  // true when the event is such a carried repeat.
+  bool IsCarriedRepeat(int glfwKey, int action);
+
   // Window callbacks.
   static void OnKey(GLFWwindow* window, int key, int scancode, int action, int mods);
   static void OnChar(GLFWwindow* window, unsigned int codepoint);
@@ -277,9 +284,14 @@ class ZoGlfwGame : public ZoGame {
   int _joystickCount = 0;
   bool _joysticksCounted = false;
   ZoHostPlatform* _platform;
+  // GLFW keys held when the window was last replaced and not seen up since.
+  bool _carriedKeys[GLFW_KEY_LAST + 1] = {};
+  bool _anyCarriedKey = false;
 
  private:
   void ReleaseHeldKeys();
+  // Lets go of carried keys that are physically up again.
+  void ForgetReleasedCarriedKeys();
   GLFWwindow* CreateWindow(int width, int height, int flags);
   void InstallCallbacks();
   void RunUpdates();

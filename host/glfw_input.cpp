@@ -147,7 +147,7 @@ int ZoGlfwGame::KeyToChar(int key) {
 
 void ZoGlfwGame::OnKey(GLFWwindow* window, int key, int scancode, int action, int mods) {
   const int code = TransKey(key);
-  if (code == 0) return;
+  if (code == 0 || _glfwGame->IsCarriedRepeat(key, action)) return;
   if (action == GLFW_RELEASE) {
     _glfwGame->KeyEvent(c_ZoGameEvent::KeyUp, code);
   } else if (action == GLFW_PRESS || action == GLFW_REPEAT) {

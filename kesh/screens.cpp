@@ -502,8 +502,10 @@ void BannerTimeline(int n) {
 }
 
 // --- Credits -------------------------------------------------------------------------------------
-constexpr std::u16string_view MAKER_HANDLE = u"Lantern Lou Team";
-constexpr std::u16string_view ENGINE_ADDRESS = u"velk.example.org";
+// The corners name the game's makers and its engine; no web address exists for either.
+constexpr std::u16string_view MAKER_HANDLE = u"the Lantern Lou project";
+constexpr std::u16string_view MAKER_FOR = u"with";
+constexpr std::u16string_view ENGINE_LINE = u"our own engine";
 constexpr int CRED_TURN = 270;
 constexpr int CRED_PREVIEW = 17;
 constexpr float CRED_PREVIEW_STEP = 12;
@@ -515,9 +517,9 @@ void CreditsCorners(int w, int h) {
   zo_kesh_SetSize(0.5f, 0.5f);
   zo_kesh_Label(96, 24, u"A Game by", 1, 1);
   zo_kesh_Label(96, 52, MAKER_HANDLE, 1, 1);
-  zo_kesh_Label(96, 80, u"for", 1, 1);
+  zo_kesh_Label(96, 80, MAKER_FOR, 1, 1);
   zo_kesh_Label(w - 96, h - 128, u"Created using", 1, 1);
-  zo_kesh_Label(w - 96, h - 32, ENGINE_ADDRESS, 1, 1);
+  zo_kesh_Label(w - 96, h - 32, ENGINE_LINE, 1, 1);
   zo_kesh_SetSize(1, 1);
   zo_kesh_DrawImg(SLOT_ICONS, 96, 128, 10);
   zo_kesh_DrawImg(SLOT_ICONS, w - 96, h - 80, 9);
@@ -839,19 +841,20 @@ int zo_kesh_DefaultCredits() {
   const auto add = [](const char* a, const char* b, const char* c, const char* d, const char* e) {
     zo_kesh_AddCredit(String(a), String(b), String(c), String(d), String(e));
   };
-  add("A game by", "Lantern Lou Team", "lanternlou.example.org", "", "");
-  add("Developed", "using", "Velk", "velk.example.org", "\\o/yeay\\o/");
-  add("Many thanks to", "the Velk authors", "for the wonderful", "Velk Script", "");
-  add("Graphics", "Mostly by", "Lantern Lou Team", "", "");
-  add("Font", "Bandwidth (Bandless)", "by", "Lantern Lou Team", "");
-  add("Audio", "Sound Effects", "created with", "Bfxr", "www.bfxr.net");
-  add("Sound Effects", "tweaked with", "CoolEdit", "", "");
-  add("Music", "Created with", "KORG Gadget", "on iOS", "");
-  add("Supporters", "Ada Wickmaker", "Moss Keeper", "Pip Torchbearer", "");
-  add("Supporter Campaign", "Join the Campaign", "lanternlou.example.org/support", "", "");
-  add("Special Hello", "to", "@cryptcrawler", "@wrapwatcher", "Thanks for Playing!");
-  add("Hello to", "everyone at", "forum.lanternlou.example.org", "Thanks for sticking around!", "");
-  add("Thanks to", "@gridwalker", "@rayfinder", "for help with", "Line Collision");
+  // Every line is true of this game: who made it, what made its art, font,
+  // effects and tune, and the libraries it runs on. Nothing else belongs here.
+  add("A game by", "the Lantern Lou", "project", "", "");
+  add("Developed", "using", "Velk, our own engine,", "and the kesh framework", "written in C++17");
+  add("Many thanks to", "the authors of GLFW,", "OpenAL Soft, stb,", "libvorbis and Mesa", "for their libraries");
+  add("Graphics", "Every image drawn by", "our own generator", "tools/datagen", "");
+  add("Font", "DejaVu Sans Condensed Bold", "Fonts (c) Bitstream;", "DejaVu changes are", "in the public domain");
+  add("Audio", "Sound Effects", "synthesised by", "our own generator", "tools/datagen");
+  add("Sound Effects", "played through", "OpenAL Soft", "", "");
+  add("Music", "The tune \"Temple\"", "composed and synthesised", "by tools/datagen,", "encoded with libvorbis");
+  add("Windows", "GLFW: the window,", "keys, mouse and pads", "", "");
+  add("Pictures", "OpenGL, through Mesa", "where that is the driver;", "stb_image reads", "the PNG images");
+  add("Sound", "OpenAL Soft plays", "every effect;", "stb_vorbis decodes", "the tune");
+  add("Thanks to", "you", "", "Thanks for Playing!", "");
   return 0;
 }
 

@@ -181,6 +181,35 @@ TEST_F(WindowTest, ReplacingTheWindowReleasesHeldKeys) {
   EXPECT_FALSE(host->_focus);  // a new window starts without having had the focus
 }
 
+// A key held through a window change auto-repeats on the new window; those
+// repeats are not new presses (holding F11 once must not toggle fullscreen
+// again and again). Once the key is up, the next press counts.
+TEST_F(WindowTest, AKeyHeldThroughAWindowChangeIsNotPressedAgainByItsRepeats) {
+  Open();
+  Shell("xset r on r rate 200 30 2>/dev/null || true");
+  Shell("xdotool keydown --window " + Wid() + " F11");
+  ASSERT_TRUE(PumpUntil([&] { return delegate->m_input->p_KeyDown(KEY_F1 + 10); }));
+  host->SetDeviceWindow(640, 480, FIRST_WINDOW_FLAGS);
+  delegate->log.clear();
+  const auto pumpFor = [&](int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      host->UpdateEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  pumpFor(1000);  // several repeat periods past the repeat delay
+  EXPECT_FALSE(Logged("key 1 122")) << "a repeat reached the game as a press";
+  Shell("xdotool keyup F11");
+  pumpFor(100);
+  Shell("xdotool keydown --window " + Wid() + " F11");
+  EXPECT_TRUE(PumpUntil([&] {
+    host->UpdateEvents();
+    return Logged("key 1 122");
+  }));
+  Shell("xdotool keyup F11");
+}
+
 TEST_F(WindowTest, TheCloseButtonSendsTheCloseKeyAndNeverEndsTheLoop) {
   Open();
   ASSERT_TRUE(SendCloseRequest(glfwGetX11Window(host->Window())));

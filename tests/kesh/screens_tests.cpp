@@ -448,11 +448,11 @@ TEST_F(PauseTest, BannerTimelineAndWords) {
 TEST_F(ProfileTest, CreditsCycleSkipsTheTrailingEmptyEntry) {
   zo_kesh_DefaultCredits();
   zo_kesh_AddCredit(String(), String(), String(), String(), String());
-  ASSERT_EQ(zo_kesh_KESH_Creds, 70);
+  ASSERT_EQ(zo_kesh_KESH_Creds, 65);
   zo_kesh_KESH_OptCred = OPTCRED_CREDITS;
   const struct {
     int entry, next;
-  } steps[] = {{0, 5}, {55, 60}, {60, 0}};
+  } steps[] = {{0, 5}, {50, 55}, {55, 0}};
   for (const auto& s : steps) {
     zo_kesh_KESH_CredTickA = 270;
     zo_kesh_KESH_CredTickB = s.entry;
