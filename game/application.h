@@ -14,6 +14,8 @@
 // The framework's marker for "seed from the clock".
 constexpr int SEED_FROM_CLOCK = -37171650;
 
+struct BoardView;
+
 class c_MyGame : public c_App, public c_IOnHttpRequestComplete {
  public:
   c_HttpRequest* m_request = nullptr;  // the last score request sent
@@ -63,14 +65,14 @@ class c_MyGame : public c_App, public c_IOnHttpRequestComplete {
 
  private:
   // Pieces of p_Game, in the order one update runs them.
-  void p_DrawRow(int y, float ox, float oy, int chance, bool& opened, bool& released);
-  void p_DrawCell(int x, int y, float ox, float oy, int chance, bool& opened, bool& released);
-  void p_DrawActors(int y, float ox, float oy);
+  void p_DrawRow(int y, const BoardView& board, int chance, bool& opened, bool& released);
+  void p_DrawCell(int x, int y, const BoardView& board, int chance, bool& opened, bool& released);
+  void p_DrawActors(int y, const BoardView& board);
   void p_MoveHero();
   void p_Bombs();
   void p_LevelComplete();
-  bool p_Mummies(float ox, float oy);
-  void p_Mummy(int slot, float ox, float oy, bool& caught);
+  bool p_Mummies(const BoardView& board);
+  void p_Mummy(int slot, const BoardView& board, bool& caught);
   void p_MummyDecide(int slot);
   void p_Hurt();
 };

@@ -19,9 +19,6 @@ float& Obj(int slot, int column) { return zo_kesh_obj[ObjSlot(slot) + column]; }
 int FieldW() { return static_cast<int>(Plr(PLR_GRID_W)); }
 int FieldH() { return static_cast<int>(Plr(PLR_GRID_H)); }
 
-// The board is centred across and ends 8 units above the bottom.
-float BoardX() { return static_cast<float>(zo_kesh_jscrw / 2 - (CELL_W / 2) * FieldW()); }
-float BoardY() { return static_cast<float>(zo_kesh_jscrh - CELL_H * FieldH() - 8); }
 
 bool Held(int channel) { return zo_kesh_PlayKey(channel, PLAYER_ANY) != 0; }
 
@@ -64,6 +61,28 @@ bool StepAxis(float& offset, float& other, float& cell, float step) {
 
 }  // namespace
 
+// ---- Where the board is drawn ---------------------------------------------------
+
+float BoardView::X(float cellX) const { return ox + CELL_W * scale * cellX; }
+float BoardView::Y(float cellY) const { return oy + CELL_H * scale * cellY; }
+
+BoardView zo_game_BoardView() {
+  const int w = FieldW(), h = FieldH();
+  const int m = BOARD_BOTTOM_MARGIN;
+  BoardView v;
+  if (CELL_W * w + 2 * m <= zo_kesh_jscrw && CELL_H * h + 2 * m <= zo_kesh_jscrh) {
+    // Full size: centred across, the bottom row's centre just above the bottom.
+    v.ox = static_cast<float>(zo_kesh_jscrw / 2 - (CELL_W / 2) * w);
+    v.oy = static_cast<float>(zo_kesh_jscrh - CELL_H * h - m);
+    return v;
+  }
+  // Shrunk so that the outer cells' centres keep the margin, and centred.
+  v.scale = std::min((zo_kesh_jscrw - 2.0f * m) / (CELL_W * w), (zo_kesh_jscrh - 2.0f * m) / (CELL_H * h));
+  v.ox = zo_kesh_jscrw / 2.0f - CELL_W * v.scale * w / 2;
+  v.oy = zo_kesh_jscrh / 2.0f - CELL_H * v.scale * h / 2;
+  return v;
+}
+
 // ---- Probes ---------------------------------------------------------------
 
 int c_MyGame::p_isSolid(int x, int y) {
@@ -91,8 +110,7 @@ int c_MyGame::p_Game() {
   zo_kesh_SetCLSCol(0, 0, 0, 1);
   const int chance = std::max(1, std::min(static_cast<int>(Plr(PLR_LEVEL)), 5));
   Plr(PLR_EXIT_GLOW) = std::fmod(Plr(PLR_EXIT_GLOW) + 0.05f, 7.0f);
-  const float ox = BoardX();
-  const float oy = BoardY();
+  const BoardView board = zo_game_BoardView();
 
   for (int k = 0; k < PLR_SIDE_FLAGS; ++k) {
     Plr(PLR_SIDES_DONE + k) = Plr(PLR_SIDES_NOW + k);
@@ -101,7 +119,8 @@ int c_MyGame::p_Game() {
 
   // The key is drawn before the board so that its block hides it.
   if (Plr(PLR_KEY_TAKEN) == 0) {
-    zo_kesh_DrawImg(IMG_GFX, ox + CELL_W * Plr(PLR_KEY_X), oy + CELL_H * Plr(PLR_KEY_Y), FRAME_KEY);
+    zo_kesh_SetSize(board.scale, board.scale);
+    zo_kesh_DrawImg(IMG_GFX, board.X(Plr(PLR_KEY_X)), board.Y(Plr(PLR_KEY_Y)), FRAME_KEY);
     if (std::trunc(Plr(PLR_HERO_X)) == Plr(PLR_KEY_X) && std::trunc(Plr(PLR_HERO_Y)) == Plr(PLR_KEY_Y)) {
       zo_kesh_PlaySFX(SFX_KEY);
       Plr(PLR_KEY_TAKEN) = 1;
@@ -109,7 +128,7 @@ int c_MyGame::p_Game() {
   }
 
   bool opened = false, released = false;
-  for (int y = 0; y <= FieldH(); ++y) p_DrawRow(y, ox, oy, chance, opened, released);
+  for (int y = 0; y <= FieldH(); ++y) p_DrawRow(y, board, chance, opened, released);
   if (opened) zo_kesh_PlaySFX(SFX_BLOCK);
   if (released) zo_kesh_PlaySFX(RandomMummySound());
 
@@ -119,8 +138,8 @@ int c_MyGame::p_Game() {
   }
 
   p_MoveHero();
-  Plr(PLR_DRAW_X) = ox + CELL_W * (Plr(PLR_HERO_X) + Plr(PLR_HERO_DX));
-  Plr(PLR_DRAW_Y) = oy + CELL_H * (Plr(PLR_HERO_Y) + Plr(PLR_HERO_DY));
+  Plr(PLR_DRAW_X) = board.X(Plr(PLR_HERO_X) + Plr(PLR_HERO_DX));
+  Plr(PLR_DRAW_Y) = board.Y(Plr(PLR_HERO_Y) + Plr(PLR_HERO_DY));
 
   p_Bombs();
 
@@ -137,7 +156,7 @@ int c_MyGame::p_Game() {
   const int hy = static_cast<int>(Plr(PLR_HERO_Y));
   bool caught = Cell(std::max(0, hx), std::max(0, hy), GRID_BLAST) > BLAST_HURTS_ABOVE &&
                 Plr(PLR_HURT) < 1 && Plr(PLR_COMPLETE) == 0;
-  if (p_Mummies(ox, oy)) caught = true;
+  if (p_Mummies(board)) caught = true;
   if (caught && Plr(PLR_HURT) < 1 && Plr(PLR_COMPLETE) == 0) p_Hurt();
 
   p_Tracker(static_cast<int>(Plr(PLR_HERO_X)), static_cast<int>(Plr(PLR_HERO_Y)));
@@ -152,10 +171,10 @@ int c_MyGame::p_Game() {
 
 // ---- The board ----------------------------------------------------------------
 
-void c_MyGame::p_DrawRow(int y, float ox, float oy, int chance, bool& opened, bool& released) {
-  zo_kesh_SetSize(1, 1);
-  for (int x = 0; x <= FieldW(); ++x) p_DrawCell(x, y, ox, oy, chance, opened, released);
-  p_DrawActors(y, ox, oy);
+void c_MyGame::p_DrawRow(int y, const BoardView& board, int chance, bool& opened, bool& released) {
+  zo_kesh_SetSize(board.scale, board.scale);
+  for (int x = 0; x <= FieldW(); ++x) p_DrawCell(x, y, board, chance, opened, released);
+  p_DrawActors(y, board);
 }
 
 namespace {
@@ -225,9 +244,9 @@ void BlastGlow(int x, int y, float sx, float sy) {
 
 }  // namespace
 
-void c_MyGame::p_DrawCell(int x, int y, float ox, float oy, int chance, bool& opened, bool& released) {
-  const float sx = ox + CELL_W * x;
-  const float sy = oy + CELL_H * y;
+void c_MyGame::p_DrawCell(int x, int y, const BoardView& board, int chance, bool& opened, bool& released) {
+  const float sx = board.X(static_cast<float>(x));
+  const float sy = board.Y(static_cast<float>(y));
   int type = static_cast<int>(Cell(x, y, GRID_TYPE));
   int base = FRAMES_PER_ROW * static_cast<int>(Plr(PLR_THEME));
   int tile = CellTile(type, base);
@@ -247,7 +266,7 @@ void c_MyGame::p_DrawCell(int x, int y, float ox, float oy, int chance, bool& op
   zo_kesh_Alpha(1);
   const float drop = SinkCell(x, y, type, tile);
   MarkerCell(x, y, tile);
-  zo_kesh_DrawImg(IMG_FLOOR, sx, sy + drop, base + tile);
+  zo_kesh_DrawImg(IMG_FLOOR, sx, sy + drop * board.scale, base + tile);
   BlastGlow(x, y, sx, sy);
   if (type == CELL_EXIT)
     zo_kesh_DrawImg(IMG_GFX, sx, sy, Plr(PLR_KEY_TAKEN) == 0 ? FRAME_EXIT_CLOSED : FRAME_EXIT_OPEN);
@@ -255,19 +274,20 @@ void c_MyGame::p_DrawCell(int x, int y, float ox, float oy, int chance, bool& op
 
 // The bomb, the hero and the mummies of row y, after its tiles, so that each
 // stands in front of the row it is in.
-void c_MyGame::p_DrawActors(int y, float ox, float oy) {
+void c_MyGame::p_DrawActors(int y, const BoardView& board) {
+  const float s = board.scale;
   if (Plr(PLR_BOMB_Y) == y && Plr(PLR_BOMB_TIMER) > 0) {
     const int t = zo_app_Millisecs();
-    zo_kesh_SetSize(1, 1);
-    zo_kesh_DrawImg(IMG_GFX, ox + CELL_W * Plr(PLR_BOMB_X), oy + CELL_H * Plr(PLR_BOMB_Y),
+    zo_kesh_SetSize(s, s);
+    zo_kesh_DrawImg(IMG_GFX, board.X(Plr(PLR_BOMB_X)), board.Y(Plr(PLR_BOMB_Y)),
                     t / 40 - FRAMES_PER_ROW * (t / 280));
   }
-  zo_kesh_SetSize(1.5f, 1.5f);
+  zo_kesh_SetSize(1.5f * s, 1.5f * s);
   const bool alive = Plr(PLR_LIVES) > -1;
   const int heroFrame = FRAMES_PER_ROW * static_cast<int>(std::floor(Plr(PLR_FACING))) +
                         static_cast<int>(Plr(PLR_ANIM));
   const float hx = Plr(PLR_DRAW_X);
-  const float hy = Plr(PLR_DRAW_Y) - 16;
+  const float hy = Plr(PLR_DRAW_Y) - 16 * s;
   const float dy = Plr(PLR_HERO_DY);
   const bool ownRow = Plr(PLR_HERO_Y) == y;
   const bool nextRow = (dy > 0 && y == Plr(PLR_HERO_Y) + 1) || (dy < 0 && y == Plr(PLR_HERO_Y) - 1);
@@ -279,14 +299,14 @@ void c_MyGame::p_DrawActors(int y, float ox, float oy) {
       zo_kesh_Alpha(1);
     }
   }
-  for (int s = 0; s < MUMMY_SLOTS; ++s) {
-    if (Obj(s, OBJ_USED) != 1) continue;
-    const float my = Obj(s, OBJ_Y);
-    if (!(std::trunc(my) == y || (my == y - 1 && Obj(s, OBJ_DY) > 0))) continue;
-    const int frame = static_cast<int>(std::floor(FRAMES_PER_ROW * Obj(s, OBJ_DIR))) +
-                      static_cast<int>(Obj(s, OBJ_ANIM));
-    zo_kesh_DrawImg(IMG_MUMMY, ox + CELL_W * (Obj(s, OBJ_X) + Obj(s, OBJ_DX)),
-                    oy + CELL_H * (my + Obj(s, OBJ_DY)) - 8, frame);
+  for (int m = 0; m < MUMMY_SLOTS; ++m) {
+    if (Obj(m, OBJ_USED) != 1) continue;
+    const float my = Obj(m, OBJ_Y);
+    if (!(std::trunc(my) == y || (my == y - 1 && Obj(m, OBJ_DY) > 0))) continue;
+    const int frame = static_cast<int>(std::floor(FRAMES_PER_ROW * Obj(m, OBJ_DIR))) +
+                      static_cast<int>(Obj(m, OBJ_ANIM));
+    zo_kesh_DrawImg(IMG_MUMMY, board.X(Obj(m, OBJ_X) + Obj(m, OBJ_DX)),
+                    board.Y(my + Obj(m, OBJ_DY)) - 8 * s, frame);
   }
 }
 
@@ -377,8 +397,9 @@ int c_MyGame::p_Boom(int x, int y) {
   Cell(x, y, GRID_BLAST) = BLAST_UPDATES;
   if (Cell(x, y, GRID_TYPE) != CELL_RUBBLE) return 0;
   Cell(x, y, GRID_TYPE) = CELL_FLOOR;
-  const float sx = BoardX() + CELL_W * x;
-  const float sy = BoardY() + CELL_H * y;
+  const BoardView board = zo_game_BoardView();
+  const float sx = board.X(static_cast<float>(x));
+  const float sy = board.Y(static_cast<float>(y));
   zo_kesh_Gimme(RUBBLE_POINTS, sx, sy, 1);
   zo_kesh_ThrowParticle(sx, sy, 1, 9, 0, 0);
   for (int n = 0; n < RUBBLE_PARTICLES; ++n) {
@@ -422,14 +443,14 @@ void c_MyGame::p_LevelComplete() {
 // ---- Mummies ------------------------------------------------------------------------
 
 // Returns true when a mummy touches the hero.
-bool c_MyGame::p_Mummies(float ox, float oy) {
+bool c_MyGame::p_Mummies(const BoardView& board) {
   bool caught = false;
   for (int s = 0; s < MUMMY_SLOTS; ++s)
-    if (Obj(s, OBJ_USED) == 1) p_Mummy(s, ox, oy, caught);
+    if (Obj(s, OBJ_USED) == 1) p_Mummy(s, board, caught);
   return caught;
 }
 
-void c_MyGame::p_Mummy(int s, float ox, float oy, bool& caught) {
+void c_MyGame::p_Mummy(int s, const BoardView& board, bool& caught) {
   if (std::fabs(Obj(s, OBJ_X) + Obj(s, OBJ_DX) - (Plr(PLR_HERO_X) + Plr(PLR_HERO_DX))) < TOUCH_DISTANCE &&
       std::fabs(Obj(s, OBJ_Y) + Obj(s, OBJ_DY) - (Plr(PLR_HERO_Y) + Plr(PLR_HERO_DY))) < TOUCH_DISTANCE &&
       Plr(PLR_HURT) < 1 && Plr(PLR_COMPLETE) == 0)
@@ -443,8 +464,8 @@ void c_MyGame::p_Mummy(int s, float ox, float oy, bool& caught) {
 
   if (Cell(mx, my, GRID_BLAST) > 0) {
     zo_kesh_PlaySFX(RandomMummySound());
-    const float px = ox + CELL_W * (Obj(s, OBJ_X) + Obj(s, OBJ_DX));
-    const float py = oy + CELL_H * (Obj(s, OBJ_Y) + Obj(s, OBJ_DY));
+    const float px = board.X(Obj(s, OBJ_X) + Obj(s, OBJ_DX));
+    const float py = board.Y(Obj(s, OBJ_Y) + Obj(s, OBJ_DY));
     zo_kesh_Gimme(MUMMY_POINTS, px, py, 1);
     for (int n = 0; n < MUMMY_PARTICLES; ++n) {
       const float speed = zo_random_Rnd() + 2;

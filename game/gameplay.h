@@ -40,6 +40,24 @@ constexpr int BANNER_SLIDE = 30;          // updates the banner words take to sl
 constexpr int TRACK_PHASES = 10;          // the field is rebuilt every 10 updates
 constexpr int TRACK_LAYERS = 4;           // breadth-first layers per update
 
+// ---- Where the board is drawn ----------------------------------------------
+// The board keeps its field size for the whole level, but the window may
+// change shape under it (a resize, F11). Drawn at full size the field fits
+// the screen it was generated for; on any other shape it is shrunk to fit and
+// centred, so that every cell stays on screen and playable.
+struct BoardView {
+  float ox = 0, oy = 0;  // where cell (0, 0) is drawn
+  float scale = 1;       // 1, or less when the field had to shrink to fit
+  float X(float cellX) const;
+  float Y(float cellY) const;
+};
+// The view of the current field (PLR_GRID_W x PLR_GRID_H) on the current
+// virtual screen (zo_kesh_jscrw x zo_kesh_jscrh).
+BoardView zo_game_BoardView();
+// Units the outer cells' centres keep from the screen's edges; at full size
+// the bottom row's centre is exactly this far above the bottom.
+constexpr int BOARD_BOTTOM_MARGIN = 8;
+
 // Control channels read by the rules (zo_kesh_PlayKey, all players).
 constexpr int KEY_CH_UP = 0;
 constexpr int KEY_CH_LEFT = 3;

@@ -540,3 +540,90 @@ TEST_F(PlayTest, SolidityByCellTypeAndClampedProbes) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Every window shape plays ------------------------------------------------------
+
+// The virtual screens of the window's extreme allowed shapes (4:1 and 1:3),
+// the first window (4:3) and a fullscreen 16:9 desktop.
+struct Screen {
+  const char* name;
+  int w, h;
+};
+const Screen SCREENS[] = {{"4:1", 800, 200}, {"1:3", 266, 800}, {"4:3", 800, 600}, {"16:9", 800, 450}};
+
+class BoardShapeTest : public GameTest {
+ protected:
+  static void UseScreen(const Screen& s) {
+    zo_kesh_jscrw = s.w;
+    zo_kesh_jscrh = s.h;
+  }
+  // Every cell's centre, drawn by one update, keeps the margin from the
+  // screen's edges, and the cells inside the wall ring show whole.
+  void ExpectWholeFieldOnScreen() {
+    const int w = static_cast<int>(Plr(PLR_GRID_W)), h = static_cast<int>(Plr(PLR_GRID_H));
+    Play();
+    const BoardView board = zo_game_BoardView();
+    const float m = BOARD_BOTTOM_MARGIN - 0.01f;
+    const float halfW = CELL_W * board.scale / 2, halfH = CELL_H * board.scale / 2;
+    for (int x = 0; x <= w; ++x) {
+      for (int y = 0; y <= h; ++y) {
+        const float cx = board.X(static_cast<float>(x)), cy = board.Y(static_cast<float>(y));
+        ASSERT_TRUE(cx >= m && cx <= zo_kesh_jscrw - m && cy >= m && cy <= zo_kesh_jscrh - m)
+            << "cell " << x << "," << y << " at " << cx << "," << cy;
+        if (x == 0 || y == 0 || x == w || y == h) continue;
+        ASSERT_TRUE(cx - halfW >= 0 && cx + halfW <= zo_kesh_jscrw && cy - halfH >= 0 && cy + halfH <= zo_kesh_jscrh)
+            << "cell " << x << "," << y << " is cut";
+      }
+    }
+    // What the update drew: one floor-sheet tile per cell, all where the view says.
+    int tiles = 0;
+    for (int r = 0; r < zo_kesh_Sprtup; ++r) {
+      const float* rec = &zo_kesh_KESH_Draw[r * KESH_RECORD_SIZE];
+      if (rec[KESH_REC_CODE] != KESH_CMD_IMAGE || rec[KESH_REC_SLOT] != IMG_FLOOR) continue;
+      ++tiles;
+      EXPECT_TRUE(rec[KESH_REC_X] >= m && rec[KESH_REC_X] <= zo_kesh_jscrw - m) << rec[KESH_REC_X];
+      EXPECT_TRUE(rec[KESH_REC_Y] >= m && rec[KESH_REC_Y] <= zo_kesh_jscrh - m) << rec[KESH_REC_Y];
+      EXPECT_FLOAT_EQ(rec[DS_SCALE_X], board.scale);
+    }
+    EXPECT_EQ(tiles, (w + 1) * (h + 1));
+    EXPECT_FLOAT_EQ(Plr(PLR_DRAW_X), board.X(1));
+    EXPECT_FLOAT_EQ(Plr(PLR_DRAW_Y), board.Y(1));
+  }
+};
+
+// A level generated on each shape, then shown on each shape (a resize or F11
+// during the level): the whole field stays on screen.
+TEST_F(BoardShapeTest, EveryCellIsOnScreenWhateverShapeTheLevelStartedAndGoesOnIn) {
+  for (const Screen& made : SCREENS) {
+    for (const Screen& shown : SCREENS) {
+      SCOPED_TRACE(testing::Message() << "made on " << made.name << ", shown on " << shown.name);
+      UseScreen(made);
+      host->clock = 4242;
+      game->p_NewLevel();
+      UseScreen(shown);
+      ExpectWholeFieldOnScreen();
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// On the shape it was made for, the field is drawn at full size with the
+// bottom row's centre just above the bottom.
+TEST_F(BoardShapeTest, AFieldOnItsOwnScreenIsDrawnAtFullSize) {
+  const struct {
+    Screen screen;
+    float ox, oy;
+  } cases[] = {{SCREENS[2], 16, 16}, {SCREENS[3], 16, 10}};
+  for (const auto& c : cases) {
+    UseScreen(c.screen);
+    game->p_NewLevel();
+    const BoardView board = zo_game_BoardView();
+    EXPECT_EQ(board.scale, 1) << c.screen.name;
+    EXPECT_EQ(board.ox, c.ox) << c.screen.name;
+    EXPECT_EQ(board.oy, c.oy) << c.screen.name;
+  }
+}
+
+}  // namespace
