@@ -67,7 +67,6 @@ constexpr int ICON_MAKER = 10;
 constexpr int ICON_BACK = 11;
 
 // Settings of the profile the game uses.
-constexpr int SET_GAMES_PLAYED = 5;
 constexpr int SET_LOADED = 100;
 constexpr int SEND_EVERY = 5;     // games 1, 6, 11, ... report their scores
 

@@ -75,4 +75,5 @@ class c_MyGame : public c_App, public c_IOnHttpRequestComplete {
   void p_Mummy(int slot, const BoardView& board, bool& caught);
   void p_MummyDecide(int slot);
   void p_Hurt();
+  void p_RulesHint();
 };

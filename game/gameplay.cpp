@@ -165,6 +165,7 @@ int c_MyGame::p_Game() {
     zo_kesh_KESH_EndofGame = 1;
     zo_kesh_KESH_EndReason = 0;
   }
+  p_RulesHint();
   zo_kesh_ShowScores(1, 1, 0, 0, 0, 0);
   return 0;
 }
@@ -528,6 +529,48 @@ void c_MyGame::p_Hurt() {
     const int kind = static_cast<int>(std::floor(2 + 2.99f * zo_random_Rnd()));
     zo_kesh_ThrowParticle(Plr(PLR_DRAW_X), Plr(PLR_DRAW_Y), kind, 1, angle, speed);
   }
+}
+
+// ---- The rules hint ---------------------------------------------------------------------
+
+namespace {
+
+bool AnyPlayKeyHeld() {
+  for (int channel : {KEY_CH_UP, KEY_CH_LEFT, KEY_CH_RIGHT, KEY_CH_DOWN, KEY_CH_BOMB, KEY_CH_SKIP})
+    if (Held(channel)) return true;
+  return false;
+}
+
+// The lines as strings, made once: the hint must not allocate in the updates it shows.
+const String& RulesHintLine(int i) {
+  static const String lines[RULES_HINT_LINE_COUNT] = {String(RULES_HINT_LINES[0]), String(RULES_HINT_LINES[1]),
+                                                       String(RULES_HINT_LINES[2])};
+  return lines[i];
+}
+
+}  // namespace
+
+// Until the first key press of a level, a newcomer reads the rules over the
+// board: on a dark band across the middle of the screen, in the game's font.
+void c_MyGame::p_RulesHint() {
+  if (Plr(PLR_AWAIT_FIRST_KEY) != 1) return;
+  if (AnyPlayKeyHeld()) {
+    Plr(PLR_AWAIT_FIRST_KEY) = 0;
+    return;
+  }
+  if (zo_kesh_KESH_Set[SET_GAMES_PLAYED] >= RULES_HINT_GAMES || zo_kesh_KESH_Font == 0) return;
+  const float cy = zo_kesh_jscrh / 2.0f;
+  const float top = cy - RULES_HINT_LINE_STEP * RULES_HINT_LINE_COUNT / 2;
+  zo_kesh_ResetDraw();
+  zo_kesh_SetCol(0, 0, 0, 0.7f);
+  zo_kesh_Rect(0, top - 10, static_cast<float>(zo_kesh_jscrw), RULES_HINT_LINE_STEP * RULES_HINT_LINE_COUNT + 20, 0, 0);
+  zo_kesh_SetCol(255, 240, 200, 1);
+  // Written for an 800-unit width; a narrower screen shrinks it to fit.
+  const float scale = RULES_HINT_SCALE * std::min(1.0f, zo_kesh_jscrw / 800.0f);
+  zo_kesh_SetSize(scale, scale);
+  for (int i = 0; i < RULES_HINT_LINE_COUNT; ++i)
+    zo_kesh_Text(zo_kesh_jscrw / 2.0f, top + RULES_HINT_LINE_STEP * (i + 0.5f), RulesHintLine(i), 1, 1, 0, 0);
+  zo_kesh_ResetDraw();
 }
 
 // ---- Distance field ------------------------------------------------------------------

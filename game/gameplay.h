@@ -40,6 +40,21 @@ constexpr int BANNER_SLIDE = 30;          // updates the banner words take to sl
 constexpr int TRACK_PHASES = 10;          // the field is rebuilt every 10 updates
 constexpr int TRACK_LAYERS = 4;           // breadth-first layers per update
 
+// The rules hint: shown over the board while a level waits for its first key
+// press, in the player's first RULES_HINT_GAMES games (games played is the
+// profile's setting SET_GAMES_PLAYED).
+constexpr int RULES_HINT_GAMES = 3;
+constexpr int SET_GAMES_PLAYED = 5;
+// Its lines; the marker time is MARKER_LIT_UPDATES at 60 updates a second.
+constexpr const char* RULES_HINT_LINES[] = {
+    "Light all 4 plates around a block within 5 s to sink it",
+    "The first block hides the key: it opens the exit in the bottom wall",
+    "Space drops a bomb",
+};
+constexpr int RULES_HINT_LINE_COUNT = 3;
+constexpr float RULES_HINT_SCALE = 0.4f;
+constexpr float RULES_HINT_LINE_STEP = 26;
+
 // ---- Where the board is drawn ----------------------------------------------
 // The board keeps its field size for the whole level, but the window may
 // change shape under it (a resize, F11). Drawn at full size the field fits

@@ -54,6 +54,7 @@ constexpr int PLR_SIDES_DONE = 300;  // the same flags of the previous update
 constexpr int PLR_SIDE_FLAGS = 100;  // number of flags in each of the two sets
 constexpr int PLR_EXIT_GLOW = 484;
 constexpr int PLR_COMPLETE = 485;
+constexpr int PLR_AWAIT_FIRST_KEY = 486;  // 1 from a level's start until a key is pressed
 constexpr int PLR_KEY_X = 491;
 constexpr int PLR_KEY_Y = 492;
 constexpr int PLR_KEY_TAKEN = 493;

@@ -6,6 +6,7 @@
 
 #include "game/gameplay.h"
 #include "game_support.h"
+#include "tests/support/heap_counter.h"
 
 namespace {
 
@@ -542,6 +543,71 @@ TEST_F(PlayTest, SolidityByCellTypeAndClampedProbes) {
 }  // namespace
 
 namespace {
+
+// ---- The rules hint --------------------------------------------------------------------
+
+constexpr int FONT = 99;
+
+class RulesHintTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    Build(OPEN_ROOM);
+    Plr(PLR_HERO_X) = 1;
+    Plr(PLR_HERO_Y) = 1;
+    Plr(PLR_AWAIT_FIRST_KEY) = 1;
+    zo_kesh_KESH_Font = FONT;
+  }
+  void TearDown() override { zo_kesh_KESH_Font = 0; }
+  // The update drew the hint: its band across the screen, then text on it.
+  bool HintShown() {
+    Play();
+    bool band = false;
+    for (int r = 0; r < zo_kesh_Sprtup; ++r) {
+      const float* rec = &zo_kesh_KESH_Draw[r * KESH_RECORD_SIZE];
+      if (rec[KESH_REC_CODE] == KESH_CMD_RECT && rec[KESH_REC_X + 2] == zo_kesh_jscrw) band = true;
+      if (band && rec[KESH_REC_CODE] == KESH_CMD_IMAGE && rec[KESH_REC_SLOT] == FONT) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(RulesHintTest, ShowsUntilTheFirstKeyPressInAPlayersFirstThreeGames) {
+  const struct {
+    int gamesPlayed;
+    bool shown;
+  } cases[] = {{0, true}, {2, true}, {3, false}, {40, false}};
+  for (const auto& c : cases) {
+    zo_kesh_KESH_Set[SET_GAMES_PLAYED] = c.gamesPlayed;
+    EXPECT_EQ(HintShown(), c.shown) << c.gamesPlayed << " games played";
+    EXPECT_EQ(HintShown(), c.shown) << "still waiting";
+  }
+  zo_kesh_KESH_Set[SET_GAMES_PLAYED] = 0;
+  for (int channel : {KEY_CH_RIGHT, KEY_CH_BOMB}) {
+    Plr(PLR_AWAIT_FIRST_KEY) = 1;
+    Hold(channel);
+    EXPECT_FALSE(HintShown()) << "channel " << channel;
+    ReleaseAll();
+    EXPECT_FALSE(HintShown()) << "gone for the rest of the level";
+  }
+  // Every new level waits for its first key press again.
+  game->p_NewLevel();
+  EXPECT_TRUE(HintShown());
+}
+
+TEST_F(RulesHintTest, ShowingItAllocatesNothing) {
+  if (!heap_counter_enabled()) GTEST_SKIP() << "heap blocks are counted only without a sanitizer";
+  ASSERT_TRUE(HintShown());
+  const long before = heap_blocks();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(HintShown());
+  EXPECT_EQ(heap_blocks(), before);
+}
+
+// The hint states the marker time the rules use.
+TEST(RulesHintText, TellsTheMarkerTimeOfTheRules) {
+  const int seconds = (MARKER_LIT_UPDATES + 30) / 60;  // rounded to the nearest second
+  EXPECT_NE(std::string(RULES_HINT_LINES[0]).find("within " + std::to_string(seconds) + " s"), std::string::npos);
+}
 
 // ---- Every window shape plays ------------------------------------------------------
 

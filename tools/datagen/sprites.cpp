@@ -148,7 +148,8 @@ void rubbleTile(const Pen& p, const Theme& th, int seed) {
     floorBase(p, th);
     p.ellipse(18, 29, 16, 6.5f, withAlpha(rgb(0, 0, 0), 0.4f));
     Rng r{uint32_t(seed)};
-    Rgba rock = mix(th.wallTop, rgb(140, 132, 120), 0.5f);
+    // Pale broken stone, lighter than any floor it lies on.
+    Rgba rock = mix(th.wallTop, rgb(196, 188, 172), 0.6f);
     // Broken blocks heaped up, the farther ones first.
     struct Boulder {
         float x, y, rad;
@@ -185,10 +186,10 @@ void rubbleTile(const Pen& p, const Theme& th, int seed) {
 void markerTile(const Pen& p, const Theme& th, bool lit) {
     floorBase(p, th);
     // A bronze plate set into the floor with a sun rune, high in the cell
-    // so a wall in the row below never hides it. Unlit it is dull metal
-    // with a faint rune; lit it glows in the theme's light.
+    // so a wall in the row below never hides it. Unlit it is bronze gone
+    // green, a colour no floor has; lit it glows gold in the theme's light.
     const float cy = kMarkerY;
-    Rgba plate = lit ? rgb(178, 142, 70) : rgb(104, 86, 58);
+    Rgba plate = lit ? rgb(178, 142, 70) : rgb(70, 150, 136);
     p.box(18, cy + 0.8f, 12.5f, 7.6f, 2.5f, rgb(16, 12, 8));
     p.box(18, cy, 12, 7, 2.2f, shade(plate, 1.25f));
     p.box(18, cy + 0.5f, 11, 6.2f, 2, plate);
@@ -269,29 +270,37 @@ void spark(const Pen& p, int k) {
     for (int i = 0; i < 5; ++i) p.circle(r.range(4, 32), r.range(4, 32), r.range(0.6f, 1.4f), rgb(255, 240, 160));
 }
 
+// The key is what a player hunts for under a sinking block: drawn large,
+// corner to corner of its frame, in a strong halo.
+constexpr float kKeyScale = 1.3f;
+
 void key(const Pen& p) {
-    p.light(18, 20, 17, rgb(255, 200, 60), 0.9f);
-    p.ellipse(18, 30, 10, 2.5f, withAlpha(rgb(0, 0, 0), 0.35f));
-    Rgba gold = rgb(246, 196, 58), dark = rgb(150, 100, 20), hi = rgb(255, 250, 200);
+    auto X = [](float x) { return 18 + (x - 18) * kKeyScale; };
+    auto Y = [](float y) { return 18 + (y - 18) * kKeyScale; };
+    auto W = [](float w) { return w * kKeyScale; };
+    p.light(18, 18, 18, rgb(255, 210, 60), 1.0f);
+    p.light(18, 18, 10, rgb(255, 240, 160), 0.7f);
+    p.ellipse(18, Y(30), W(10), 2.5f, withAlpha(rgb(0, 0, 0), 0.35f));
+    Rgba gold = rgb(246, 196, 58), dark = rgb(120, 76, 10), hi = rgb(255, 250, 200);
     // Shaft from the bow (upper left) to the bit (lower right).
-    p.line(15, 15, 28.5f, 26, 3.4f, dark);
-    p.line(15, 14.3f, 28.5f, 25.3f, 2.4f, gold);
-    p.line(24, 22.5f, 21.5f, 25.5f, 2.4f, dark);
-    p.line(27, 25, 24.5f, 28.2f, 2.4f, dark);
-    p.line(24, 22, 21.8f, 24.8f, 1.6f, gold);
-    p.line(27, 24.4f, 24.8f, 27.4f, 1.6f, gold);
-    p.ring(11.5f, 11.5f, 5.2f, 3.6f, dark);
-    p.ring(11.5f, 11, 5.0f, 2.6f, gold);
-    p.line(8.5f, 8.5f, 10.5f, 7.2f, 1.0f, hi);
-    p.line(17, 16, 25, 22.5f, 0.7f, hi);
+    p.line(X(15), Y(15), X(28.5f), Y(26), W(3.4f), dark);
+    p.line(X(15), Y(14.3f), X(28.5f), Y(25.3f), W(2.4f), gold);
+    p.line(X(24), Y(22.5f), X(21.5f), Y(25.5f), W(2.4f), dark);
+    p.line(X(27), Y(25), X(24.5f), Y(28.2f), W(2.4f), dark);
+    p.line(X(24), Y(22), X(21.8f), Y(24.8f), W(1.6f), gold);
+    p.line(X(27), Y(24.4f), X(24.8f), Y(27.4f), W(1.6f), gold);
+    p.ring(X(11.5f), Y(11.5f), W(5.2f), W(3.6f), dark);
+    p.ring(X(11.5f), Y(11), W(5.0f), W(2.6f), gold);
+    p.line(X(8.5f), Y(8.5f), X(10.5f), Y(7.2f), W(1.0f), hi);
+    p.line(X(17), Y(16), X(25), Y(22.5f), W(0.7f), hi);
     // Glints.
     auto glint = [&](float x, float y, float s) {
         p.line(x - s, y, x + s, y, 0.7f, rgb(255, 255, 240), Blend::Add);
         p.line(x, y - s, x, y + s, 0.7f, rgb(255, 255, 240), Blend::Add);
         p.light(x, y, s, rgb(255, 255, 200), 0.8f);
     };
-    glint(8, 7, 4.5f);
-    glint(28, 20, 3.5f);
+    glint(X(8), Y(7), 4.5f);
+    glint(X(28), Y(20), 3.5f);
 }
 
 void exitClosed(const Pen& p) {
