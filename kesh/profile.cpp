@@ -397,6 +397,23 @@ bool FinishButton() {
 // --- Score line and panels ----------------------------------------------------------------------------
 constexpr float SHOWN_EASE = 6;
 constexpr int TARGET_OFFSET = 128;
+// The score line lies over the board's top wall, which may be of any colour:
+// each text gets a dark outline this many units wide, at this share of its alpha.
+constexpr float HUD_OUTLINE = 2;
+constexpr float HUD_OUTLINE_ALPHA = 0.85f;
+
+// Draws through draw(x, y) four times in dark around (x, y), then once in the
+// current colour.
+template <typename Draw>
+void Outlined(float x, float y, Draw draw) {
+  const Array<float>& style = zo_kesh_KESH_DrawStyle;
+  const float r = style[DS_RED], g = style[DS_GREEN], b = style[DS_BLUE], a = style[DS_ALPHA];
+  zo_kesh_SetCol(0, 0, 0, a * HUD_OUTLINE_ALPHA);
+  for (float dx : {-HUD_OUTLINE, HUD_OUTLINE})
+    for (float dy : {-HUD_OUTLINE, HUD_OUTLINE}) draw(x + dx, y + dy);
+  zo_kesh_SetCol(r, g, b, a);
+  draw(x, y);
+}
 constexpr int PANEL_SLOT = 82;
 constexpr int STAR_SLOT = 74;
 constexpr int LIFE_FRAME = 8;
@@ -432,18 +449,21 @@ void Targets(float x, int s) {
     const int score = zo_kesh_KESH_OnScore[base + r - 1];
     const bool leading = r == 1 && s > score;
     zo_kesh_SetCol(leading ? 100 : FULL, leading ? 180 : FULL, leading ? FULL : 100, alpha);
-    ScreenText().Add(score).Draw(x - TARGET_OFFSET, 24, 1, 1);
+    const ScreenText online = ScreenText().Add(score);
+    Outlined(x - TARGET_OFFSET, 24, [&](float tx, float ty) { online.Draw(tx, ty, 1, 1); });
     zo_kesh_SetCol(FULL, 180, 100, 0.75f);
-    zo_kesh_Text(x - TARGET_OFFSET, 8, zo_kesh_KESH_OnName[base + r - 1], 1, 1, 0, 0);
+    const String& name = zo_kesh_KESH_OnName[base + r - 1];
+    Outlined(x - TARGET_OFFSET, 8, [&](float tx, float ty) { zo_kesh_Text(tx, ty, name, 1, 1, 0, 0); });
   }
   const int r = NextPlace(zo_kesh_KESH_Score, base, s);
   const int best = zo_kesh_KESH_Score[base];
   const int score = zo_kesh_KESH_Score[base + r - 1];
   const bool leading = r == 1 && (s > best || best == 0);
   zo_kesh_SetCol(leading ? 100 : FULL, leading ? 180 : FULL, leading ? FULL : 100, alpha);
-  ScreenText().Add(score).Draw(x + TARGET_OFFSET, 24, 1, 1);
+  const ScreenText local = ScreenText().Add(score);
+  Outlined(x + TARGET_OFFSET, 24, [&](float tx, float ty) { local.Draw(tx, ty, 1, 1); });
   zo_kesh_SetCol(FULL, 180, 100, 0.75f);
-  zo_kesh_Label(x + TARGET_OFFSET, 8, PlaceName(r), 1, 1);
+  Outlined(x + TARGET_OFFSET, 8, [&](float tx, float ty) { zo_kesh_Label(tx, ty, PlaceName(r), 1, 1); });
 }
 
 void Lives(float x, int column) {
@@ -694,7 +714,8 @@ int zo_kesh_ShowScores(int mode, int p1, int p2, int p3, int p4, int p5) {
     zo_kesh_SetCol(100, FULL, 100, 0.75f);
     const float scale = columns > 2 ? 0.5f : 0.75f;
     zo_kesh_SetSize(scale, scale);
-    ScreenText().Add(shown).Draw(x, 16, 1, 1);
+    const ScreenText score = ScreenText().Add(shown);
+    Outlined(x, 16, [&](float tx, float ty) { score.Draw(tx, ty, 1, 1); });
     if (columns == 1) Targets(x, shown);
   }
   zo_kesh_ResetDraw();
