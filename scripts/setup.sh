@@ -20,6 +20,6 @@ ll_install_missing() {
 LL_BUILD_PACKAGES=(cmake make g++ pkg-config libglfw3-dev libgl-dev libx11-dev libopenal-dev
   libstb-dev libvorbis-dev fonts-dejavu-core fonts-dejavu-extra)
 LL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
-  imagemagick sox)
+  imagemagick sox desktop-file-utils appstream dpkg-dev)
 
 ll_jobs() { nproc 2>/dev/null || echo 2; }

@@ -79,6 +79,19 @@ bool generateAll(const std::string& dataDir) {
     return ok;
 }
 
+bool writeDesktopIcons(const std::string& iconDir) {
+    namespace fs = std::filesystem;
+    bool ok = true;
+    for (int size : kDesktopIconSizes) {
+        const std::string side = std::to_string(size);
+        const fs::path dir = fs::path(iconDir) / (side + "x" + side) / "apps";
+        fs::create_directories(dir);
+        const std::string path = (dir / "lantern-lou.png").string();
+        ok = report(writePng(makeDesktopIcon(size), path), path) && ok;
+    }
+    return ok;
+}
+
 namespace {
 
 struct Picture {

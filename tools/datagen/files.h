@@ -14,4 +14,9 @@ bool generateAll(const std::string& dataDir);
 // picture for looking over the art.
 bool writeContactSheet(const std::string& dataDir, const std::string& outPng);
 
+// Writes the desktop icon at every size a desktop install ships, as
+// `iconDir`/SIZExSIZE/apps/lantern-lou.png (the icon theme's layout).
+bool writeDesktopIcons(const std::string& iconDir);
+constexpr int kDesktopIconSizes[] = {48, 128, 256};
+
 }  // namespace datagen

@@ -510,6 +510,16 @@ Canvas makeMenuPanels(const Typeface& tf) {
     return c;
 }
 
+Canvas makeDesktopIcon(int size) {
+    Canvas c(size, size);
+    const float s = float(size) / 128;
+    fillCircle(c, 64 * s, 64 * s, 62 * s, rgb(222, 170, 60));
+    fillCircle(c, 64 * s, 64 * s, 57 * s, rgb(24, 72, 82));
+    strokeRing(c, 64 * s, 64 * s, 51 * s, 2.5f * s, rgb(222, 170, 60));
+    lanternEmblem(c, 64 * s, 74 * s, 30 * s, 1.6f);
+    return c;
+}
+
 Canvas makeGameLogo(const Typeface& tf) {
     Canvas c(1024, 512);
     glow(c, 512, 250, 420, rgb(255, 150, 50), 0.35f);

@@ -35,6 +35,8 @@ Canvas makeOptionIcons(const Typeface& tf);  // 7 x 7 frames of 68 x 68
 Canvas makeButtons(const Typeface& tf);      // 4 x 4 frames of 64 x 64
 Canvas makeRings();                          // 2 x 2 frames of 256 x 256
 Canvas makeScoreboard();                     // 256 x 256
+// The desktop's icon of the game: Lou's lantern on a round plaque, size x size.
+Canvas makeDesktopIcon(int size);
 
 enum class ParticleSheet { FilledShapes, OutlinedShapes, Smoke, Clusters, Stars };
 Canvas makeParticles(ParticleSheet kind);    // 4 x 4 frames of 32 x 32
