@@ -553,9 +553,13 @@ const String& RulesHintLine(int i) {
 // Until the first key press of a level, a newcomer reads the rules over the
 // board: on a dark band across the middle of the screen, in the game's font.
 void c_MyGame::p_RulesHint() {
-  if (Plr(PLR_AWAIT_FIRST_KEY) != 1) return;
-  if (AnyPlayKeyHeld()) {
-    Plr(PLR_AWAIT_FIRST_KEY) = 0;
+  float& await = Plr(PLR_AWAIT_FIRST_KEY);
+  if (await == 0) return;
+  // A key still down from the menu's choice is not the level's first press.
+  if (!AnyPlayKeyHeld()) {
+    await = AWAIT_ARMED;
+  } else if (await == AWAIT_ARMED) {
+    await = 0;
     return;
   }
   if (zo_kesh_KESH_Set[SET_GAMES_PLAYED] >= RULES_HINT_GAMES || zo_kesh_KESH_Font == 0) return;

@@ -172,7 +172,7 @@ int c_MyGame::p_NewLevel() {
   zo_kesh_plr[PLR_RUBBLE] += 2.0f * zo_kesh_KESH_GameType;
   zo_kesh_plr[PLR_LEVEL] += 1;
   PlaceKey(w, h);
-  zo_kesh_plr[PLR_AWAIT_FIRST_KEY] = 1;
+  zo_kesh_plr[PLR_AWAIT_FIRST_KEY] = AWAIT_KEYS_UP;
   zo_kesh_PlayTune(String("Temple"), 1);
   return 0;
 }

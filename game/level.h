@@ -54,7 +54,11 @@ constexpr int PLR_SIDES_DONE = 300;  // the same flags of the previous update
 constexpr int PLR_SIDE_FLAGS = 100;  // number of flags in each of the two sets
 constexpr int PLR_EXIT_GLOW = 484;
 constexpr int PLR_COMPLETE = 485;
-constexpr int PLR_AWAIT_FIRST_KEY = 486;  // 1 from a level's start until a key is pressed
+// From a level's start until its first key press: 1 while keys held from
+// before (the menu's choice) are still down, 2 once they are all up; 0 after.
+constexpr int PLR_AWAIT_FIRST_KEY = 486;
+constexpr int AWAIT_KEYS_UP = 1;
+constexpr int AWAIT_ARMED = 2;
 constexpr int PLR_KEY_X = 491;
 constexpr int PLR_KEY_Y = 492;
 constexpr int PLR_KEY_TAKEN = 493;

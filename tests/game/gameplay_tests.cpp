@@ -555,7 +555,7 @@ class RulesHintTest : public GameTest {
     Build(OPEN_ROOM);
     Plr(PLR_HERO_X) = 1;
     Plr(PLR_HERO_Y) = 1;
-    Plr(PLR_AWAIT_FIRST_KEY) = 1;
+    Plr(PLR_AWAIT_FIRST_KEY) = AWAIT_KEYS_UP;
     zo_kesh_KESH_Font = FONT;
   }
   void TearDown() override { zo_kesh_KESH_Font = 0; }
@@ -584,7 +584,11 @@ TEST_F(RulesHintTest, ShowsUntilTheFirstKeyPressInAPlayersFirstThreeGames) {
   }
   zo_kesh_KESH_Set[SET_GAMES_PLAYED] = 0;
   for (int channel : {KEY_CH_RIGHT, KEY_CH_BOMB}) {
-    Plr(PLR_AWAIT_FIRST_KEY) = 1;
+    Plr(PLR_AWAIT_FIRST_KEY) = AWAIT_KEYS_UP;
+    Hold(channel);
+    EXPECT_TRUE(HintShown()) << "a key held from the menu is not the first press";
+    ReleaseAll();
+    EXPECT_TRUE(HintShown());
     Hold(channel);
     EXPECT_FALSE(HintShown()) << "channel " << channel;
     ReleaseAll();
