@@ -503,7 +503,7 @@ void BannerTimeline(int n) {
 
 // --- Credits -------------------------------------------------------------------------------------
 // The corners name the game's makers and its engine; no web address exists for either.
-constexpr std::u16string_view MAKER_HANDLE = u"the Lantern Lou project";
+constexpr std::u16string_view MAKER_HANDLE = u"this project";
 constexpr std::u16string_view MAKER_FOR = u"with";
 constexpr std::u16string_view ENGINE_LINE = u"our own engine";
 constexpr int CRED_TURN = 270;
