@@ -4,7 +4,10 @@
 #include "game/online_scores.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "game/application.h"
 
@@ -38,8 +41,14 @@ int LevelsInTables() {
 }  // namespace
 
 String zo_game_ReadScoreServer() {
-  const char* env = std::getenv("LANTERN_SCORE_SERVER");
+  const char* env = std::getenv(SCORE_SERVER_VARIABLE);
   String base(env != nullptr && env[0] != '\0' ? env : DEFAULT_SCORE_SERVER);
+  const String problem = zo_url_HttpAddressProblem(base);
+  if (!problem.IsEmpty()) {
+    std::fprintf(stderr, "%s %s; online scores are off (the address must be http://host[:port][/path])\n",
+                 SCORE_SERVER_VARIABLE, problem.ToCString().c_str());
+    return String();
+  }
   while (base.EndsWith(String("/"))) base = base.Slice(0, base.Length() - 1);
   return base;
 }
@@ -67,7 +76,7 @@ String zo_game_EscapeScore(String text) {
 // ---- Sending -----------------------------------------------------------------
 
 int c_MyGame::p_SendScores(int a) {
-  if (zo_kesh_KESH_AllowName == 0 || zo_kesh_KESH_CanSend != 1) return 0;
+  if (zo_kesh_KESH_AllowName == 0 || zo_kesh_KESH_CanSend != 1 || zo_game_ScoreServer.IsEmpty()) return 0;
   if (zo_kesh_MyName() == String(NO_NAME_YET)) return 0;
   zo_kesh_KESH_CanSend = 0;
   const String scrambled = zo_kesh_Scramble(zo_game_SubmissionText(a));
@@ -101,23 +110,98 @@ int c_MyGame::p_OnHttpRequestComplete(c_HttpRequest* request) {
   return 0;
 }
 
+namespace {
+
+// A reply comes from outside: it is read in place, only as far as the parts
+// the tables take, and what it puts in them is what the panels can show.
+
+constexpr int SCORE_TEXT_MAX = 63;  // a score is read from this many characters
+constexpr int LAST_C0_CONTROL = 0x1F;
+constexpr int DELETE_CHARACTER = 0x7F;
+constexpr int FIRST_C1_CONTROL = 0x80;
+constexpr int LAST_C1_CONTROL = 0x9F;
+
+// Part n of a reply split at SEPARATOR: reply[start..end).
+struct ReplyPart {
+  int start;
+  int end;
+};
+
+// Parts 0 .. count-1, or fewer when the reply has fewer.
+std::vector<ReplyPart> ReplyParts(const String& reply, int count) {
+  std::vector<ReplyPart> parts;
+  const String sep(SEPARATOR);
+  int start = 0;
+  while (static_cast<int>(parts.size()) < count) {
+    const int end = reply.Find(sep, start);
+    if (end < 0) {
+      parts.push_back({start, reply.Length()});
+      break;
+    }
+    parts.push_back({start, end});
+    start = end + 1;
+  }
+  return parts;
+}
+
+// How many parts the tables of `levels` difficulties read: up to the last
+// place's score.
+int PartsRead(int levels) {
+  return NAME_PART + BLOCK_PARTS * (std::max(levels, 1) - 1) + PARTS_PER_PLACE * (ONLINE_PLACES - 1) + 2;
+}
+
+bool IsControl(int c) {
+  return c <= LAST_C0_CONTROL || c == DELETE_CHARACTER || (c >= FIRST_C1_CONTROL && c <= LAST_C1_CONTROL);
+}
+
+// The part's first PROFILE_NAME_LENGTH characters that are not controls.
+String OnlineName(const String& reply, ReplyPart part) {
+  std::u16string name;
+  for (int i = part.start; i < part.end && static_cast<int>(name.size()) < PROFILE_NAME_LENGTH; ++i) {
+    if (!IsControl(reply[i])) name.push_back(static_cast<char16_t>(reply[i]));
+  }
+  return String(name.data(), static_cast<int>(name.size()));
+}
+
+bool IsBlank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+// The decimal number at the start of the part's first SCORE_TEXT_MAX
+// characters (blanks skipped, an optional sign, the digits up to the first
+// other character; none: 0), held to 0 .. ONLINE_SCORE_MAX.
+int OnlineScore(const String& reply, ReplyPart part) {
+  const int end = std::min(part.end, part.start + SCORE_TEXT_MAX);
+  int i = part.start;
+  while (i < end && IsBlank(reply[i])) ++i;
+  bool negative = false;
+  if (i < end && (reply[i] == '+' || reply[i] == '-')) negative = reply[i++] == '-';
+  int value = 0;
+  for (; i < end && IsDigit(reply[i]); ++i) {
+    value = std::min(value * 10 + (reply[i] - '0'), ONLINE_SCORE_MAX);
+  }
+  return negative ? 0 : value;
+}
+
+}  // namespace
+
 int c_MyGame::p_ManageOnline(String reply) {
   zo_kesh_KESH_CanSend = 1;
   zo_kesh_KESH_OnlineBoard = 1;
-  const Array<String> parts = reply.Split(String(SEPARATOR));
-  if (parts[0] != String(REPLY_TAG)) {
+  const int levels = std::min(zo_kesh_KESH_Levels, (zo_kesh_KESH_OnScore.Length() - SCORE_STRIDE) / SCORE_STRIDE);
+  const std::vector<ReplyPart> parts = ReplyParts(reply, PartsRead(levels));
+  if (parts[0].end != REPLY_TAG_LENGTH || !reply.StartsWith(String(REPLY_TAG))) {
     zo_kesh_KESH_OnlineBoard = 0;
     return 0;
   }
   // A short reply fills the entries it holds; the others keep their values.
-  const int levels = std::min(zo_kesh_KESH_Levels, (zo_kesh_KESH_OnScore.Length() - SCORE_STRIDE) / SCORE_STRIDE);
+  const int count = static_cast<int>(parts.size());
   for (int j = 1; j <= levels; ++j) {
     for (int e = 0; e < ONLINE_PLACES; ++e) {
       const int n = NAME_PART + BLOCK_PARTS * (j - 1) + PARTS_PER_PLACE * e;
-      if (n >= parts.Length()) return 0;
+      if (n >= count) return 0;
       const int entry = SCORE_STRIDE * j + e;
-      zo_kesh_KESH_OnName[entry] = parts[n];
-      zo_kesh_KESH_OnScore[entry] = n + 1 < parts.Length() ? parts[n + 1].ToInt() : 0;
+      zo_kesh_KESH_OnName[entry] = OnlineName(reply, parts[n]);
+      zo_kesh_KESH_OnScore[entry] = n + 1 < count ? OnlineScore(reply, parts[n + 1]) : 0;
     }
   }
   return 0;

@@ -8,10 +8,18 @@
 
 // The score server's base address: the environment variable
 // LANTERN_SCORE_SERVER when set and not empty, else DEFAULT_SCORE_SERVER;
-// trailing slashes are dropped. Read once by zoInit_game.
+// trailing slashes are dropped. Read once by zoInit_game. A value that is not
+// http://host[:port][/path] (see zo_url_HttpAddressProblem) gives an empty
+// address, which turns online scores off, and one line on standard error.
+constexpr const char* SCORE_SERVER_VARIABLE = "LANTERN_SCORE_SERVER";
 constexpr const char* DEFAULT_SCORE_SERVER = "http://localhost:8523";
 extern String zo_game_ScoreServer;
 String zo_game_ReadScoreServer();
+
+// What the reply reader keeps of an online entry: a name of at most the
+// characters a player name has (PROFILE_NAME_LENGTH), without control
+// characters, and a score from 0 to ONLINE_SCORE_MAX.
+constexpr int ONLINE_SCORE_MAX = 99999999;
 
 // The text a name entry shows until a name has been entered; nothing is sent
 // while the profile answers this name.

@@ -199,6 +199,12 @@ int c_AsyncQueue::p_UpdateAsyncEvents() {
   return 0;
 }
 
+bool c_AsyncQueue::p_IsIdle() {
+  const int put = m_put.load(std::memory_order_relaxed);
+  return !IsRunning() && m_run.load(std::memory_order_acquire) == put &&
+         m_get.load(std::memory_order_relaxed) == put;
+}
+
 void c_AsyncQueue::mark() {
   c_Thread::mark();
   gc_mark_q(m_source);
@@ -236,6 +242,11 @@ int c_Socket::p_ReceiveAsync(c_DataBuffer* data, int offset, int count,
 int c_Socket::p_UpdateAsyncEvents() {
   m_readQueue->p_UpdateAsyncEvents();
   m_writeQueue->p_UpdateAsyncEvents();
+  // Closed, and no worker will touch it again: the pump lets it go, and the
+  // collector may take it once its owner does.
+  if (!p_IsOpen() && m_readQueue->p_IsIdle() && m_writeQueue->p_IsIdle()) {
+    zo_asyncevent_RemoveAsyncEventSource(this);
+  }
   return 0;
 }
 
@@ -253,6 +264,18 @@ int zo_asyncevent_AddAsyncEventSource(c_IAsyncEventSource* source) {
     zoError("Async event source is already active");
   }
   zo_asyncevent__sources->p_Push(source);
+  return 0;
+}
+
+int zo_asyncevent_RemoveAsyncEventSource(c_IAsyncEventSource* source) {
+  c_Stack3* sources = zo_asyncevent__sources;
+  const int count = sources->p_Length2();
+  int at = 0;
+  while (at < count && sources->p_Get(at) != source) ++at;
+  if (at == count) return 0;
+  for (int i = at + 1; i < count; ++i) gc_assign(sources->m_data[i - 1], sources->m_data[i]);
+  sources->p_Length(count - 1);
+  if (zo_asyncevent__current == source) zo_asyncevent__current = nullptr;
   return 0;
 }
 

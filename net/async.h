@@ -13,6 +13,10 @@
 //
 // Workers allocate no collected objects and touch no shared reference
 // counts: only their operation's fields, the socket handle and buffer bytes.
+//
+// A socket stays registered with the pump, and so alive, while it is open
+// and while its workers may still touch it: a closed socket leaves the pump
+// once every operation it had queued has executed and completed.
 #pragma once
 
 #include <atomic>
@@ -160,6 +164,8 @@ class c_AsyncQueue : public c_Thread, public c_IAsyncEventSource {
   // Main: restarts a worker that missed new work, then completes every
   // executed operation in order.
   int p_UpdateAsyncEvents() override;
+  // Main: no worker is running and every queued operation has completed.
+  bool p_IsIdle();
   void mark() override;
 };
 
@@ -172,6 +178,10 @@ extern c_IAsyncEventSource* zo_asyncevent__current;  // the source being updated
 // Registers a source; one already registered raises the runtime error
 // "Async event source is already active".
 int zo_asyncevent_AddAsyncEventSource(c_IAsyncEventSource* source);
+// Unregisters a source, keeping the order of the others; one that is not
+// registered is ignored. A source may remove itself during its own update:
+// the pump then goes on with the source that took its place.
+int zo_asyncevent_RemoveAsyncEventSource(c_IAsyncEventSource* source);
 // Updates every registered source in order; does nothing when called from
 // inside an update (a completion handler). Returns 0.
 int zo_asyncevent_UpdateAsyncEvents();

@@ -1,5 +1,7 @@
 #include "net/http.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int LINE_FEED = 10;
@@ -92,6 +94,67 @@ String c_Url::p_FullPath() {
   return path;
 }
 
+// --- Plain HTTP addresses ------------------------------------------------------------------
+namespace {
+
+constexpr const char* HTTP_PREFIX = "http://";
+constexpr int HTTP_PREFIX_LENGTH = 7;
+constexpr int PORT_MAX = 65535;
+constexpr int LAST_CONTROL = 31;
+constexpr int DELETE_CHARACTER = 127;
+
+bool IsControl(int c) { return c <= LAST_CONTROL || c == DELETE_CHARACTER; }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsHostCharacter(int c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' ||
+         c == '.';
+}
+// Visible ASCII that c_Url keeps inside the path.
+bool IsPathCharacter(int c) {
+  return c > ' ' && c < DELETE_CHARACTER && c != '?' && c != '#' && c != '@';
+}
+
+// True when text[from..to) is a decimal number from 1 to PORT_MAX.
+bool IsPort(const String& text, int from, int to) {
+  if (from == to) return false;
+  int value = 0;
+  for (int i = from; i < to; ++i) {
+    if (!IsDigit(text[i])) return false;
+    value = value * 10 + (text[i] - '0');
+    if (value > PORT_MAX) return false;
+  }
+  return value >= 1;
+}
+
+}  // namespace
+
+String zo_url_HttpAddressProblem(const String& address) {
+  const int length = address.Length();
+  for (int i = 0; i < length; ++i) {
+    if (IsControl(address[i])) return String("holds a control character");
+  }
+  if (!address.StartsWith(String(HTTP_PREFIX))) return String("does not begin with http://");
+  int at = HTTP_PREFIX_LENGTH;
+  const int hostStart = at;
+  while (at < length && IsHostCharacter(address[at])) ++at;
+  if (at == hostStart) return String("has no host name");
+  if (at - hostStart > HOST_NAME_MAX_LENGTH) return String("has a host name that is too long");
+  if (at < length && address[at] != ':' && address[at] != '/') {
+    return String("has a host name with a character other than letters, digits, '-', '_' and '.'");
+  }
+  if (at < length && address[at] == ':') {
+    const int portStart = ++at;
+    while (at < length && address[at] != '/') ++at;
+    if (!IsPort(address, portStart, at)) return String("has a port that is not a number from 1 to 65535");
+  }
+  for (; at < length; ++at) {
+    if (!IsPathCharacter(address[at])) {
+      return String("has a path with a space, '?', '#', '@' or a character outside ASCII");
+    }
+  }
+  return String();
+}
+
 // --- The HTTP client --------------------------------------------------------------------------
 c_HttpRequest* c_HttpRequest::m_new() {
   gc_assign(m_wbuf, (new c_DataBuffer)->m_new(HTTP_WRITE_BUFFER_BYTES));
@@ -118,14 +181,34 @@ int c_HttpRequest::p_Open(String method, String url, c_IOnHttpRequestComplete* o
   m_received = 0;
   m_readOffset = 0;
   m_bodyBytes.clear();
+  m_headBytes = 0;
+  m_deadline = NO_DEADLINE;
   gc_assign(m_header, (new c_StringStack)->m_new());
   m_header->p_Push4(method + String(" ") + m_url->p_FullPath() + String(" HTTP/1.0"));
   m_header->p_Push4(String("Host: ") + m_url->p_Domain());
   return 0;
 }
 
+int c_HttpRequest::p_SetBodyLimit(int bytes) {
+  m_bodyLimit = bytes;
+  return 0;
+}
+
+int c_HttpRequest::p_SetTimeouts(int connectMs, int totalMs) {
+  m_connectTimeoutMs = connectMs;
+  m_timeoutMs = totalMs;
+  return 0;
+}
+
 int c_HttpRequest::p_Send() {
-  gc_assign(m_connection, (new c_Socket)->m_new(String("stream")));
+  // A socket left unopened makes the connect fail on the worker, which ends
+  // the request through the usual path.
+  ZoSocket* socket = new ZoSocket();
+  socket->Open(PROTO_STREAM);
+  const long long now = ZoSocket::Now();
+  m_deadline = now + m_timeoutMs;
+  socket->SetDeadline(std::min(now + m_connectTimeoutMs, m_deadline));
+  gc_assign(m_connection, (new c_Socket)->m_new2(socket, PROTO_STREAM, SOCKET_OPEN));
   m_connection->p_ConnectAsync(m_url->p_Domain(), m_url->p_Port(), this);
   return 0;
 }
@@ -141,7 +224,8 @@ int c_HttpRequest::p_Send2(String data, String mimeType, String encoding) {
 int c_HttpRequest::p_Finish() {
   if (m_connection) m_connection->p_Close();
   if (m_response) {
-    m_response->p_Push4(c_DataBuffer::DecodeUtf8(m_bodyBytes.data(), int(m_bodyBytes.size())));
+    m_response->p_Push4(
+        c_DataBuffer::DecodeUtf8Replacing(m_bodyBytes.data(), int(m_bodyBytes.size())));
     m_bodyBytes.clear();
     m_responseText = m_response->p_Join(String());
   }
@@ -149,8 +233,16 @@ int c_HttpRequest::p_Finish() {
   return 0;
 }
 
+int c_HttpRequest::p_Fail() {
+  m_status = -1;
+  m_response = nullptr;
+  m_bodyBytes.clear();
+  return p_Finish();
+}
+
 int c_HttpRequest::p_OnConnectComplete(bool connected, c_Socket* source) {
   if (!connected) return p_Finish();
+  source->m_sock->SetDeadline(m_deadline);
   m_header->p_Push4(String());
   m_header->p_Push4(String());
   String head = m_header->p_Join(String("\r\n"));
@@ -175,15 +267,15 @@ int c_HttpRequest::p_OnSendComplete(c_DataBuffer* data, int offset, int count, c
 
 int c_HttpRequest::p_OnReceiveComplete(c_DataBuffer* data, int offset, int count,
                                        c_Socket* source) {
-  // 0: the server closed the connection; -1: a failed receive ends it too.
+  // 0: the server closed the connection; -1: a failed receive ends it too,
+  // as a failure when the time ran out.
+  if (count < 0 && source->m_sock->timedOut.load()) return p_Fail();
   if (count <= 0) return p_Finish();
-  if (!m_response) {
+  if (m_response) {
+    ReadBody(offset, count);
+  } else {
     ReadHead(offset, count);
-    return 0;
   }
-  m_received += count;
-  m_bodyBytes.insert(m_bodyBytes.end(), m_rbuf->data + offset, m_rbuf->data + offset + count);
-  ReceiveNext(0);
   return 0;
 }
 
@@ -198,34 +290,50 @@ void c_HttpRequest::ReadHead(int offset, int count) {
   int lineStart = 0;
   for (int i = offset; i < end; ++i) {
     if (bytes[i] != LINE_FEED) continue;
+    m_headBytes += i + 1 - lineStart;
     String line = TrimBlanks(c_DataBuffer::DecodeAscii(bytes + lineStart, i - lineStart));
     lineStart = i + 1;
     if (!line.IsEmpty()) {
+      if (m_headBytes > HTTP_HEAD_BYTES_MAX || m_header->p_Length2() == HTTP_HEAD_LINES_MAX) {
+        p_Fail();
+        return;
+      }
       m_header->p_Push4(line);
       continue;
     }
-    if (m_header->p_Length2() == 0 || !StartBody(lineStart, end)) p_Finish();
+    if (m_header->p_Length2() == 0 || !StartBody()) {
+      p_Finish();
+    } else {
+      ReadBody(lineStart, end - lineStart);
+    }
     return;
   }
   const int unfinished = end - lineStart;
   // A head line that fills the whole buffer cannot be read.
-  if (unfinished >= m_rbuf->length) {
-    p_Finish();
+  if (unfinished >= m_rbuf->length || m_headBytes + unfinished > HTTP_HEAD_BYTES_MAX) {
+    p_Fail();
     return;
   }
   m_rbuf->p_CopyBytes(lineStart, m_rbuf, 0, unfinished);
   ReceiveNext(unfinished);
 }
 
-bool c_HttpRequest::StartBody(int bodyStart, int end) {
+bool c_HttpRequest::StartBody() {
   Array<String> parts = m_header->p_Get(0).ToUpper().Split(String(" "));
   if (parts.Length() < MIN_STATUS_PARTS || !parts[0].StartsWith(String("HTTP/"))) return false;
   m_status = parts[1].ToInt();
   gc_assign(m_response, (new c_StringStack)->m_new());
-  m_received += end - bodyStart;
-  m_bodyBytes.insert(m_bodyBytes.end(), m_rbuf->data + bodyStart, m_rbuf->data + end);
-  ReceiveNext(0);
   return true;
+}
+
+void c_HttpRequest::ReadBody(int offset, int count) {
+  m_received += count;
+  if (m_received > m_bodyLimit) {
+    p_Fail();
+    return;
+  }
+  m_bodyBytes.insert(m_bodyBytes.end(), m_rbuf->data + offset, m_rbuf->data + offset + count);
+  ReceiveNext(0);
 }
 
 void c_HttpRequest::mark() {

@@ -5,6 +5,12 @@
 // closes the connection, and then calls its completion handler once, on the
 // main thread (from zo_asyncevent_UpdateAsyncEvents), whatever the outcome:
 // m_status is -1 unless a well-formed status line arrived.
+//
+// A server cannot make a request last or grow without end: a request fails
+// when the response head or body passes its limit, when the connection is not
+// made within the connect time-out, or when the whole exchange outlasts the
+// request's time-out. A failed request ends as a refused connection does:
+// status -1, no response text. Its socket is closed and its workers end.
 #pragma once
 
 #include <vector>
@@ -39,6 +45,14 @@ class c_Url : public Object {
   int p_Port() { return m_port; }
 };
 
+// A plain HTTP address, http://host[:port][/path]: the host of letters,
+// digits, '-', '_' and '.', the port 1..65535, the path of visible ASCII
+// characters other than '?', '#' and '@', and no control character anywhere.
+// Returns what is wrong in a few words ("has no host name"), or an empty text
+// when the address is one. c_Url reads such an address as written, with any
+// query added after it.
+String zo_url_HttpAddressProblem(const String& address);
+
 // --- The HTTP client --------------------------------------------------------------------------
 class c_HttpRequest;
 
@@ -49,6 +63,19 @@ class c_IOnHttpRequestComplete : public gc_interface {
 
 constexpr int HTTP_WRITE_BUFFER_BYTES = 4096;
 constexpr int HTTP_READ_BUFFER_BYTES = 16384;
+
+// --- Limits ---------------------------------------------------------------------------------
+// The response head: its lines, and its bytes with line ends (room for one
+// line as long as the receive buffer and some more).
+constexpr int HTTP_HEAD_LINES_MAX = 100;
+constexpr int HTTP_HEAD_BYTES_MAX = 2 * HTTP_READ_BUFFER_BYTES;
+// A request's defaults, each changeable before p_Send: the body bytes kept
+// (a score reply is a few hundred bytes), the time to connect (the name
+// lookup comes before it and has the resolver's own time-outs) and the time
+// for the whole exchange.
+constexpr int HTTP_BODY_LIMIT_BYTES = 65536;
+constexpr int HTTP_CONNECT_TIMEOUT_MS = 5000;
+constexpr int HTTP_TIMEOUT_MS = 15000;
 
 class c_HttpRequest : public Object,
                       public c_IOnConnectComplete,
@@ -75,10 +102,24 @@ class c_HttpRequest : public Object,
   // The body's raw bytes: decoded as one text when the request finishes, so
   // a character split between two receives decodes as sent.
   std::vector<unsigned char> m_bodyBytes;
+  int m_headBytes = 0;  // response head bytes read, line ends included
+
+  int m_bodyLimit = HTTP_BODY_LIMIT_BYTES;
+  int m_connectTimeoutMs = HTTP_CONNECT_TIMEOUT_MS;
+  int m_timeoutMs = HTTP_TIMEOUT_MS;
+  long long m_deadline = NO_DEADLINE;  // when the exchange fails (ZoSocket::Now)
 
   c_HttpRequest* m_new();
   c_HttpRequest* m_new2(String method, String url, c_IOnHttpRequestComplete* onComplete);
+  // Keeps the limits and time-outs set before.
   int p_Open(String method, String url, c_IOnHttpRequestComplete* onComplete);
+  // A response body longer than `bytes` fails the request.
+  int p_SetBodyLimit(int bytes);
+  // The connection must be made within connectMs and the whole exchange
+  // must end within totalMs, both counted from p_Send.
+  int p_SetTimeouts(int connectMs, int totalMs);
+  // Connects and sends. A socket that cannot be opened (no file handle
+  // left) fails the request at the next event pump instead of the program.
   int p_Send();
   // Sends `data` encoded ("utf8" or "ascii") as the body, with a
   // "Content-Type" line when mimeType is not empty and a "Content-Length" line.
@@ -86,6 +127,8 @@ class c_HttpRequest : public Object,
   String p_ResponseText() { return m_responseText; }
   // Closes the connection, joins the body and calls the handler.
   int p_Finish();
+  // Drops what was read of the response (status -1, no text), then finishes.
+  int p_Fail();
 
   int p_OnConnectComplete(bool connected, c_Socket* source) override;
   int p_OnSendComplete(c_DataBuffer* data, int offset, int count, c_Socket* source) override;
@@ -99,5 +142,7 @@ class c_HttpRequest : public Object,
   // The head phase: scans the new bytes for complete lines.
   void ReadHead(int offset, int count);
   // The status line and the start of the body phase; false when malformed.
-  bool StartBody(int bodyStart, int end);
+  bool StartBody();
+  // The body phase: keeps the new bytes, within the body limit.
+  void ReadBody(int offset, int count);
 };

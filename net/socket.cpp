@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,6 +18,8 @@ namespace {
 
 constexpr int PORT_MASK = 0xFFFF;
 constexpr int NO_DELAY_ON = 1;
+constexpr long long MS_PER_SECOND = 1000;
+constexpr long long US_PER_MS = 1000;
 
 // True when [offset, offset + count) lies inside the buffer's bytes.
 bool InsideBuffer(const ZoDataBuffer* buf, int offset, int count) {
@@ -28,6 +32,40 @@ void StoreAddress(ZoSocketAddress* address, const sockaddr_in& from, socklen_t s
   copy.sin_family = AF_INET;
   if (size >= socklen_t(sizeof copy)) copy = from;
   address->Set(copy);
+}
+
+// Lets the next blocking call on `handle` wait only until `deadline`: the
+// socket's own time-outs (which also bound a connect) get the time left.
+// False when the deadline has passed already.
+bool WaitAtMostUntil(int handle, long long deadline) {
+  if (deadline == NO_DEADLINE) return true;
+  const long long left = deadline - ZoSocket::Now();
+  if (left <= 0) return false;
+  timeval limit{};
+  limit.tv_sec = time_t(left / MS_PER_SECOND);
+  limit.tv_usec = suseconds_t(left % MS_PER_SECOND * US_PER_MS);
+  ::setsockopt(handle, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  ::setsockopt(handle, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  return true;
+}
+
+// Runs call(handle), a blocking call, within the socket's deadline: -1, and
+// the socket marked as timed out, when the deadline came first.
+template <class Call>
+int WithinDeadline(ZoSocket* socket, Call call) {
+  const int handle = socket->sock.load();
+  const long long deadline = socket->deadline.load();
+  if (!WaitAtMostUntil(handle, deadline)) {
+    socket->timedOut.store(true);
+    return -1;
+  }
+  const int result = call(handle);
+  // A time-out ends a transfer with EAGAIN and a connect with EINPROGRESS.
+  if (result < 0 && deadline != NO_DEADLINE &&
+      (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINPROGRESS)) {
+    socket->timedOut.store(true);
+  }
+  return result;
 }
 
 // The host text as the C library wants it: the low 8 bits of each character.
@@ -98,6 +136,23 @@ bool ZoSocket::started = false;
 
 void ZoSocket::InitSockets() { started = true; }
 
+long long ZoSocket::Now() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int ZoSocket::SetDeadline(long long moment) {
+  const long long before = deadline.exchange(moment);
+  const int handle = sock.load();
+  // Calls wait as long as they take again: zero time-outs mean no limit.
+  if (moment == NO_DEADLINE && before != NO_DEADLINE && handle >= 0) {
+    const timeval none{};
+    ::setsockopt(handle, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+    ::setsockopt(handle, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+  }
+  return 0;
+}
+
 ZoSocket::ZoSocket() { InitSockets(); }
 
 ZoSocket::ZoSocket(int handle) : sock(handle) {}
@@ -140,15 +195,18 @@ int ZoSocket::Bind(String host, int port) {
 }
 
 int ZoSocket::Connect(String host, int port) {
+  if (sock.load() < 0) return 0;
   sockaddr_in address;
   if (!setsockaddr(&address, host, port) || address.sin_addr.s_addr == INADDR_ANY) return 0;
-  return ::connect(sock.load(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  return WithinDeadline(this, [&](int handle) {
+           return ::connect(handle, reinterpret_cast<sockaddr*>(&address), sizeof address);
+         }) == 0;
 }
 
 int ZoSocket::Listen(int backlog) { return ::listen(sock.load(), backlog) == 0; }
 
 int ZoSocket::Accept() {
-  acceptedSock = ::accept(sock.load(), nullptr, nullptr);
+  acceptedSock = WithinDeadline(this, [](int handle) { return ::accept(handle, nullptr, nullptr); });
   return acceptedSock >= 0;
 }
 
@@ -161,26 +219,33 @@ ZoSocket* ZoSocket::Accepted() {
 
 int ZoSocket::Send(ZoDataBuffer* buf, int offset, int count) {
   if (!InsideBuffer(buf, offset, count)) return -1;
-  return int(::send(sock.load(), buf->data + offset, size_t(count), MSG_NOSIGNAL));
+  return WithinDeadline(this, [&](int handle) {
+    return int(::send(handle, buf->data + offset, size_t(count), MSG_NOSIGNAL));
+  });
 }
 
 int ZoSocket::Receive(ZoDataBuffer* buf, int offset, int count) {
   if (!InsideBuffer(buf, offset, count)) return -1;
-  return int(::recv(sock.load(), buf->data + offset, size_t(count), 0));
+  return WithinDeadline(
+      this, [&](int handle) { return int(::recv(handle, buf->data + offset, size_t(count), 0)); });
 }
 
 int ZoSocket::SendTo(ZoDataBuffer* buf, int offset, int count, ZoSocketAddress* address) {
   if (!InsideBuffer(buf, offset, count)) return -1;
-  return int(::sendto(sock.load(), buf->data + offset, size_t(count), MSG_NOSIGNAL,
-                      reinterpret_cast<const sockaddr*>(&address->addr), sizeof address->addr));
+  return WithinDeadline(this, [&](int handle) {
+    return int(::sendto(handle, buf->data + offset, size_t(count), MSG_NOSIGNAL,
+                        reinterpret_cast<const sockaddr*>(&address->addr), sizeof address->addr));
+  });
 }
 
 int ZoSocket::ReceiveFrom(ZoDataBuffer* buf, int offset, int count, ZoSocketAddress* address) {
   if (!InsideBuffer(buf, offset, count)) return -1;
   sockaddr_in from{};
   socklen_t size = sizeof from;
-  int got = int(::recvfrom(sock.load(), buf->data + offset, size_t(count), 0,
-                           reinterpret_cast<sockaddr*>(&from), &size));
+  int got = WithinDeadline(this, [&](int handle) {
+    return int(::recvfrom(handle, buf->data + offset, size_t(count), 0,
+                          reinterpret_cast<sockaddr*>(&from), &size));
+  });
   StoreAddress(address, from, size);
   return got;
 }
@@ -370,6 +435,61 @@ String c_DataBuffer::DecodeUtf8(const unsigned char* bytes, int count) {
     } else {
       return DecodeAscii(bytes, count);
     }
+  }
+  return String(text.data(), int(text.size()));
+}
+
+namespace {
+
+// The lead bytes of well-formed UTF-8 and the range each allows for the byte
+// after it (later bytes are plain continuations, 0x80..0xBF).
+struct Utf8Lead {
+  unsigned char first, last;  // lead bytes
+  int trailing;               // continuation bytes that follow
+  unsigned char low, high;    // the second byte's range
+};
+constexpr Utf8Lead UTF8_LEADS[] = {
+    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
+    {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
+    {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
+};
+constexpr int LARGEST_CHARACTER = 0xFFFF;  // a String's characters are 16 bits
+
+const Utf8Lead* LeadOf(unsigned char b) {
+  for (const Utf8Lead& lead : UTF8_LEADS) {
+    if (b >= lead.first && b <= lead.last) return &lead;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+String c_DataBuffer::DecodeUtf8Replacing(const unsigned char* bytes, int count) {
+  std::u16string text;
+  text.reserve(size_t(count));
+  for (int i = 0; i < count;) {
+    const unsigned char b0 = bytes[i++];
+    if (b0 < ONE_BYTE_LIMIT) {
+      text.push_back(b0);
+      continue;
+    }
+    const Utf8Lead* lead = LeadOf(b0);
+    if (!lead) {
+      text.push_back(REPLACEMENT_CHARACTER);
+      continue;
+    }
+    // The lead's payload bits, then six bits per continuation byte.
+    int code = b0 & (0x3F >> lead->trailing);
+    int missing = lead->trailing;
+    unsigned char low = lead->low, high = lead->high;
+    while (missing > 0 && i < count && bytes[i] >= low && bytes[i] <= high) {
+      code = (code << 6) | (bytes[i++] & SIX_BITS);
+      --missing;
+      low = CONTINUATION_BITS;
+      high = 0xBF;
+    }
+    const bool whole = missing == 0 && code <= LARGEST_CHARACTER;
+    text.push_back(whole ? char16_t(code) : char16_t(REPLACEMENT_CHARACTER));
   }
   return String(text.data(), int(text.size()));
 }

@@ -48,30 +48,45 @@ constexpr int PROTO_STREAM = 1;
 constexpr int PROTO_SERVER = 2;
 constexpr int PROTO_DATAGRAM = 3;
 
+// A socket's deadline when it has none: its calls wait as long as they take.
+constexpr long long NO_DEADLINE = 0;
+
 class ZoSocket : public Object {
  public:
   // Read by worker threads while the main thread may close it.
   std::atomic<int> sock{-1};
   int proto = 0;
   int acceptedSock = -1;
+  // The moment (Now()) after which a blocking call gives up and reports
+  // failure; NO_DEADLINE: never. Set on the main thread, read by the worker
+  // at the start of each call, so a new deadline counts from the next call.
+  std::atomic<long long> deadline{NO_DEADLINE};
+  // Set by a call that gave up because the deadline came.
+  std::atomic<bool> timedOut{false};
 
   static bool started;
   // Starts the sockets library once (nothing is needed on POSIX systems).
   static void InitSockets();
+  // Milliseconds of a clock that never jumps: the unit of deadlines.
+  static long long Now();
 
   ZoSocket();                     // closed; starts the library
   explicit ZoSocket(int handle);  // wraps an open handle
   ~ZoSocket() override;           // closes the handle
 
-  // All return 1 for true and 0 for false unless stated.
+  // All return 1 for true and 0 for false unless stated. Every call that
+  // waits for the peer (Connect, Accept, Send, Receive, SendTo, ReceiveFrom)
+  // waits at most until the deadline.
+  int SetDeadline(long long moment);
   // TCP with no-delay for PROTO_STREAM and PROTO_SERVER, UDP for
   // PROTO_DATAGRAM; false if already open or for any other value.
   virtual int Open(int proto);
   // The close call's result, or the negative handle when not open.
   virtual int Close();
   virtual int Bind(String host, int port);
-  // False also when the host has no address (an unknown name must not
-  // silently become a connection to this machine).
+  // False also when the socket is not open or the host has no address (an
+  // unknown name must not silently become a connection to this machine).
+  // The name lookup itself is bounded by the resolver's own time-outs.
   virtual int Connect(String host, int port);
   virtual int Listen(int backlog);
   virtual int Accept();
@@ -109,6 +124,7 @@ class ZoDataBuffer : public Object {
 };
 
 // Text encodings of the byte operations.
+constexpr int REPLACEMENT_CHARACTER = 0xFFFD;
 extern const char* const ENCODING_UTF8;
 extern const char* const ENCODING_ASCII;
 
@@ -135,6 +151,11 @@ class c_DataBuffer : public ZoDataBuffer {
   // The encodings on their own. A UTF-8 error anywhere makes the whole
   // result one character per byte, each byte 0..255 as the code.
   static String DecodeUtf8(const unsigned char* bytes, int count);
+  // UTF-8 read character by character, for text from outside: what is not
+  // a well-formed sequence (a stray byte, a cut, overlong or surrogate form)
+  // becomes one REPLACEMENT_CHARACTER for its longest valid beginning, and so
+  // does a well-formed character beyond the 16 bits a String holds.
+  static String DecodeUtf8Replacing(const unsigned char* bytes, int count);
   static String DecodeAscii(const unsigned char* bytes, int count);
   static void EncodeUtf8(const String& text, std::string* out);
 };

@@ -165,6 +165,38 @@ TEST_F(AsyncTest, HandlerCallingThePumpGetsNoOtherCompletionDelivered) {
   second->p_Close();
 }
 
+TEST_F(AsyncTest, ClosedSocketsLeaveThePumpOnceTheirOperationsCompleted) {
+  c_Socket* first = (new c_Socket)->m_new(String("stream"));
+  c_Socket* second = (new c_Socket)->m_new(String("stream"));
+  c_Socket* third = (new c_Socket)->m_new(String("stream"));
+  first->p_Close();
+  third->p_Close();
+  zo_asyncevent_UpdateAsyncEvents();
+  ASSERT_EQ(zo_asyncevent__sources->p_Length2(), 1);
+  EXPECT_EQ(zo_asyncevent__sources->p_Get(0), static_cast<c_IAsyncEventSource*>(second));
+
+  // A receive still waiting when its socket closes completes first.
+  LoopbackServer server([](int fd) { LoopbackServer::WaitForClose(fd); });
+  handlers->onConnect = [this](c_Socket* s) { s->p_ReceiveAsync(buffer, 0, 64, handlers); };
+  c_Socket* waiting = Connect(server.Port());
+  ASSERT_TRUE(PumpUntil([&] { return waiting->m_readQueue->IsRunning() && !handlers->connects.empty(); }));
+  waiting->p_Close();
+  second->p_Close();
+  ASSERT_TRUE(PumpUntil([] { return zo_asyncevent__sources->p_Length2() == 0; }));
+  EXPECT_EQ(handlers->receives.size(), 1u);
+}
+
+TEST_F(AsyncTest, ASourceThatLeavesDuringItsUpdateDoesNotMakeThePumpSkipTheNext) {
+  c_Socket* closed = (new c_Socket)->m_new(String("stream"));
+  closed->p_Close();
+  NestingSource* next = new NestingSource();
+  zo_asyncevent_AddAsyncEventSource(next);
+  zo_asyncevent_UpdateAsyncEvents();
+  EXPECT_EQ(next->updates, 1);
+  ASSERT_EQ(zo_asyncevent__sources->p_Length2(), 1);
+  EXPECT_EQ(zo_asyncevent__current, nullptr);
+}
+
 TEST_F(AsyncTest, WorkQueuedAsTheWorkerFinishesIsStartedByTheNextPump) {
   c_Socket* socket = (new c_Socket)->m_new2(new ZoSocket(), PROTO_STREAM, SOCKET_OPEN);
   c_AsyncQueue* queue = socket->m_writeQueue;

@@ -136,10 +136,64 @@ TEST_F(ReaderTest, EverySplitOfTheResponseReadsTheSame) {
   }
 }
 
-TEST_F(ReaderTest, InvalidUtf8BodyFallsBackToOneCharacterPerByte) {
-  Outcome o = FeedWhole("HTTP/1.0 200 OK\r\n\r\nA\xE9");
-  EXPECT_EQ(o.text, "A\xC3\xA9");  // U+00E9
+TEST_F(ReaderTest, InvalidUtf8InTheBodySpoilsOnlyItsOwnCharacters) {
+  // A stray byte, and a four-byte character a text cannot hold.
+  Outcome o = FeedWhole("HTTP/1.0 200 OK\r\n\r\nA\xE9 Jos\xC3\xA9 \xF0\x9F\x98\x80!");
+  EXPECT_EQ(o.text, "A\xEF\xBF\xBD Jos\xC3\xA9 \xEF\xBF\xBD!");
 }
+
+// What a server may send is bounded: a response past a limit ends the request
+// as failed, without its text and before the server stops sending.
+struct LimitCase {
+  const char* name;
+  std::string response;
+  int bodyLimit;
+  int status;  // -1: failed
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+std::string HeadWith(int lines, size_t lineBytes) {
+  std::string head = "HTTP/1.0 200 OK\r\n";
+  for (int i = 0; i < lines; ++i) head += "X: " + std::string(lineBytes - 5, 'h') + "\r\n";
+  return head + "\r\n";
+}
+
+class ReaderLimitTest : public ReaderTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(ReaderLimitTest, ResponsePastALimitFails) {
+  const LimitCase& c = GetParam();
+  FeedRecorder* recorder = new FeedRecorder();
+  c_HttpRequest* r = OpenFedRequest(connection, recorder);
+  r->p_SetBodyLimit(c.bodyLimit);
+  // The response, then more than any limit: the request must end inside it.
+  const std::string endless = c.response + std::string(4 * HTTP_HEAD_BYTES_MAX, 'x');
+  const std::string& fed = c.status == -1 ? endless : c.response;
+  FeedResponse(r, recorder, reinterpret_cast<const unsigned char*>(fed.data()), fed.size(),
+               [] { return size_t(1000); });
+  EXPECT_EQ(recorder->calls, 1);
+  EXPECT_EQ(r->m_status, c.status);
+  if (c.status == -1) {
+    EXPECT_EQ(Utf8(r->p_ResponseText()), "");
+    EXPECT_EQ(r->m_connection->p_IsOpen(), 0);
+  }
+}
+
+const int BODY = 1000;
+const int HEADER_LINES = HTTP_HEAD_LINES_MAX - 1;  // with the status line
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ReaderLimitTest,
+    ::testing::Values(
+        LimitCase{"BodyAtItsLimit", HeadWith(1, 10) + std::string(BODY, 'b'), BODY, 200},
+        LimitCase{"BodyPastItsLimit", HeadWith(1, 10) + std::string(BODY + 1, 'b'), BODY, -1},
+        LimitCase{"DefaultBodyLimit", HeadWith(1, 10) + std::string(HTTP_BODY_LIMIT_BYTES, 'b'),
+                  HTTP_BODY_LIMIT_BYTES, 200},
+        LimitCase{"MostHeaderLines", HeadWith(HEADER_LINES, 10), BODY, 200},
+        LimitCase{"OneHeaderLineTooMany", HeadWith(HEADER_LINES + 1, 10), BODY, -1},
+        LimitCase{"HeadAtMostBytes", HeadWith(HTTP_HEAD_BYTES_MAX / 1000 - 1, 1000), BODY, 200},
+        LimitCase{"HeadOfTooManyBytes", HeadWith(HTTP_HEAD_BYTES_MAX / 1000 + 1, 1000), BODY, -1},
+        LimitCase{"EndlessHeaderLine", "HTTP/1.0 200 OK\r\nX: ", BODY, -1}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
 
 TEST_F(ReaderTest, HeadLinesUpToTheBufferAreReadAndLongerOnesEndTheRequest) {
   // The longest line: the buffer must keep room for the byte after it.

@@ -1,6 +1,11 @@
 // The HTTP client against real servers on 127.0.0.1, through the real worker
 // threads and the event pump.
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "net_test_support.h"
 
@@ -219,3 +224,124 @@ TEST_F(HttpTest, LongRequestHeadIsSentWhole) {
 }
 
 }  // namespace
+
+// --- Hostile servers ---------------------------------------------------------------------------
+constexpr int CONNECT_TIMEOUT_MS = 300;
+constexpr int TIMEOUT_MS = 600;
+// How late a request may end after its time-out on a loaded machine.
+constexpr int LATE_MS = 2000;
+
+struct HostileCase {
+  const char* name;
+  Hostility hostility;
+  int endsAfterMs;  // the time-out it waits for; 0: a limit or the close ends it sooner
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileServerTest : public HttpTest, public ::testing::WithParamInterface<HostileCase> {
+ protected:
+  c_HttpRequest* Start(const std::string& url, RequestRecorder* onComplete) {
+    c_HttpRequest* r = (new c_HttpRequest)->m_new2(String("GET"), String(url.c_str()), onComplete);
+    r->p_SetTimeouts(CONNECT_TIMEOUT_MS, TIMEOUT_MS);
+    r->p_Send();
+    return r;
+  }
+};
+
+TEST_P(HostileServerTest, RequestFailsWithinItsTimeOutAndLetsGoOfItsSocket) {
+  const HostileCase& c = GetParam();
+  HostileServer server(c.hostility);
+  recorder = new RequestRecorder();
+  const auto start = std::chrono::steady_clock::now();
+  c_HttpRequest* r = Start(server.Url("/"), recorder);
+  ASSERT_TRUE(PumpUntil([this] { return recorder->calls > 0; }));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start).count();
+
+  EXPECT_EQ(r->m_status, -1);
+  EXPECT_EQ(Utf8(r->p_ResponseText()), "");
+  EXPECT_GE(took, c.endsAfterMs);
+  EXPECT_LT(took, (c.endsAfterMs ? c.endsAfterMs : TIMEOUT_MS) + LATE_MS);
+  EXPECT_EQ(r->m_connection->p_IsOpen(), 0);
+  // Its workers end, and the pump forgets the socket.
+  EXPECT_TRUE(PumpUntil([] { return zo_asyncevent__sources->p_Length2() == 0; }));
+  ExpectFinishedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, HostileServerTest,
+    ::testing::Values(HostileCase{"Stall", Hostility::Stall, TIMEOUT_MS},
+                      HostileCase{"TrickleBody", Hostility::TrickleBody, TIMEOUT_MS},
+                      HostileCase{"NeverAccept", Hostility::NeverAccept, CONNECT_TIMEOUT_MS},
+                      HostileCase{"EndlessBody", Hostility::EndlessBody, 0},
+                      HostileCase{"EndlessHeaders", Hostility::EndlessHeaders, 0},
+                      HostileCase{"CloseAtOnce", Hostility::CloseAtOnce, 0}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+// Many requests leave nothing behind: after each wave the process holds the
+// threads and files it held before, and after many the collected bytes too.
+TEST_F(HttpTest, ManyRequestsToHostileServersLeaveNothingBehind) {
+  constexpr int SHORT_TIMEOUT_MS = 50;
+  constexpr int AT_ONCE = 50;
+  struct Batch {
+    const char* name;
+    Hostility hostility;
+    int requests;
+  };
+  const Batch batches[] = {{"stall", Hostility::Stall, 1000},
+                           {"never accept", Hostility::NeverAccept, 100},
+                           {"endless body", Hostility::EndlessBody, 100},
+                           {"endless headers", Hostility::EndlessHeaders, 100},
+                           {"close at once", Hostility::CloseAtOnce, 100}};
+  for (const auto& [name, hostility, requests] : batches) {
+    HostileServer server(hostility);
+    const std::string url = server.Url("/");
+    const ProcessHoldings idle = ProcessHoldings::Now();
+    // AT_ONCE requests, until they have ended and their workers and both
+    // ends of their connections are gone.
+    auto wave = [&] {
+      RequestRecorder* done = new RequestRecorder();
+      for (int i = 0; i < AT_ONCE; ++i) {
+        c_HttpRequest* r = (new c_HttpRequest)->m_new2(String("GET"), String(url.c_str()), done);
+        r->p_SetTimeouts(SHORT_TIMEOUT_MS, SHORT_TIMEOUT_MS);
+        r->p_Send();
+      }
+      ASSERT_TRUE(PumpUntil([&] {
+        return done->calls == AT_ONCE && zo_asyncevent__sources->p_Length2() == 0;
+      })) << name;
+      ProcessHoldings now = idle;
+      ASSERT_TRUE(WaitUntil([&] {
+        now = ProcessHoldings::Now();
+        return now.threads == idle.threads && now.files == idle.files;
+      })) << name << ": " << idle << " before, " << now << " after";
+    };
+    wave();  // the first wave sizes the pump's list
+    const int collectedBytes = ProcessHoldings::Now().collectedBytes;
+    for (int sent = 0; sent < requests; sent += AT_ONCE) wave();
+    EXPECT_EQ(ProcessHoldings::Now().collectedBytes, collectedBytes) << name;
+  }
+}
+
+TEST_F(HttpTest, RequestsWithoutAFileHandleLeftFailInsteadOfEndingTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr int REQUESTS = 20;
+  constexpr int HANDLES_LEFT = 3;
+  EXPECT_EXIT(
+      {
+        const int port = ClosedPort();
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = rlim_t(ProcessHoldings::Now().files + HANDLES_LEFT);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        RequestRecorder* done = new RequestRecorder();
+        const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+        for (int i = 0; i < REQUESTS; ++i) {
+          (new c_HttpRequest)->m_new2(String("GET"), String(url.c_str()), done)->p_Send();
+        }
+        PumpUntil([&] { return done->calls == REQUESTS; });
+        std::fprintf(stderr, "%d finished\n", done->calls);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "20 finished");
+}

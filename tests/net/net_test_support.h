@@ -1,9 +1,11 @@
 // Shared by the networking tests: a fixture with fresh module globals, the
 // event pump driven until a condition holds, a one-connection TCP server on
-// 127.0.0.1 that runs a script on its own thread, and recording handlers.
+// 127.0.0.1 that runs a script on its own thread, a many-connection server
+// that misbehaves, a count of what the process holds, and recording handlers.
 #pragma once
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -11,8 +13,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,6 +160,166 @@ class LoopbackServer {
   int port_ = 0;
   std::thread thread_;
 };
+
+// A server on 127.0.0.1 that serves any number of connections at once, all
+// alike and all hostile, from one thread: it accepts every connection, reads
+// and drops whatever the client sends, and does one of these, until the
+// client closes the connection or the server is destroyed.
+enum class Hostility {
+  Stall,            // answers nothing
+  EndlessBody,      // a status line, then body bytes without end
+  EndlessHeaders,   // a status line, then header lines without end
+  CloseAtOnce,      // closes each connection as soon as it has accepted it
+  TrickleBody,      // a status line, then one body byte now and then
+  NeverAccept,      // a full accept queue: connects wait for the time-out
+};
+
+class HostileServer {
+ public:
+  explicit HostileServer(Hostility hostility) : hostility_(hostility) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    if (hostility == Hostility::NeverAccept) {
+      // A backlog of 0 holds one connection; later connects get no answer.
+      ::listen(listener_, 0);
+      filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
+      ::connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      return;
+    }
+    ::listen(listener_, 64);
+    ::pipe(stop_);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~HostileServer() {
+    if (thread_.joinable()) {
+      ::write(stop_[1], "x", 1);
+      thread_.join();
+      ::close(stop_[0]);
+      ::close(stop_[1]);
+    }
+    if (filler_ >= 0) ::close(filler_);
+    ::close(listener_);
+  }
+
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+ private:
+  static constexpr size_t CHUNK = 4096;
+  static constexpr int TRICKLE_MS = 20;
+
+  // What an open connection gets each time it can take more: nothing, a
+  // chunk of body or header lines, or one body byte per TRICKLE_MS.
+  std::string More() const {
+    switch (hostility_) {
+      case Hostility::EndlessBody: return std::string(CHUNK, 'b');
+      case Hostility::EndlessHeaders: {
+        std::string lines;
+        while (lines.size() < CHUNK) lines += "X-Padding: 0123456789\r\n";
+        return lines;
+      }
+      case Hostility::TrickleBody: return "b";
+      default: return "";
+    }
+  }
+
+  void Serve() {
+    const std::string more = More();
+    const bool floods = more.size() > 1;
+    std::vector<int> open;
+    for (;;) {
+      std::vector<pollfd> watch{{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+      for (int fd : open) watch.push_back({fd, short(POLLIN | (floods ? POLLOUT : 0)), 0});
+      ::poll(watch.data(), watch.size(), more.size() == 1 ? TRICKLE_MS : -1);
+      if (watch[0].revents) break;
+      std::vector<int> still;
+      for (size_t i = 2; i < watch.size(); ++i) {
+        const int fd = watch[i].fd;
+        const short got = watch[i].revents;
+        char drop[CHUNK];
+        bool closed = (got & (POLLERR | POLLHUP)) || ((got & POLLIN) && ::recv(fd, drop, sizeof drop, MSG_DONTWAIT) <= 0);
+        if (!closed && !more.empty() && (!floods || (got & POLLOUT))) {
+          closed = ::send(fd, more.data(), more.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno != EAGAIN;
+        }
+        if (closed) {
+          ::close(fd);
+        } else {
+          still.push_back(fd);
+        }
+      }
+      open.swap(still);
+      if (watch[1].revents & POLLIN) Accept(open);
+    }
+    for (int fd : open) ::close(fd);
+  }
+
+  void Accept(std::vector<int>& open) {
+    const int fd = ::accept(listener_, nullptr, nullptr);
+    if (fd < 0) return;
+    if (hostility_ == Hostility::CloseAtOnce) {
+      ::close(fd);
+      return;
+    }
+    if (hostility_ != Hostility::Stall) {
+      const std::string status = "HTTP/1.0 200 OK\r\n";
+      ::send(fd, status.data(), status.size(), MSG_NOSIGNAL);
+      // The body starts after the blank line that ends the head.
+      if (hostility_ != Hostility::EndlessHeaders) ::send(fd, "\r\n", 2, MSG_NOSIGNAL);
+    }
+    open.push_back(fd);
+  }
+
+  Hostility hostility_;
+  int listener_ = -1;
+  int filler_ = -1;
+  int port_ = 0;
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+// What a process holds that a request must give back: its threads, its open
+// files and the collector's bytes that the roots reach.
+struct ProcessHoldings {
+  int threads;
+  int files;
+  int collectedBytes;
+
+  // Two full collections (the first also keeps what the write rule queued
+  // since the last one, the second only what the roots reach), then the
+  // garbage destroyed, which closes the sockets earlier tests dropped.
+  static ProcessHoldings Now() {
+    gc_mark();
+    gc_collect_all();
+    gc_collect_all();
+    gc_flush_free(INT_MAX);
+    return {Entries("/proc/self/task"), Entries("/proc/self/fd"), gc_alloced_bytes};
+  }
+  bool operator==(const ProcessHoldings& o) const {
+    return threads == o.threads && files == o.files && collectedBytes == o.collectedBytes;
+  }
+
+ private:
+  static int Entries(const char* folder) {
+    int count = 0;
+    if (DIR* dir = ::opendir(folder)) {
+      while (dirent* entry = ::readdir(dir)) count += entry->d_name[0] != '.';
+      ::closedir(dir);
+    }
+    return count;
+  }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const ProcessHoldings& h) {
+  return os << h.threads << " threads, " << h.files << " files, " << h.collectedBytes
+            << " collected bytes";
+}
 
 // A port on 127.0.0.1 where nothing listens.
 inline int ClosedPort() {
