@@ -185,7 +185,8 @@ class c_Socket : public Object, public c_IAsyncEventSource {
   int p_IsConnected();
   int p_IsListening();
   // Closes the socket and clears the state; queued operations stay queued
-  // (they fail in their socket calls).
+  // (they fail in their socket calls) and complete, and then the event pump
+  // lets go of the socket.
   int p_Close();
 
   // The asynchronous side (net/async.cpp). Calls refused because of the

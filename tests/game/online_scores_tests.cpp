@@ -57,10 +57,12 @@ class OnlineTest : public GameTest {
       zo_kesh_KESH_OnName[i] = String("old");
     }
   }
-  // Completes a request whose body was `text`.
+  // Completes a request whose body was `text` (UTF-8, decoded as the HTTP
+  // client decodes it).
   void Complete(const std::string& text) {
     c_HttpRequest* request = (new c_HttpRequest)->m_new();
-    request->m_responseText = String(text.c_str());
+    request->m_responseText = c_DataBuffer::DecodeUtf8Replacing(
+        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     game->p_OnHttpRequestComplete(request);
   }
 };
@@ -133,6 +135,45 @@ TEST_F(OnlineTest, ShortReplyFillsOnlyTheEntriesItHolds) {
   EXPECT_EQ(zo_kesh_KESH_OnScore[20 * 2 + 3], 0) << "name without its score";
   EXPECT_EQ(zo_kesh_KESH_OnScore[20 * 2 + 4], -1);
   EXPECT_EQ(zo_kesh_KESH_OnName[20 * 3].ToUtf8(), "old");
+}
+
+// What a hostile server puts in a name or a score reaches the tables only as
+// the panels can show it.
+struct EntryCase {
+  std::string name, score;      // as sent (UTF-8)
+  std::string shownName;        // as kept (UTF-8)
+  int shownScore;
+};
+
+TEST_F(OnlineTest, NamesAndScoresAreKeptOnlyAsThePanelsCanShowThem) {
+  const EntryCase cases[] = {
+      {"Lou", "1200", "Lou", 1200},
+      {"Jos\xC3\xA9 \xF0\x9F\x98\x80", "7", "Jos\xC3\xA9 \xEF\xBF\xBD", 7},
+      {"\x1B[31mRed\x1B[0m", "1", "[31mRed[0m", 1},
+      {"Line\r\nBreak\tTab\x7F\xC2\x85", "1", "LineBreakTab", 1},
+      {std::string(300, 'W'), "1", std::string(PROFILE_NAME_LENGTH, 'W'), 1},
+      {"\x01\x02" + std::string(60000, 'x'), "1", std::string(PROFILE_NAME_LENGTH, 'x'), 1},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+       "1", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 1},
+      {"", "-1", "", 0},
+      {"n", "-2147483648", "n", 0},
+      {"n", "99999999", "n", ONLINE_SCORE_MAX},
+      {"n", "100000000", "n", ONLINE_SCORE_MAX},
+      {"n", "2147483648", "n", ONLINE_SCORE_MAX},
+      {"n", "99999999999999999999999", "n", ONLINE_SCORE_MAX},
+      {"n", " \t+42 points", "n", 42},
+      {"n", "x42", "n", 0},
+      {"n", std::string(63, ' ') + "5", "n", 0},
+  };
+  for (const EntryCase& c : cases) {
+    std::string reply = Reply(3);
+    reply.replace(reply.find("{N10{100{"), 9, "{" + c.name + "{" + c.score + "{");
+    Complete(reply);
+    EXPECT_EQ(zo_kesh_KESH_OnName[20].ToUtf8(), c.shownName) << c.name;
+    EXPECT_EQ(zo_kesh_KESH_OnScore[20], c.shownScore) << c.score;
+    EXPECT_EQ(zo_kesh_KESH_OnName[21].ToUtf8(), "N11") << "the next place is read as sent";
+    EXPECT_EQ(zo_kesh_KESH_OnScore[21], 101);
+  }
 }
 
 // ---- A score server on the loopback --------------------------------------------------
@@ -242,14 +283,48 @@ TEST_F(OnlineTest, ScoreServerReceivesTheScrambledReportAndItsReplyIsRead) {
   EXPECT_EQ(zo_kesh_KESH_WebReceived.ToUtf8(), Reply(3));
 }
 
-TEST_F(OnlineTest, ServerAddressComesFromTheEnvironment) {
-  unsetenv("LANTERN_SCORE_SERVER");
-  EXPECT_EQ(zo_game_ReadScoreServer().ToUtf8(), "http://localhost:8523");
-  setenv("LANTERN_SCORE_SERVER", "http://scores.example:81/", 1);
-  EXPECT_EQ(zo_game_ReadScoreServer().ToUtf8(), "http://scores.example:81");
-  setenv("LANTERN_SCORE_SERVER", "", 1);
-  EXPECT_EQ(zo_game_ReadScoreServer().ToUtf8(), "http://localhost:8523");
-  unsetenv("LANTERN_SCORE_SERVER");
+// The address is read once: a bad one turns online scores off with one line
+// on standard error that names the variable, and the game sends nothing.
+struct ServerCase {
+  const char* value;  // null: unset
+  const char* address;  // "": online scores off
+};
+
+TEST_F(OnlineTest, ServerAddressComesFromTheEnvironmentAndABadOneTurnsOnlineScoresOff) {
+  const ServerCase cases[] = {
+      {nullptr, "http://localhost:8523"},
+      {"", "http://localhost:8523"},
+      {"http://scores.example:81/", "http://scores.example:81"},
+      {"http://10.0.0.7/lantern//", "http://10.0.0.7/lantern"},
+      {"https://scores.example", ""},
+      {"http://scores.example:99999", ""},
+      {"http://scores.example/\r\nX-Injected: 1", ""},
+      {"http://", ""},
+  };
+  for (const ServerCase& c : cases) {
+    if (c.value) {
+      setenv(SCORE_SERVER_VARIABLE, c.value, 1);
+    } else {
+      unsetenv(SCORE_SERVER_VARIABLE);
+    }
+    ::testing::internal::CaptureStderr();
+    const std::string address = zo_game_ReadScoreServer().ToUtf8();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(address, c.address) << (c.value ? c.value : "(unset)");
+    if (address.empty()) {
+      EXPECT_EQ(said.rfind("LANTERN_SCORE_SERVER ", 0), 0u) << said;
+      EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+      EXPECT_NE(said.find("online scores are off"), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(said, "");
+    }
+  }
+  unsetenv(SCORE_SERVER_VARIABLE);
+
+  zo_game_ScoreServer = String();
+  game->p_SendScores(0);
+  EXPECT_EQ(game->m_request, nullptr);
+  EXPECT_EQ(zo_kesh_KESH_CanSend, 1);
 }
 
 }  // namespace

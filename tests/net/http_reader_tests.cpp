@@ -12,6 +12,10 @@
 namespace {
 
 std::string Utf8(const String& text) { return text.ToUtf8(); }
+String Text(const char* utf8) {
+  return c_DataBuffer::DecodeUtf8Replacing(reinterpret_cast<const unsigned char*>(utf8),
+                                           int(std::char_traits<char>::length(utf8)));
+}
 
 // --- URLs ----------------------------------------------------------------------------------
 struct UrlCase {
@@ -60,6 +64,55 @@ INSTANTIATE_TEST_SUITE_P(
                 "/?q=a://b@c"},
         UrlCase{"http://server:x/", "http", "", "", "server", 0, "/", "", "", "/"},
         UrlCase{"", "http", "", "", "", 80, "/", "", "", "/"}));
+
+// Plain HTTP addresses: accepted ones as written, the others with what is
+// wrong named.
+struct AddressCase {
+  const char* address;
+  const char* problem;  // a word of the problem; "" when accepted
+};
+
+TEST(HttpAddressTest, OnlyPlainHttpAddressesPass) {
+  const AddressCase cases[] = {
+      {"http://scores.example", ""},
+      {"http://scores.example:8523/", ""},
+      {"http://10.0.0.7:1/a/b-c_d.php~x%20", ""},
+      {"http://my_host-1.example:65535", ""},
+      {"http://h:08523", ""},
+      {"https://scores.example", "http://"},
+      {"HTTP://scores.example", "http://"},
+      {"scores.example", "http://"},
+      {"http://", "no host"},
+      {"http://:80", "no host"},
+      {"http:///path", "no host"},
+      {"http://user@host", "host name"},
+      {"http://ho st", "host name"},
+      {"http://h\xc3\xb4st", "host name"},
+      {"http://host:0", "port"},
+      {"http://host:99999", "port"},
+      {"http://host:", "port"},
+      {"http://host:8x/", "port"},
+      {"http://host:-80", "port"},
+      {"http://host/a b", "path"},
+      {"http://host/p?q=1", "path"},
+      {"http://host/p#f", "path"},
+      {"http://host/@other", "path"},
+      {"http://host/\xc3\xa9", "path"},
+      {"http://host/a\r\nX-Injected: 1", "control"},
+      {"http://host\t", "control"},
+      {"http://host/\x7f", "control"},
+  };
+  for (const AddressCase& c : cases) {
+    const std::string problem = Utf8(zo_url_HttpAddressProblem(Text(c.address)));
+    if (c.problem[0] == '\0') {
+      EXPECT_EQ(problem, "") << c.address;
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.address << ": " << problem;
+    }
+  }
+  const std::string longName(HOST_NAME_MAX_LENGTH + 1, 'h');
+  EXPECT_NE(Utf8(zo_url_HttpAddressProblem(Text(("http://" + longName).c_str()))), "");
+}
 
 TEST(HttpOpenTest, RequestHeadHoldsTheRequestLineAndHost) {
   c_HttpRequest* r = (new c_HttpRequest)->m_new2(String("GET"), String("host.example"), nullptr);
