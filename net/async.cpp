@@ -242,13 +242,16 @@ int c_Socket::p_ReceiveAsync(c_DataBuffer* data, int offset, int count,
 int c_Socket::p_UpdateAsyncEvents() {
   m_readQueue->p_UpdateAsyncEvents();
   m_writeQueue->p_UpdateAsyncEvents();
-  // Closed, and no worker will touch it again: the pump lets it go, and the
-  // collector may take it once its owner does.
-  if (!p_IsOpen() && m_readQueue->p_IsIdle() && m_writeQueue->p_IsIdle()) {
+  // Closed, and no worker will touch it again: its handle is released, the
+  // pump lets it go, and the collector may take it once its owner does.
+  if (!p_IsOpen() && p_IsIdle()) {
+    if (m_sock) m_sock->Close();
     zo_asyncevent_RemoveAsyncEventSource(this);
   }
   return 0;
 }
+
+bool c_Socket::p_IsIdle() { return m_readQueue->p_IsIdle() && m_writeQueue->p_IsIdle(); }
 
 int c_Socket::p_OnConnectComplete2() {
   m_state |= SOCKET_BOUND | SOCKET_CONNECTED;

@@ -53,6 +53,7 @@ bool WaitAtMostUntil(int handle, long long deadline) {
 // the socket marked as timed out, when the deadline came first.
 template <class Call>
 int WithinDeadline(ZoSocket* socket, Call call) {
+  if (socket->stopped.load()) return -1;
   const int handle = socket->sock.load();
   const long long deadline = socket->deadline.load();
   if (!WaitAtMostUntil(handle, deadline)) {
@@ -182,10 +183,15 @@ int ZoSocket::Open(int protocol) {
 int ZoSocket::Close() {
   int handle = sock.exchange(-1);
   if (handle < 0) return handle;
-  // Wakes a worker still blocked in a call on this socket: without it the
-  // worker would wait for the peer however long it takes.
+  // As Shutdown: a call still waiting for the peer ends now.
   ::shutdown(handle, SHUT_RDWR);
   return ::close(handle);
+}
+
+int ZoSocket::Shutdown() {
+  stopped.store(true);
+  const int handle = sock.load();
+  return handle < 0 ? handle : ::shutdown(handle, SHUT_RDWR);
 }
 
 int ZoSocket::Bind(String host, int port) {
@@ -195,7 +201,7 @@ int ZoSocket::Bind(String host, int port) {
 }
 
 int ZoSocket::Connect(String host, int port) {
-  if (sock.load() < 0) return 0;
+  if (sock.load() < 0 || stopped.load()) return 0;
   sockaddr_in address;
   if (!setsockaddr(&address, host, port) || address.sin_addr.s_addr == INADDR_ANY) return 0;
   return WithinDeadline(this, [&](int handle) {
@@ -533,7 +539,11 @@ int c_Socket::p_IsConnected() { return (m_state & SOCKET_CONNECTED) != 0; }
 int c_Socket::p_IsListening() { return (m_state & SOCKET_LISTENING) != 0; }
 
 int c_Socket::p_Close() {
-  if (m_sock) m_sock->Close();
+  if (m_sock && p_IsIdle()) {
+    m_sock->Close();
+  } else if (m_sock) {
+    m_sock->Shutdown();
+  }
   m_state = 0;
   return 0;
 }

@@ -63,6 +63,8 @@ class ZoSocket : public Object {
   std::atomic<long long> deadline{NO_DEADLINE};
   // Set by a call that gave up because the deadline came.
   std::atomic<bool> timedOut{false};
+  // Set by Shutdown: every later call fails at once.
+  std::atomic<bool> stopped{false};
 
   static bool started;
   // Starts the sockets library once (nothing is needed on POSIX systems).
@@ -81,8 +83,13 @@ class ZoSocket : public Object {
   // TCP with no-delay for PROTO_STREAM and PROTO_SERVER, UDP for
   // PROTO_DATAGRAM; false if already open or for any other value.
   virtual int Open(int proto);
-  // The close call's result, or the negative handle when not open.
+  // The close call's result, or the negative handle when not open. Only
+  // when no worker is inside a call: its handle's number could pass to
+  // another file at once.
   virtual int Close();
+  // Ends every call on the socket, one a worker is blocked in too, and
+  // fails later ones, but keeps the handle until Close.
+  virtual int Shutdown();
   virtual int Bind(String host, int port);
   // False also when the socket is not open or the host has no address (an
   // unknown name must not silently become a connection to this machine).
@@ -185,8 +192,9 @@ class c_Socket : public Object, public c_IAsyncEventSource {
   int p_IsConnected();
   int p_IsListening();
   // Closes the socket and clears the state; queued operations stay queued
-  // (they fail in their socket calls) and complete, and then the event pump
-  // lets go of the socket.
+  // (they fail in their socket calls) and complete. While a worker may still
+  // be in a call, the handle is only shut down; the event pump closes it
+  // once both queues are idle, and then lets go of the socket.
   int p_Close();
 
   // The asynchronous side (net/async.cpp). Calls refused because of the
@@ -197,6 +205,8 @@ class c_Socket : public Object, public c_IAsyncEventSource {
   int p_ReceiveAsync(c_DataBuffer* data, int offset, int count, c_IOnReceiveComplete* onComplete);
   int p_UpdateAsyncEvents() override;
   int p_OnConnectComplete2();
+  // No worker is running and every queued operation has completed.
+  bool p_IsIdle();
 
   void mark() override;
 };
