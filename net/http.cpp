@@ -145,7 +145,8 @@ String zo_url_HttpAddressProblem(const String& address) {
   if (at < length && address[at] == ':') {
     const int portStart = ++at;
     while (at < length && address[at] != '/') ++at;
-    if (!IsPort(address, portStart, at)) return String("has a port that is not a number from 1 to 65535");
+    if (!IsPort(address, portStart, at))
+      return String("has a port that is not a number from 1 to 65535");
   }
   for (; at < length; ++at) {
     if (!IsPathCharacter(address[at])) {

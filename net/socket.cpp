@@ -212,7 +212,8 @@ int ZoSocket::Connect(String host, int port) {
 int ZoSocket::Listen(int backlog) { return ::listen(sock.load(), backlog) == 0; }
 
 int ZoSocket::Accept() {
-  acceptedSock = WithinDeadline(this, [](int handle) { return ::accept(handle, nullptr, nullptr); });
+  acceptedSock =
+      WithinDeadline(this, [](int handle) { return ::accept(handle, nullptr, nullptr); });
   return acceptedSock >= 0;
 }
 

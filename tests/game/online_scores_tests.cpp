@@ -145,6 +145,12 @@ struct EntryCase {
   int shownScore;
 };
 
+std::string Times(const std::string& text, int n) {
+  std::string all;
+  for (int i = 0; i < n; ++i) all += text;
+  return all;
+}
+
 TEST_F(OnlineTest, NamesAndScoresAreKeptOnlyAsThePanelsCanShowThem) {
   const EntryCase cases[] = {
       {"Lou", "1200", "Lou", 1200},
@@ -153,8 +159,7 @@ TEST_F(OnlineTest, NamesAndScoresAreKeptOnlyAsThePanelsCanShowThem) {
       {"Line\r\nBreak\tTab\x7F\xC2\x85", "1", "LineBreakTab", 1},
       {std::string(300, 'W'), "1", std::string(PROFILE_NAME_LENGTH, 'W'), 1},
       {"\x01\x02" + std::string(60000, 'x'), "1", std::string(PROFILE_NAME_LENGTH, 'x'), 1},
-      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
-       "1", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 1},
+      {Times("\xC3\xA9", PROFILE_NAME_LENGTH + 1), "1", Times("\xC3\xA9", PROFILE_NAME_LENGTH), 1},
       {"", "-1", "", 0},
       {"n", "-2147483648", "n", 0},
       {"n", "99999999", "n", ONLINE_SCORE_MAX},

@@ -179,7 +179,8 @@ TEST_F(AsyncTest, ClosedSocketsLeaveThePumpOnceTheirOperationsCompleted) {
   LoopbackServer server([](int fd) { LoopbackServer::WaitForClose(fd); });
   handlers->onConnect = [this](c_Socket* s) { s->p_ReceiveAsync(buffer, 0, 64, handlers); };
   c_Socket* waiting = Connect(server.Port());
-  ASSERT_TRUE(PumpUntil([&] { return waiting->m_readQueue->IsRunning() && !handlers->connects.empty(); }));
+  ASSERT_TRUE(
+      PumpUntil([&] { return waiting->m_readQueue->IsRunning() && !handlers->connects.empty(); }));
   waiting->p_Close();
   second->p_Close();
   ASSERT_TRUE(PumpUntil([] { return zo_asyncevent__sources->p_Length2() == 0; }));

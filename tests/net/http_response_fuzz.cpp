@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (request->m_received < 0 || size_t(request->m_received) > size) std::abort();
   // Past its limit a body is dropped, and no more is read than one receive.
   if (request->m_received > request->m_bodyLimit &&
-      (request->m_response || request->m_received > request->m_bodyLimit + HTTP_READ_BUFFER_BYTES)) {
+      (request->m_response ||
+       request->m_received > request->m_bodyLimit + HTTP_READ_BUFFER_BYTES)) {
     std::abort();
   }
   if (request->m_header->p_Length2() > HTTP_HEAD_LINES_MAX) std::abort();

@@ -228,8 +228,10 @@ TEST_F(HttpTest, LongRequestHeadIsSentWhole) {
 // --- Hostile servers ---------------------------------------------------------------------------
 constexpr int CONNECT_TIMEOUT_MS = 300;
 constexpr int TIMEOUT_MS = 600;
-// How late a request may end after its time-out on a loaded machine.
+// How late a request may end after its time-out on a loaded machine, and
+// how early by the clocks' rounding to milliseconds.
 constexpr int LATE_MS = 2000;
+constexpr int CLOCK_STEP_MS = 2;
 
 struct HostileCase {
   const char* name;
@@ -257,11 +259,12 @@ TEST_P(HostileServerTest, RequestFailsWithinItsTimeOutAndLetsGoOfItsSocket) {
   c_HttpRequest* r = Start(server.Url("/"), recorder);
   ASSERT_TRUE(PumpUntil([this] { return recorder->calls > 0; }));
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - start).count();
+                        std::chrono::steady_clock::now() - start)
+                        .count();
 
   EXPECT_EQ(r->m_status, -1);
   EXPECT_EQ(Utf8(r->p_ResponseText()), "");
-  EXPECT_GE(took, c.endsAfterMs);
+  EXPECT_GE(took, c.endsAfterMs - CLOCK_STEP_MS);
   EXPECT_LT(took, (c.endsAfterMs ? c.endsAfterMs : TIMEOUT_MS) + LATE_MS);
   EXPECT_EQ(r->m_connection->p_IsOpen(), 0);
   // Its workers end, and the pump forgets the socket.
@@ -314,7 +317,8 @@ TEST_F(HttpTest, ManyRequestsToHostileServersLeaveNothingBehind) {
       ASSERT_TRUE(WaitUntil([&] {
         now = ProcessHoldings::Now();
         return now.threads == idle.threads && now.files == idle.files;
-      })) << name << ": " << idle << " before, " << now << " after";
+      })) << name
+          << ": " << idle << " before, " << now << " after";
     };
     wave();  // the first wave sizes the pump's list
     const int collectedBytes = ProcessHoldings::Now().collectedBytes;
@@ -330,12 +334,17 @@ TEST_F(HttpTest, RequestsWithoutAFileHandleLeftFailInsteadOfEndingTheProgram) {
   EXPECT_EXIT(
       {
         const int port = ClosedPort();
+        const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+        // One request with handles to spare first: the sanitizers' runtimes
+        // need some for their own first look at a worker thread.
+        RequestRecorder* first = new RequestRecorder();
+        (new c_HttpRequest)->m_new2(String("GET"), String(url.c_str()), first)->p_Send();
+        PumpUntil([&] { return first->calls == 1 && zo_asyncevent__sources->p_Length2() == 0; });
         rlimit limit{};
         ::getrlimit(RLIMIT_NOFILE, &limit);
         limit.rlim_cur = rlim_t(ProcessHoldings::Now().files + HANDLES_LEFT);
         ::setrlimit(RLIMIT_NOFILE, &limit);
         RequestRecorder* done = new RequestRecorder();
-        const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
         for (int i = 0; i < REQUESTS; ++i) {
           (new c_HttpRequest)->m_new2(String("GET"), String(url.c_str()), done)->p_Send();
         }

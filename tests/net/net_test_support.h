@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -166,12 +166,12 @@ class LoopbackServer {
 // and drops whatever the client sends, and does one of these, until the
 // client closes the connection or the server is destroyed.
 enum class Hostility {
-  Stall,            // answers nothing
-  EndlessBody,      // a status line, then body bytes without end
-  EndlessHeaders,   // a status line, then header lines without end
-  CloseAtOnce,      // closes each connection as soon as it has accepted it
-  TrickleBody,      // a status line, then one body byte now and then
-  NeverAccept,      // a full accept queue: connects wait for the time-out
+  Stall,           // answers nothing
+  EndlessBody,     // a status line, then body bytes without end
+  EndlessHeaders,  // a status line, then header lines without end
+  CloseAtOnce,     // closes each connection as soon as it has accepted it
+  TrickleBody,     // a status line, then one body byte now and then
+  NeverAccept,     // a full accept queue: connects wait for the time-out
 };
 
 class HostileServer {
@@ -219,14 +219,17 @@ class HostileServer {
   // chunk of body or header lines, or one body byte per TRICKLE_MS.
   std::string More() const {
     switch (hostility_) {
-      case Hostility::EndlessBody: return std::string(CHUNK, 'b');
+      case Hostility::EndlessBody:
+        return std::string(CHUNK, 'b');
       case Hostility::EndlessHeaders: {
         std::string lines;
         while (lines.size() < CHUNK) lines += "X-Padding: 0123456789\r\n";
         return lines;
       }
-      case Hostility::TrickleBody: return "b";
-      default: return "";
+      case Hostility::TrickleBody:
+        return "b";
+      default:
+        return "";
     }
   }
 
@@ -244,9 +247,11 @@ class HostileServer {
         const int fd = watch[i].fd;
         const short got = watch[i].revents;
         char drop[CHUNK];
-        bool closed = (got & (POLLERR | POLLHUP)) || ((got & POLLIN) && ::recv(fd, drop, sizeof drop, MSG_DONTWAIT) <= 0);
+        bool closed = (got & (POLLERR | POLLHUP)) ||
+                      ((got & POLLIN) && ::recv(fd, drop, sizeof drop, MSG_DONTWAIT) <= 0);
         if (!closed && !more.empty() && (!floods || (got & POLLOUT))) {
-          closed = ::send(fd, more.data(), more.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno != EAGAIN;
+          closed = ::send(fd, more.data(), more.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 &&
+                   errno != EAGAIN;
         }
         if (closed) {
           ::close(fd);

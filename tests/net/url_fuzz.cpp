@@ -24,7 +24,9 @@ void Require(bool condition, const char* what) {
   std::abort();
 }
 
-bool Within(const String& part, const String& text) { return part.IsEmpty() || text.Find(part) >= 0; }
+bool Within(const String& part, const String& text) {
+  return part.IsEmpty() || text.Find(part) >= 0;
+}
 
 void CheckAnyText(const String& text) {
   c_Url* url = (new c_Url)->m_new(text, String("http"), DEFAULT_PORT);
@@ -49,7 +51,8 @@ void CheckAcceptedAddress(const String& address) {
   Require(url->m_path.EndsWith(String("/Scores.php")), "the path as written");
   Require(url->m_query == String(QUERY) && url->m_fragment.IsEmpty(), "the query as added");
   const String line = url->p_FullPath();
-  for (int i = 0; i < line.Length(); ++i) Require(line[i] > 32 && line[i] < 127, "a visible request line");
+  for (int i = 0; i < line.Length(); ++i)
+    Require(line[i] > 32 && line[i] < 127, "a visible request line");
 }
 
 }  // namespace
