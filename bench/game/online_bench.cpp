@@ -14,6 +14,7 @@
 #include "host/glfw_game.h"
 #include "net/net.h"
 #include "runtime/runtime.h"
+#include "tests/support/start_runtime.h"
 
 namespace {
 
@@ -21,10 +22,10 @@ class QuietHost : public ZoGame {};
 
 c_MyGame* Game() {
   static c_MyGame* game = [] {
-    gc_init1();
-    new QuietHost;
-    zoInit();
-    gc_init2();
+    StartRuntime([] {
+      new QuietHost;
+      zoInit();
+    });
     return new c_MyGame;
   }();
   return game;

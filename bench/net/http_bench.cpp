@@ -14,15 +14,17 @@
 
 #include "net/net.h"
 #include "runtime/runtime.h"
+#include "tests/support/start_runtime.h"
 #include "tests/net/http_feed.h"
 
 namespace {
 
 c_Socket* Connection() {
   static c_Socket* connection = [] {
-    gc_init1();
-    zoInit_runtime();
-    zoInit_net();
+    StartRuntime([] {
+      zoInit_runtime();
+      zoInit_net();
+    });
     return (new c_Socket)->m_new2(new ZoSocket(), PROTO_STREAM, 0);
   }();
   return connection;

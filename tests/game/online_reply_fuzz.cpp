@@ -11,10 +11,11 @@
 #include "game/application.h"
 #include "game/online_scores.h"
 #include "game/program.h"
-#include "host/app.h"
+#include "host/glfw_game.h"
 #include "kesh/kesh.h"
 #include "net/net.h"
 #include "runtime/runtime.h"
+#include "tests/support/start_runtime.h"
 
 namespace {
 
@@ -24,13 +25,6 @@ constexpr int RUNS_PER_COLLECTION = 256;
 
 class FuzzHost : public ZoGame {};
 
-bool Start() {
-  gc_init1();
-  new FuzzHost;
-  zoInit();
-  gc_init2();
-  return true;
-}
 
 void Require(bool condition, const char* what) {
   if (condition) return;
@@ -50,8 +44,10 @@ bool IsOnlineEntry(int i) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = Start();
-  (void)started;
+  StartRuntime([] {
+    new FuzzHost;
+    zoInit();
+  });
   zo_kesh_KESH_Levels = LEVELS;
   const int entries = (LEVELS + 2) * SCORE_STRIDE;
   for (int i = 0; i < entries; ++i) {

@@ -10,6 +10,7 @@
 
 #include "net/http.h"
 #include "runtime/runtime.h"
+#include "tests/support/start_runtime.h"
 
 namespace {
 
@@ -58,12 +59,7 @@ void CheckAcceptedAddress(const String& address) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = [] {
-    gc_init1();
-    zoInit_runtime();
-    return true;
-  }();
-  (void)started;
+  StartRuntime(zoInit_runtime);
   // One character per byte: every code 0..255 reaches the parser.
   std::u16string units(data, data + size);
   const String text(units.data(), static_cast<int>(units.size()));
