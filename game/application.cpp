@@ -10,10 +10,10 @@
 #include "game/gameplay.h"
 #include "game/level.h"
 #include "game/online_scores.h"
+#include "scores/wire.h"
 
 namespace {
 
-constexpr int GAME_NUMBER = 523;
 constexpr int UPDATE_RATE = 60;
 constexpr int LOAD_STEPS = 60;  // steps 1..60, then the menu
 constexpr int JOYSTICK_FLAGS = 10;
@@ -157,7 +157,7 @@ void c_MyGame::mark() {
 // ---- Start-up -----------------------------------------------------------------
 
 int c_MyGame::p_OnCreate() {
-  zo_kesh_KESH_GameNum = GAME_NUMBER;
+  zo_kesh_KESH_GameNum = LANTERN_GAME_NUMBER;
   zo_kesh_Rescramble();
   zo_kesh_SetKeyword(zo_kesh_ScrambleKeyword());
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/application.h"
+#include "scores/wire.h"
 
 String zo_game_ScoreServer;
 
@@ -19,18 +20,7 @@ constexpr int ONLINE_PLACES = 5;
 constexpr int BLOCK_PARTS = 22;   // parts per difficulty in a reply
 constexpr int NAME_PART = 2;      // first name of the first block
 constexpr int PARTS_PER_PLACE = 4;
-constexpr int REPLY_TAG_LENGTH = 12;
-constexpr const char* REPLY_TAG = "OnlineScores";
 constexpr const char* SEPARATOR = "{";
-
-// The score server's query carries these characters as tokens; "*" and "!"
-// travel as they are, so the tokens cannot be taken for text.
-constexpr const char* ESCAPES[][2] = {
-    {"&", "*!A!*"}, {"\\", "*!B!*"}, {"'", "*!C!*"}, {"`", "*!D!*"}, {"\"", "*!E!*"},
-    {"/", "*!F!*"}, {">", "*!G!*"},  {"#", "*!H!*"}, {"^", "*!I!*"}, {"{", "*!J!*"},
-    {"}", "*!K!*"}, {"<", "*!L!*"},  {"|", "*!M!*"}, {"%", "*!P!*"}, {"?", "*!Q!*"},
-    {"+", "*!R!*"}, {"$", "*!S!*"},  {",", "*!T!*"}, {" ", "*!U!*"},
-};
 
 // Highest difficulty whose score table entries lie inside the tables.
 int LevelsInTables() {
@@ -53,10 +43,10 @@ String zo_game_ReadScoreServer() {
   return base;
 }
 
-String zo_game_Digits4(int n) { return (String("0000") + String(n)).Slice(-4); }
+String zo_game_Digits4(int n) { return String(FourDigits(n).c_str()); }
 
 String zo_game_SubmissionText(int a) {
-  const String sep(SEPARATOR);
+  const String sep = String::FromChar(SUBMISSION_SEPARATOR);
   String text = zo_kesh_MyUserID() + sep + zo_kesh_MyName() + sep + zo_game_Digits4(zo_kesh_KESH_GameNum) + sep +
                 zo_game_Digits4(zo_kesh_KESH_GameVersion) + sep + zo_game_Digits4(a) + sep;
   if (a == 0) {
@@ -65,12 +55,13 @@ String zo_game_SubmissionText(int a) {
       text = text + String(zo_kesh_KESH_Score[SCORE_STRIDE * t + SCORE_AWARDS]) + sep;
     }
   }
-  return text + String("KESH{");
+  return text + String(SUBMISSION_END);
 }
 
 String zo_game_EscapeScore(String text) {
-  for (const auto& e : ESCAPES) text = text.Replace(String(e[0]), String(e[1]));
-  return text;
+  const std::u16string escaped =
+      EscapeScoreText(std::u16string_view(text.Data(), static_cast<std::size_t>(text.Length())));
+  return String(escaped.data(), static_cast<int>(escaped.size()));
 }
 
 // ---- Sending -----------------------------------------------------------------
@@ -80,8 +71,8 @@ int c_MyGame::p_SendScores(int a) {
   if (zo_kesh_MyName() == String(NO_NAME_YET)) return 0;
   zo_kesh_KESH_CanSend = 0;
   const String scrambled = zo_kesh_Scramble(zo_game_SubmissionText(a));
-  p_GetURL(zo_game_ScoreServer + String("/Scores.php?Game=") + zo_game_Digits4(zo_kesh_KESH_GameNum) +
-               String("&Score="),
+  p_GetURL(zo_game_ScoreServer + String(SCORE_PATH) + String("?") + String(SCORE_GAME_KEY) + String("=") +
+               zo_game_Digits4(zo_kesh_KESH_GameNum) + String("&") + String(SCORE_REPORT_KEY) + String("="),
            scrambled, 1);
   return 0;
 }

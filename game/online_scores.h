@@ -32,5 +32,5 @@ String zo_game_Digits4(int n);
 // followed by "{", then "KESH{".
 String zo_game_SubmissionText(int a);
 // Replaces the characters the score server's query cannot carry by the
-// tokens "*!A!*" .. "*!U!*".
+// tokens "*!A!*" .. "*!U!*" (the table lives in scores/wire.h).
 String zo_game_EscapeScore(String text);

@@ -1,20 +1,15 @@
-// The scrambler of score reports.
-//
-// A report is shifted character by character, within an alphabet of M
-// consecutive codes starting at B, by a running shift drawn from a 64-entry
-// table. The table is derived from the game's number and a keyword sentence.
-// The keyword and the alphabet are a key shared with the score server: their
-// values live in one place (scramble.cpp), can be replaced without rebuilding
-// through the environment variables LL_SCORE_KEYWORD (the sentence) and
-// LL_SCORE_ALPHABET ("B:M", two decimal numbers), and are never printed.
+// The framework's side of the report scrambler: the keyword and shift table
+// the game sets up at start-up, and the scrambling of a report. The scrambling
+// itself and the shared key (keyword sentence and alphabet, with their
+// environment settings LL_SCORE_KEYWORD and LL_SCORE_ALPHABET) live in
+// scores/scramble.h, which the score server uses too.
 #pragma once
 
 #include "runtime/array.h"
 #include "runtime/string.h"
+#include "scores/scramble.h"
 
 // --- State ---------------------------------------------------------------------------
-constexpr int SCRAMBLE_TABLE_SIZE = 64;
-
 extern String zo_kesh_KESH_Keyword;        // the keyword in use; a placeholder word at start
 extern Array<int> zo_kesh_KESH_Scramble;   // the shift table, SCRAMBLE_TABLE_SIZE entries
 

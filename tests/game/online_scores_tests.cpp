@@ -10,14 +10,14 @@
 #include <thread>
 
 #include "game_support.h"
+#include "tests/support/score_reference.h"
 
 namespace {
 
 // A known profile: "Lou", created 7 March 2014 at 09:05:03 with random part 42.
-void SetProfile() {
+void SetProfile(const std::string& name = "Lou") {
   for (int i = 0; i < 16; ++i) zo_kesh_KESH_Username[i] = 0;
-  const char* name = "Lou";
-  for (int i = 0; i < 3; ++i) zo_kesh_KESH_Username[i] = name[i] - 32;
+  for (size_t i = 0; i < name.size(); ++i) zo_kesh_KESH_Username[i] = name[i] - 32;
   zo_kesh_KESH_UserIDA = 20140307;
   zo_kesh_KESH_UserIDB = 90503042;
   for (int& s : zo_kesh_KESH_Score) s = 0;
@@ -229,35 +229,15 @@ class LoopbackServer {
   std::thread thread_;
 };
 
-// Undoes the escaping and the scrambling as the score server does.
-std::string Decode(std::string query) {
-  const std::string chars = "&\\'`\"/>#^{}<|%?+$, ";
-  const char tokens[] = "ABCDEFGHIJKLMPQRSTU";
-  for (size_t k = 0; k < chars.size(); ++k) {
-    const std::string token = std::string("*!") + tokens[k] + "!*";
-    for (size_t at = query.find(token); at != std::string::npos; at = query.find(token, at + 1))
-      query.replace(at, token.size(), 1, chars[k]);
-  }
-  const int first = zo_kesh_ScrambleFirst();
-  const int size = zo_kesh_ScrambleSize();
-  int shift = 0;
-  std::string plain;
-  for (size_t i = 0; i < query.size(); ++i) {
-    shift = (shift + zo_kesh_KESH_Scramble[static_cast<int>(i % 64)]) % size;
-    const int c = static_cast<unsigned char>(query[i]) - first;
-    plain += static_cast<char>(first + ((c - shift) % size + size) % size);
-  }
-  return plain;
-}
-
 TEST_F(OnlineTest, ScoreServerReceivesTheScrambledReportAndItsReplyIsRead) {
   // Earlier tests' reports to a closed port finish first, into their own games.
   for (int n = 0; n < 100; ++n) {
     zo_asyncevent_UpdateAsyncEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
   }
-  zo_kesh_KESH_CanSend = 1;
+  SetProfile(score_reference::NAME);
   zo_kesh_SetKeyword(zo_kesh_ScrambleKeyword());
+  ASSERT_EQ(zo_game_SubmissionText(0).ToUtf8(), score_reference::REPORT);
   LoopbackServer server(Reply(3));
   zo_game_ScoreServer = String(("http://127.0.0.1:" + std::to_string(server.port())).c_str());
 
@@ -279,8 +259,7 @@ TEST_F(OnlineTest, ScoreServerReceivesTheScrambledReportAndItsReplyIsRead) {
   ASSERT_GE(request.size(), head.size() + tail.size());
   EXPECT_EQ(request.substr(request.size() - tail.size()), tail);
   const std::string query = request.substr(head.size(), request.size() - head.size() - tail.size());
-  EXPECT_EQ(query.find_first_of(" &{}#?/"), std::string::npos) << "escaped: " << query;
-  EXPECT_EQ(Decode(query), KNOWN_TEXT);
+  EXPECT_EQ(query, score_reference::ESCAPED);
 
   EXPECT_EQ(zo_kesh_KESH_CanSend, 1);
   EXPECT_EQ(zo_kesh_KESH_OnlineBoard, 1);

@@ -4,24 +4,14 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/kesh/core_fixture.h"
+#include "tests/support/score_reference.h"
 
 namespace {
 
 using keshtest::CoreTest;
-
-// What the score server does: subtract the same running shift.
-std::u16string Unscramble(const String& s) {
-  const int first = zo_kesh_ScrambleFirst(), size = zo_kesh_ScrambleSize();
-  std::u16string out;
-  int shift = 0;
-  for (int i = 0; i < s.Length(); ++i) {
-    shift = (shift + zo_kesh_KESH_Scramble[i % SCRAMBLE_TABLE_SIZE]) % size;
-    out.push_back(static_cast<char16_t>(first + ((s[i] - first - shift) % size + size) % size));
-  }
-  return out;
-}
 
 std::u16string Units(const String& s) { return std::u16string(s.Data(), s.Length()); }
 
@@ -34,6 +24,7 @@ class ScrambleTest : public CoreTest {
   }
   // Re-reads the shared key's settings as a fresh start would.
   static void Restart() { zoInit_kesh_scramble(); }
+  static std::vector<int> Table() { return std::vector<int>(zo_kesh_KESH_Scramble.begin(), zo_kesh_KESH_Scramble.end()); }
 };
 
 TEST_F(ScrambleTest, StartsWithAPlaceholderWordAndAnAllZeroTable) {
@@ -46,55 +37,37 @@ TEST_F(ScrambleTest, StartsWithAPlaceholderWordAndAnAllZeroTable) {
   EXPECT_EQ(zo_kesh_Scramble(String()).Length(), 0);
 }
 
-TEST_F(ScrambleTest, TableTakesTheKeywordCyclicallyWithTheGameNumber) {
+TEST_F(ScrambleTest, FixedReportScramblesToItsFixedText) {
   zo_kesh_SetGameNumber(-523);
   EXPECT_EQ(zo_kesh_KESH_GameNum, 523);
-  zo_kesh_SetKeyword(String("Abc."));
-  const int m = zo_kesh_ScrambleSize();
-  const char key[] = "Abc.";
-  for (int i = 0; i < SCRAMBLE_TABLE_SIZE; ++i) {
-    EXPECT_EQ(zo_kesh_KESH_Scramble[i], (i + key[i % 4] + 523) % m) << i;
-  }
+  zo_kesh_SetKeyword(zo_kesh_ScrambleKeyword());
+  const String scrambled = zo_kesh_Scramble(String(score_reference::REPORT));
+  EXPECT_EQ(scrambled.ToUtf8(), score_reference::SCRAMBLED);
+  const String twice = zo_kesh_Scramble(String("AA"));
+  EXPECT_NE(twice[0], twice[1]) << "the shift keeps accumulating";
 }
 
 TEST_F(ScrambleTest, TableKeepsItsContentsWithoutKeywordOrGameNumber) {
   zo_kesh_SetGameNumber(523);
   zo_kesh_SetKeyword(String("Abc."));
-  const int before = zo_kesh_KESH_Scramble[5];
+  const std::vector<int> abc = Table();
   zo_kesh_SetKeyword(String());
-  EXPECT_EQ(zo_kesh_KESH_Scramble[5], before);
+  EXPECT_EQ(Table(), abc);
   zo_kesh_SetKeyword(String("Zz."));
+  const std::vector<int> zz = Table();
+  EXPECT_NE(zz, abc);
   zo_kesh_SetGameNumber(0);
-  EXPECT_EQ(zo_kesh_KESH_Scramble[5], ('.' + 5 + 523) % zo_kesh_ScrambleSize());
-}
-
-TEST_F(ScrambleTest, RunningShiftMakesRepeatsDifferAndTheServerRestoresTheText) {
-  zo_kesh_SetGameNumber(523);
-  zo_kesh_SetKeyword(zo_kesh_ScrambleKeyword());
-  const String report("2014030709050304{Lou the Brave{0523{0001{0000{1200{3{0{0{55{1{KESH{");
-  const String scrambled = zo_kesh_Scramble(report);
-  ASSERT_EQ(scrambled.Length(), report.Length());
-  EXPECT_NE(scrambled, report);
-  EXPECT_EQ(Unscramble(scrambled), Units(report));
-  for (int i = 0; i < scrambled.Length(); ++i) {
-    EXPECT_GE(scrambled[i], zo_kesh_ScrambleFirst());
-    EXPECT_LT(scrambled[i], zo_kesh_ScrambleFirst() + zo_kesh_ScrambleSize());
-  }
-  const String twice = zo_kesh_Scramble(String("AA"));
-  EXPECT_NE(twice[0], twice[1]);
+  EXPECT_EQ(Table(), zz);
 }
 
 TEST_F(ScrambleTest, CharactersOutsideTheAlphabetBecomeTheShiftAlone) {
   zo_kesh_SetGameNumber(523);
   zo_kesh_SetKeyword(String("Abc."));
-  const int first = zo_kesh_ScrambleFirst(), size = zo_kesh_ScrambleSize();
-  const String out = zo_kesh_Scramble(String(u"a\u00e9\nb"));
-  int shift = 0;
-  for (int i = 0; i < 3; ++i) shift = (shift + zo_kesh_KESH_Scramble[i]) % size;
-  EXPECT_EQ(out[1], first + (zo_kesh_KESH_Scramble[0] + zo_kesh_KESH_Scramble[1]) % size);
-  EXPECT_EQ(out[2], first + shift);
-  EXPECT_EQ(Unscramble(out)[0], u'a');
-  EXPECT_EQ(Unscramble(out)[3], u'b');
+  // Outside the alphabet, a character scrambles as the alphabet's first one would.
+  const String first = String::FromChar(zo_kesh_ScrambleFirst());
+  const String outside = zo_kesh_Scramble(String(u"a\u00e9\nb"));
+  const String inside = zo_kesh_Scramble(String("a") + first + first + String("b"));
+  EXPECT_EQ(Units(outside), Units(inside));
 }
 
 TEST_F(ScrambleTest, DefaultKeywordHasTheSentenceForm) {
