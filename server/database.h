@@ -1,0 +1,57 @@
+// The two storage engines behind one small interface: SQLite (a file, the
+// default) and PostgreSQL (through libpq). The score store speaks the same
+// SQL to both; only the column type of an automatic key and the way the
+// schema is locked during a migration differ.
+//
+// A Database is used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+// A failed database call. `retry` is set when the same transaction may
+// succeed when run again (a deadlock or serialization failure between servers).
+class StoreError : public std::runtime_error {
+ public:
+  explicit StoreError(const std::string& what, bool retry = false) : std::runtime_error(what), retry(retry) {}
+  bool retry;
+};
+
+using SqlValue = std::variant<int64_t, std::string>;
+using SqlRow = std::vector<std::string>;  // each column as text
+
+class Database {
+ public:
+  virtual ~Database() = default;
+
+  // What the log may show: the engine and the file or database name, no password.
+  virtual std::string Describe() const = 0;
+  // The column definition of an automatically numbered primary key.
+  virtual const char* AutoKey() const = 0;
+  // Starts a transaction that will write.
+  virtual void BeginWrite() = 0;
+  // Inside a transaction: keeps other servers from migrating the schema at the same time.
+  virtual void LockSchema() = 0;
+
+  // Runs statements without parameters and rows (schema, COMMIT, ROLLBACK).
+  virtual void Execute(const std::string& sql) = 0;
+  // Prepares statement number `id` (parameters written $1, $2, ...).
+  virtual void Prepare(int id, const std::string& sql) = 0;
+  // Runs a prepared statement and returns its rows.
+  virtual std::vector<SqlRow> Run(int id, const std::vector<SqlValue>& params) = 0;
+};
+
+constexpr const char* POSTGRES_PREFIX = "postgresql://";
+constexpr const char* POSTGRES_SHORT_PREFIX = "postgres://";
+constexpr int SQLITE_BUSY_TIMEOUT_MS = 5000;  // a writer waits this long for another's lock
+
+// A location starting "postgresql://" (or "postgres://") opens PostgreSQL;
+// anything else is an SQLite file, created when missing. Throws StoreError.
+std::unique_ptr<Database> OpenDatabase(const std::string& location);
+std::unique_ptr<Database> OpenSqlite(const std::string& path);
+std::unique_ptr<Database> OpenPostgres(const std::string& conninfo);
+bool IsPostgresLocation(const std::string& location);

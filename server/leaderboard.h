@@ -1,0 +1,17 @@
+// The web leaderboard: one HTML page with the top 100 of every difficulty,
+// readable on a phone, and the same lists as JSON. Every name is escaped for
+// its context, whatever the database holds.
+#pragma once
+
+#include <string>
+
+#include "server/recorder.h"
+
+constexpr const char* DIFFICULTY_NAMES[SCORE_DIFFICULTIES] = {"Easy", "Normal", "Hard"};
+
+std::string HtmlEscape(const std::string& text);
+std::string JsonEscape(const std::string& text);
+
+std::string LeaderboardPage(const TopLists& tops);
+// {"difficulty":d,"name":"Easy","entries":[{"rank":1,"name":..,"score":..,"awards":..,"date":"YYYY-MM-DD"},..]}
+std::string TopListJson(const TopLists& tops, int difficulty, int limit);

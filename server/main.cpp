@@ -1,0 +1,80 @@
+// lantern-scores: the score server of Lantern Lou in the Shifting Crypt.
+// Reads the command line, opens the database and serves until SIGTERM or
+// SIGINT; or hides or shows a player and exits.
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+#include <thread>
+
+#include "server/http_service.h"
+#include "server/settings.h"
+
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "lantern-scores: %s\n", message.c_str());
+  return 1;
+}
+
+int SetHidden(const CommandLine& line) {
+  ScoreStore store(OpenDatabase(line.settings.database));
+  const bool hide = line.command == Command::Hide;
+  if (!store.SetHidden(line.playerId, hide)) return Fail("no player with id " + line.playerId);
+  std::fprintf(stderr, "lantern-scores: player %s is %s\n", line.playerId.c_str(), hide ? "hidden" : "shown");
+  return 0;
+}
+
+// Stops the service on SIGTERM or SIGINT; every other thread has them blocked.
+void WaitForStop(sigset_t signals, ScoreService& service) {
+  int signal = 0;
+  sigwait(&signals, &signal);
+  std::fprintf(stderr, "lantern-scores: stopping after the requests in flight\n");
+  service.Stop();
+}
+
+int Serve(const ServerSettings& settings) {
+  const int writers = settings.writers > 0 ? settings.writers
+                      : IsPostgresLocation(settings.database) ? DEFAULT_POSTGRES_WRITERS
+                                                              : DEFAULT_SQLITE_WRITERS;
+  std::vector<std::unique_ptr<ScoreStore>> stores;
+  for (int i = 0; i < writers; ++i) stores.push_back(std::make_unique<ScoreStore>(OpenDatabase(settings.database)));
+  const std::string described = stores[0]->Describe();
+
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  Recorder recorder(std::move(stores), {settings.rates, std::chrono::milliseconds(settings.cacheMilliseconds)});
+  const ReportDecoder decoder(ReadScoreKey());
+  ScoreService service(recorder, decoder, settings);
+  std::string error;
+  const int port = service.Bind(error);
+  if (port < 0) return Fail(error);
+  std::fprintf(stderr, "lantern-scores listening on http://%s:%d (%s)\n", settings.listenHost.c_str(), port,
+               described.c_str());
+  std::thread stopper(WaitForStop, signals, std::ref(service));
+  service.Serve();
+  stopper.join();
+  recorder.Stop();
+  std::fprintf(stderr, "lantern-scores: stopped\n");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const CommandLine line = ParseCommandLine(argc - 1, argv + 1);
+  if (!line.error.empty()) return Fail(line.error + " (see lantern-scores --help)");
+  if (line.command == Command::Help) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
+  try {
+    return line.command == Command::Serve ? Serve(line.settings) : SetHidden(line);
+  } catch (const StoreError& e) {
+    return Fail(e.what());
+  }
+}

@@ -1,0 +1,107 @@
+// PostgreSQL through libpq: one connection, prepared statements, text values.
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "server/database.h"
+
+namespace {
+
+// Errors a transaction may meet when another server touches the same rows.
+constexpr const char* SERIALIZATION_FAILURE = "40001";
+constexpr const char* DEADLOCK_DETECTED = "40P01";
+// Held for the length of a schema migration, so servers starting together take turns.
+constexpr const char* SCHEMA_LOCK = "SELECT pg_advisory_xact_lock(523001)";
+
+class PostgresDatabase : public Database {
+ public:
+  explicit PostgresDatabase(const std::string& conninfo) : conn_(PQconnectdb(conninfo.c_str())) {
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      const std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
+      PQfinish(conn_);
+      throw StoreError("cannot connect to PostgreSQL: " + Trimmed(message));
+    }
+    Execute("SET client_min_messages = warning");
+  }
+  ~PostgresDatabase() override { PQfinish(conn_); }
+
+  std::string Describe() const override {
+    return std::string("PostgreSQL database ") + PQdb(conn_) + " on " + (PQhost(conn_) ? PQhost(conn_) : "?");
+  }
+  const char* AutoKey() const override { return "BIGSERIAL PRIMARY KEY"; }
+  void BeginWrite() override { Execute("BEGIN"); }
+  void LockSchema() override { Execute(SCHEMA_LOCK); }
+
+  void Execute(const std::string& sql) override {
+    Reconnect();
+    Check(PQexec(conn_, sql.c_str()));
+  }
+
+  void Prepare(int id, const std::string& sql) override {
+    prepared_.resize(std::max<std::size_t>(prepared_.size(), static_cast<std::size_t>(id) + 1));
+    prepared_[static_cast<std::size_t>(id)] = sql;
+    Check(PQprepare(conn_, Name(id).c_str(), sql.c_str(), 0, nullptr));
+  }
+
+  std::vector<SqlRow> Run(int id, const std::vector<SqlValue>& params) override {
+    std::vector<std::string> texts;
+    texts.reserve(params.size());
+    for (const SqlValue& v : params)
+      texts.push_back(std::holds_alternative<int64_t>(v) ? std::to_string(std::get<int64_t>(v)) : std::get<std::string>(v));
+    std::vector<const char*> values;
+    for (const std::string& t : texts) values.push_back(t.c_str());
+    PGresult* result = PQexecPrepared(conn_, Name(id).c_str(), static_cast<int>(values.size()), values.data(),
+                                      nullptr, nullptr, 0);
+    std::vector<SqlRow> rows;
+    const int count = PQntuples(result);
+    for (int r = 0; r < count && PQresultStatus(result) == PGRES_TUPLES_OK; ++r) {
+      SqlRow row;
+      for (int c = 0; c < PQnfields(result); ++c) row.emplace_back(PQgetvalue(result, r, c));
+      rows.push_back(std::move(row));
+    }
+    Check(result);
+    return rows;
+  }
+
+ private:
+  static std::string Name(int id) { return "s" + std::to_string(id); }
+  static std::string Trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+  }
+
+  // Clears the result; throws when the call failed.
+  void Check(PGresult* result) {
+    const ExecStatusType status = PQresultStatus(result);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+      PQclear(result);
+      return;
+    }
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const bool retry =
+        state && (std::strcmp(state, SERIALIZATION_FAILURE) == 0 || std::strcmp(state, DEADLOCK_DETECTED) == 0);
+    const std::string message = Trimmed(PQerrorMessage(conn_));
+    PQclear(result);
+    throw StoreError("PostgreSQL: " + message, retry);
+  }
+
+  // A connection lost between transactions is opened again, with its statements.
+  void Reconnect() {
+    if (PQstatus(conn_) == CONNECTION_OK) return;
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK) throw StoreError("PostgreSQL: " + Trimmed(PQerrorMessage(conn_)));
+    for (std::size_t id = 0; id < prepared_.size(); ++id) {
+      if (!prepared_[id].empty()) Check(PQprepare(conn_, Name(static_cast<int>(id)).c_str(), prepared_[id].c_str(), 0, nullptr));
+    }
+  }
+
+  PGconn* conn_;
+  std::vector<std::string> prepared_;  // kept to prepare again after a reconnection
+};
+
+}  // namespace
+
+std::unique_ptr<Database> OpenPostgres(const std::string& conninfo) {
+  return std::make_unique<PostgresDatabase>(conninfo);
+}

@@ -1,0 +1,173 @@
+#include "server/recorder.h"
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+namespace {
+
+constexpr int RETRIES = 3;  // transactions that lost a race with another server
+
+Outcome FromVerdict(Verdict v) {
+  switch (v) {
+    case Verdict::Accepted: return Outcome::Accepted;
+    case Verdict::TooManyFromAddress: return Outcome::TooManyFromAddress;
+    case Verdict::TooManyForPlayer: return Outcome::TooManyForPlayer;
+  }
+  return Outcome::StoreFailed;
+}
+
+bool ListHolds(const TopList& list, const std::string& playerId) {
+  for (const TopEntry& e : list) {
+    if (e.playerId == playerId) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Recorder::Recorder(std::vector<std::unique_ptr<ScoreStore>> stores, Settings settings) : settings_(settings) {
+  Refresh(*stores.at(0));
+  for (auto& store : stores) {
+    auto w = std::make_unique<Writer>();
+    w->store = std::move(store);
+    writers_.push_back(std::move(w));
+  }
+  for (std::size_t i = 0; i < writers_.size(); ++i) {
+    Writer& w = *writers_[i];
+    w.thread = std::thread([this, &w, i] { Run(w, i == 0); });
+  }
+}
+
+Recorder::~Recorder() { Stop(); }
+
+Outcome Recorder::Submit(ScoreEntry entry) {
+  // One player's submissions always go to the same writer, in order.
+  Writer& w = *writers_[std::hash<std::string>{}(entry.submission.userId) % writers_.size()];
+  Pending pending{std::move(entry), {}};
+  std::future<Outcome> done = pending.done.get_future();
+  {
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (w.closed) return Outcome::StoreFailed;
+    w.queue.push_back(&pending);
+  }
+  w.wake.notify_one();
+  return done.get();
+}
+
+std::shared_ptr<const TopLists> Recorder::Tops() const {
+  std::lock_guard<std::mutex> lock(topsMutex_);
+  return tops_;
+}
+
+void Recorder::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(stopMutex_);
+    if (stopping_) return;
+    stopping_ = true;
+  }
+  for (auto& w : writers_) {
+    {
+      std::lock_guard<std::mutex> lock(w->mutex);
+      w->queue.push_back(nullptr);  // the end marker: everything before it is recorded first
+    }
+    w->wake.notify_one();
+  }
+  for (auto& w : writers_) {
+    if (w->thread.joinable()) w->thread.join();
+  }
+}
+
+void Recorder::Run(Writer& w, bool keepsCacheFresh) {
+  for (;;) {
+    std::vector<Pending*> batch;
+    bool last = false;
+    {
+      std::unique_lock<std::mutex> lock(w.mutex);
+      w.wake.wait_for(lock, settings_.cacheTime, [&] { return !w.queue.empty(); });
+      while (!w.queue.empty() && batch.size() < BATCH_MAX) {
+        Pending* p = w.queue.front();
+        w.queue.pop_front();
+        if (!p) {
+          last = true;
+          break;
+        }
+        batch.push_back(p);
+      }
+    }
+    std::vector<Outcome> outcomes;
+    if (!batch.empty()) outcomes = RecordBatch(w, batch);
+    const bool stale = std::chrono::steady_clock::now() - Tops()->read >= settings_.cacheTime;
+    if ((keepsCacheFresh && stale) || MayChangeTops(batch, outcomes)) Refresh(*w.store);
+    if (keepsCacheFresh) ForgetOldRates(w);
+    for (std::size_t i = 0; i < batch.size(); ++i) batch[i]->done.set_value(outcomes[i]);
+    if (last) {
+      std::lock_guard<std::mutex> lock(w.mutex);
+      w.closed = true;
+      for (Pending* p : w.queue) {
+        if (p) p->done.set_value(Outcome::StoreFailed);
+      }
+      w.queue.clear();
+      return;
+    }
+  }
+}
+
+std::vector<Outcome> Recorder::RecordBatch(Writer& w, const std::vector<Pending*>& batch) {
+  std::vector<ScoreEntry> entries;
+  entries.reserve(batch.size());
+  for (Pending* p : batch) entries.push_back(p->entry);
+  for (int attempt = 1;; ++attempt) {
+    try {
+      std::vector<Outcome> outcomes;
+      for (Verdict v : w.store->Record(entries, settings_.limits)) outcomes.push_back(FromVerdict(v));
+      return outcomes;
+    } catch (const StoreError& e) {
+      if (e.retry && attempt < RETRIES) continue;
+      std::fprintf(stderr, "lantern-scores: storage error, %zu submissions refused: %s\n", batch.size(), e.what());
+      return std::vector<Outcome>(batch.size(), Outcome::StoreFailed);
+    }
+  }
+}
+
+// True when an accepted submission could enter a list, or comes from a
+// player already on one (whose name may have changed).
+bool Recorder::MayChangeTops(const std::vector<Pending*>& batch, const std::vector<Outcome>& outcomes) const {
+  const std::shared_ptr<const TopLists> tops = Tops();
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (outcomes[i] != Outcome::Accepted) continue;
+    const Submission& s = batch[i]->entry.submission;
+    for (int d = 0; d < SCORE_DIFFICULTIES; ++d) {
+      const TopList& list = tops->lists[static_cast<std::size_t>(d)];
+      const int64_t score = s.best[static_cast<std::size_t>(d)].score;
+      if (ListHolds(list, s.userId)) return true;
+      if (score > 0 && (list.size() < TOP_LIST_SIZE || score > list.back().score)) return true;
+    }
+  }
+  return false;
+}
+
+void Recorder::Refresh(ScoreStore& store) {
+  auto fresh = std::make_shared<TopLists>();
+  try {
+    for (int d = 1; d <= SCORE_DIFFICULTIES; ++d) fresh->lists[static_cast<std::size_t>(d - 1)] = store.Top(d, TOP_LIST_SIZE);
+  } catch (const StoreError& e) {
+    std::fprintf(stderr, "lantern-scores: storage error reading the top lists: %s\n", e.what());
+    if (Tops()) return;  // keep serving the last good lists
+  }
+  fresh->read = std::chrono::steady_clock::now();
+  std::lock_guard<std::mutex> lock(topsMutex_);
+  tops_ = std::move(fresh);
+}
+
+// Rate counts older than the previous minute can no longer matter.
+void Recorder::ForgetOldRates(Writer& w) {
+  const int64_t minute = static_cast<int64_t>(std::time(nullptr)) / SECONDS_PER_MINUTE;
+  if (minute == w.ratesForgottenMinute) return;
+  try {
+    w.store->ForgetRatesBefore(minute - 1);
+    w.ratesForgottenMinute = minute;
+  } catch (const StoreError& e) {
+    std::fprintf(stderr, "lantern-scores: storage error forgetting old rate counts: %s\n", e.what());
+  }
+}

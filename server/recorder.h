@@ -1,0 +1,80 @@
+// The path of a submission to the database, and the cached top lists.
+//
+// Request threads hand submissions to writer threads, each with its own
+// database connection. A writer takes whatever has queued up, records it in
+// one transaction (group commit: one disk sync for many submissions) and
+// answers each request only after the commit. After a commit that may change
+// a top list, and at least once per cache period, the writer reads the top
+// lists again; requests read them from that snapshot and never touch the
+// database. The cache is the only state a server keeps, so several servers
+// can share one PostgreSQL database.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "server/score_store.h"
+
+constexpr int TOP_LIST_SIZE = 100;   // the longest list anyone can ask for
+constexpr std::size_t BATCH_MAX = 256;  // submissions per transaction
+
+struct TopLists {
+  std::array<TopList, SCORE_DIFFICULTIES> lists;  // difficulty d at index d - 1
+  std::chrono::steady_clock::time_point read;
+};
+
+enum class Outcome { Accepted, TooManyFromAddress, TooManyForPlayer, StoreFailed };
+
+class Recorder {
+ public:
+  struct Settings {
+    RateLimits limits;
+    std::chrono::milliseconds cacheTime{2000};
+  };
+
+  // One writer thread per store. Reads the top lists once before returning.
+  Recorder(std::vector<std::unique_ptr<ScoreStore>> stores, Settings settings);
+  ~Recorder();
+
+  // Records one submission; returns once it is committed or refused.
+  Outcome Submit(ScoreEntry entry);
+  // The latest snapshot of the top lists.
+  std::shared_ptr<const TopLists> Tops() const;
+  // Finishes the queued submissions and stops the writers.
+  void Stop();
+
+ private:
+  struct Pending {
+    ScoreEntry entry;
+    std::promise<Outcome> done;
+  };
+  struct Writer {
+    std::unique_ptr<ScoreStore> store;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Pending*> queue;
+    std::thread thread;
+    bool closed = false;  // set by the writer as it ends
+    int64_t ratesForgottenMinute = 0;
+  };
+
+  void Run(Writer& w, bool keepsCacheFresh);
+  std::vector<Outcome> RecordBatch(Writer& w, const std::vector<Pending*>& batch);
+  bool MayChangeTops(const std::vector<Pending*>& batch, const std::vector<Outcome>& outcomes) const;
+  void Refresh(ScoreStore& store);
+  void ForgetOldRates(Writer& w);
+
+  Settings settings_;
+  std::vector<std::unique_ptr<Writer>> writers_;
+  mutable std::mutex topsMutex_;
+  std::shared_ptr<const TopLists> tops_;
+  std::mutex stopMutex_;
+  bool stopping_ = false;
+};

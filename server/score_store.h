@@ -1,0 +1,80 @@
+// What the server keeps, in either engine: each player's latest name and best
+// score with its awards per difficulty, a log of accepted submissions with
+// their time and source address, and per-minute submission counts for the
+// rate limits. Schema and queries are the same for SQLite and PostgreSQL.
+//
+// A ScoreStore owns one database connection and is used by one thread at a time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/database.h"
+#include "server/submission.h"
+
+// One submission as received.
+struct ScoreEntry {
+  Submission submission;
+  std::string source;    // the client's address
+  int64_t received = 0;  // seconds since 1970
+};
+
+enum class Verdict { Accepted, TooManyFromAddress, TooManyForPlayer };
+
+// Submissions allowed per minute; 0 means no limit.
+struct RateLimits {
+  int perAddress = 0;
+  int perPlayer = 0;
+};
+
+// One line of a top list.
+struct TopEntry {
+  std::string playerId;
+  std::string name;
+  int64_t score = 0;
+  int64_t awards = 0;
+  int64_t achieved = 0;  // seconds since 1970 of the submission that set the score
+};
+using TopList = std::vector<TopEntry>;
+
+constexpr int SCHEMA_VERSION = 1;
+constexpr int SECONDS_PER_MINUTE = 60;
+
+class ScoreStore {
+ public:
+  // Creates or migrates the schema. Throws StoreError.
+  explicit ScoreStore(std::unique_ptr<Database> db);
+
+  std::string Describe() const { return db_->Describe(); }
+
+  // Records the entries in one transaction, committed when this returns:
+  // counts each against the rate limits, logs the accepted ones, updates
+  // their players' names and keeps each better score. Returns one verdict per
+  // entry. Throws StoreError (nothing is then recorded).
+  std::vector<Verdict> Record(const std::vector<ScoreEntry>& entries, const RateLimits& limits);
+
+  // The best `limit` visible players of a difficulty (1..SCORE_DIFFICULTIES),
+  // best score first; equal scores rank by the earlier submission.
+  TopList Top(int difficulty, int limit);
+
+  // Hides a player from the top lists or shows them again. False when no
+  // player has that id.
+  bool SetHidden(const std::string& playerId, bool hidden);
+
+  // Drops the rate counts of minutes before `minute`.
+  void ForgetRatesBefore(int64_t minute);
+
+  // The number of logged submissions of a player (for moderation and tests).
+  int64_t SubmissionCount(const std::string& playerId);
+
+ private:
+  void Migrate();
+  void PrepareStatements();
+  std::vector<Verdict> Count(const std::vector<ScoreEntry>& entries, const RateLimits& limits);
+  void Keep(const std::vector<ScoreEntry>& entries, const std::vector<Verdict>& verdicts);
+
+  std::unique_ptr<Database> db_;
+};

@@ -1,0 +1,157 @@
+#include "server/settings.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr const char* USAGE = R"(Usage: lantern-scores [OPTIONS]          serve the score tables
+       lantern-scores hide ID [OPTIONS]  hide a player from the tables
+       lantern-scores show ID [OPTIONS]  show a hidden player again
+
+The score server of Lantern Lou in the Shifting Crypt. It takes the game's
+score reports (GET /Scores.php?Game=0523&Score=...), answers with the online
+top five of each difficulty, and serves a leaderboard page (GET /) and the
+same lists as JSON (GET /api/top?difficulty=1..3&limit=1..100).
+
+Options:
+  --listen HOST:PORT     address to listen on (default 127.0.0.1:8523; port 0
+                         takes any free port). The first line on standard
+                         error names the address actually bound.
+  --database LOCATION    an SQLite file (created when missing), or a
+                         PostgreSQL URL postgresql://USER@HOST/DBNAME; the
+                         schema is created or migrated at start. Default:
+                         $LANTERN_SCORES_DATABASE, else lantern-scores.db in
+                         the working folder. Keep a password out of the URL:
+                         libpq reads PGPASSWORD or ~/.pgpass.
+  --max-score E,N,H      highest believable best score of each difficulty
+                         (default 100000000 each); a higher one is refused
+  --per-address N        submissions accepted per minute from one address
+                         (default 60; 0: no limit)
+  --per-player N         submissions accepted per minute for one player id
+                         (default 10; 0: no limit)
+  --max-connections N    connections served at once (default 128); up to 64
+                         more wait, and beyond that requests get 503
+  --timeout SECONDS      a client that sends or reads nothing for this long
+                         is dropped (default 5)
+  --cache-ms N           the top lists are read again at least this often,
+                         for servers sharing one database (default 2000)
+  --writers N            database connections recording submissions
+                         (default 1 for SQLite, 4 for PostgreSQL)
+  --help                 this text
+
+Environment:
+  LL_SCORE_KEYWORD, LL_SCORE_ALPHABET   the scrambling key shared with the
+                         game; when set, set the same values for the game.
+
+Every request is logged on standard error, one line each. SIGTERM or SIGINT
+stops the server after the requests in flight.
+)";
+
+bool ReadInt(const std::string& text, int low, int high, int& out) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  const int value = std::atoi(text.c_str());
+  if (value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
+bool ReadListen(const std::string& text, ServerSettings& s) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  std::string host = text.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  s.listenHost = host;
+  return ReadInt(text.substr(colon + 1), 0, 65535, s.listenPort);
+}
+
+bool ReadCeilings(const std::string& text, ServerSettings& s) {
+  std::vector<std::string> parts(1);
+  for (char c : text) {
+    if (c == ',') {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  if (parts.size() != SCORE_DIFFICULTIES) return false;
+  for (int d = 0; d < SCORE_DIFFICULTIES; ++d) {
+    const std::string& p = parts[static_cast<std::size_t>(d)];
+    if (p.empty() || p.size() > 18 || p.find_first_not_of("0123456789") != std::string::npos) return false;
+    s.limits.scoreCeiling[static_cast<std::size_t>(d)] = std::stoll(p);
+  }
+  return true;
+}
+
+// One option with its value; false when the value is unusable.
+bool ReadOption(const std::string& name, const std::string& value, ServerSettings& s) {
+  if (name == "--listen") return ReadListen(value, s);
+  if (name == "--database") {
+    s.database = value;
+    return !value.empty();
+  }
+  if (name == "--max-score") return ReadCeilings(value, s);
+  if (name == "--per-address") return ReadInt(value, 0, 1000000000, s.rates.perAddress);
+  if (name == "--per-player") return ReadInt(value, 0, 1000000000, s.rates.perPlayer);
+  if (name == "--max-connections") return ReadInt(value, 1, 10000, s.maxConnections);
+  if (name == "--timeout") return ReadInt(value, 1, 3600, s.timeoutSeconds);
+  if (name == "--cache-ms") return ReadInt(value, 10, 3600000, s.cacheMilliseconds);
+  if (name == "--writers") return ReadInt(value, 1, 64, s.writers);
+  return false;
+}
+
+bool KnownOption(const std::string& name) {
+  for (const char* known : {"--listen", "--database", "--max-score", "--per-address", "--per-player",
+                            "--max-connections", "--timeout", "--cache-ms", "--writers"}) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* UsageText() { return USAGE; }
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  CommandLine line;
+  if (const char* database = std::getenv(DATABASE_VARIABLE); database && *database) line.settings.database = database;
+  int i = 0;
+  if (argc > 0 && (std::string(argv[0]) == "hide" || std::string(argv[0]) == "show")) {
+    line.command = std::string(argv[0]) == "hide" ? Command::Hide : Command::Show;
+    if (argc < 2) {
+      line.error = std::string(argv[0]) + " needs a player id";
+      return line;
+    }
+    line.playerId = argv[1];
+    i = 2;
+  }
+  for (; i < argc; ++i) {
+    std::string name = argv[i];
+    if (name == "--help" || name == "-h") {
+      line.command = Command::Help;
+      return line;
+    }
+    std::string value;
+    const std::size_t equals = name.find('=');
+    if (equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name = name.substr(0, equals);
+    } else if (KnownOption(name) && i + 1 < argc) {
+      value = argv[++i];
+    }
+    if (!KnownOption(name)) {
+      line.error = "unknown argument " + name;
+      return line;
+    }
+    if (!ReadOption(name, value, line.settings)) {
+      line.error = "unusable value for " + name + (name == "--database" ? "" : ": " + value);
+      return line;
+    }
+  }
+  if (line.command != Command::Serve && line.playerId.size() != USER_ID_DIGITS)
+    line.error = "a player id is 17 digits";
+  return line;
+}
