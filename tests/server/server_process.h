@@ -1,0 +1,72 @@
+// Test support: a real lantern-scores process on an ephemeral loopback port,
+// with its standard error collected, and a throw-away PostgreSQL cluster.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace servertest {
+
+// lantern-scores --listen 127.0.0.1:0 plus `args`; the constructor returns once
+// the first log line named the bound port (the test fails otherwise).
+class ServerProcess {
+ public:
+  explicit ServerProcess(std::vector<std::string> args, std::vector<std::string> env = {});
+  ~ServerProcess();
+
+  int port() const { return port_; }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // Everything written to standard error so far.
+  std::string Log();
+  // Waits until the log holds `text`; false at the deadline.
+  bool WaitForLog(const std::string& text, std::chrono::seconds deadline = std::chrono::seconds(20));
+  // SIGTERM, then waits for the exit; returns the exit status (-1 on a signal).
+  int Stop();
+  void Kill9();
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = -1;
+  int stderr_ = -1;
+  std::mutex mutex_;
+  std::string log_;
+  std::thread reader_;
+};
+
+// GET on the loopback; returns the status (-1 when the connection failed) and the body.
+int HttpGet(int port, const std::string& target, std::string* body = nullptr, bool http10 = false);
+
+// A PostgreSQL cluster in a temporary folder, listening only on a Unix
+// socket there, run as the postgres user when the test runs as root.
+class PostgresCluster {
+ public:
+  PostgresCluster();
+  ~PostgresCluster();
+  bool ok() const { return ok_; }
+  // A new empty database; returns its postgresql:// location.
+  std::string NewDatabase();
+
+ private:
+  std::string Run(const std::string& command);
+  std::string dir_;
+  std::string bin_;
+  int port_ = 0;
+  int databases_ = 0;
+  bool ok_ = false;
+};
+
+// The cluster shared by a test program, started on first use.
+PostgresCluster& SharedCluster();
+
+std::string MakeTempDir();
+
+// A report as the game sends it: the submission text scrambled with the
+// default key and escaped; `name` is padded to 13 characters.
+std::string GameReport(const std::string& userId, const std::string& name, long easy, long normal, long hard);
+
+}  // namespace servertest

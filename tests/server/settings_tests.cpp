@@ -1,0 +1,60 @@
+// The command line: defaults, every option, and one clear error for a bad one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "server/settings.h"
+
+namespace {
+
+CommandLine Parse(std::vector<const char*> args) { return ParseCommandLine(static_cast<int>(args.size()), args.data()); }
+
+TEST(Settings, DefaultsServeTheGamesAddressFromAFileHere) {
+  unsetenv(DATABASE_VARIABLE);
+  const CommandLine line = Parse({});
+  EXPECT_TRUE(line.error.empty());
+  EXPECT_EQ(line.command, Command::Serve);
+  EXPECT_EQ(line.settings.listenHost, "127.0.0.1");
+  EXPECT_EQ(line.settings.listenPort, 8523);
+  EXPECT_EQ(line.settings.database, "lantern-scores.db");
+  setenv(DATABASE_VARIABLE, "postgresql://scores@db/scores", 1);
+  EXPECT_EQ(Parse({}).settings.database, "postgresql://scores@db/scores");
+  unsetenv(DATABASE_VARIABLE);
+}
+
+TEST(Settings, EveryOptionIsRead) {
+  const CommandLine line =
+      Parse({"--listen", "0.0.0.0:0", "--database=x.db", "--max-score", "1,2,3", "--per-address", "0",
+             "--per-player", "4", "--max-connections", "9", "--timeout", "2", "--cache-ms", "50", "--writers", "3"});
+  ASSERT_TRUE(line.error.empty()) << line.error;
+  const ServerSettings& s = line.settings;
+  EXPECT_EQ(s.listenHost, "0.0.0.0");
+  EXPECT_EQ(s.listenPort, 0);
+  EXPECT_EQ(s.database, "x.db");
+  EXPECT_EQ(s.limits.scoreCeiling[2], 3);
+  EXPECT_EQ(s.rates.perAddress, 0);
+  EXPECT_EQ(s.rates.perPlayer, 4);
+  EXPECT_EQ(s.maxConnections, 9);
+  EXPECT_EQ(s.timeoutSeconds, 2);
+  EXPECT_EQ(s.cacheMilliseconds, 50);
+  EXPECT_EQ(s.writers, 3);
+  EXPECT_EQ(Parse({"--listen", "[::1]:80"}).settings.listenHost, "::1");
+  EXPECT_EQ(Parse({"hide", "20140307090503042"}).command, Command::Hide);
+  EXPECT_EQ(Parse({"show", "20140307090503042", "--database", "y.db"}).settings.database, "y.db");
+  EXPECT_EQ(Parse({"--help"}).command, Command::Help);
+}
+
+TEST(Settings, BadArgumentsGiveOneLine) {
+  const std::vector<std::vector<const char*>> bad = {
+      {"--listen", "8523"}, {"--listen", "h:99999"}, {"--max-score", "1,2"}, {"--per-player", "-1"},
+      {"--writers", "0"},  {"--bogus"},              {"hide"},               {"hide", "123"},
+      {"--timeout"}};
+  for (const auto& args : bad) {
+    const CommandLine line = Parse(args);
+    EXPECT_FALSE(line.error.empty()) << args[0];
+    EXPECT_EQ(line.error.find('\n'), std::string::npos);
+  }
+}
+
+}  // namespace

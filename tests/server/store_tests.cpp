@@ -1,0 +1,165 @@
+// The score store and the recorder, the same tests on SQLite and on a real
+// PostgreSQL cluster.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "server/recorder.h"
+#include "tests/server/server_process.h"
+
+namespace {
+
+using servertest::SharedCluster;
+
+Submission Player(const std::string& id, const std::string& name, std::array<int64_t, 3> scores) {
+  Submission s;
+  s.userId = id;
+  s.name = name;
+  s.version = 1;
+  for (int d = 0; d < 3; ++d) s.best[static_cast<std::size_t>(d)] = {scores[static_cast<std::size_t>(d)], d + 1};
+  return s;
+}
+
+std::string Id(int n) {
+  std::string id = std::to_string(n);
+  return std::string(17 - id.size(), '0') + id;
+}
+
+ScoreEntry Entry(const Submission& s, const std::string& source = "10.0.0.1", int64_t at = 1000000) {
+  return {s, source, at};
+}
+
+class StoreTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (std::string(GetParam()) == "sqlite") {
+      dir_ = servertest::MakeTempDir();
+      location_ = dir_ + "/scores.db";
+    } else {
+      ASSERT_TRUE(SharedCluster().ok());
+      location_ = SharedCluster().NewDatabase();
+    }
+  }
+  void TearDown() override {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  std::unique_ptr<ScoreStore> Open() { return std::make_unique<ScoreStore>(OpenDatabase(location_)); }
+
+  std::string location_;
+  std::string dir_;
+};
+
+std::vector<std::string> Names(const TopList& list) {
+  std::vector<std::string> names;
+  for (const TopEntry& e : list) names.push_back(e.name);
+  return names;
+}
+
+TEST_P(StoreTest, BetterScoresReplaceWorseOnesAndTiesRankByTheEarlierSubmission) {
+  auto store = Open();
+  store->Record({Entry(Player(Id(1), "Ann", {500, 0, 0})), Entry(Player(Id(2), "Bob", {700, 0, 9}))}, {});
+  store->Record({Entry(Player(Id(3), "Cid", {500, 0, 0}))}, {});
+  EXPECT_EQ(Names(store->Top(1, 10)), (std::vector<std::string>{"Bob", "Ann", "Cid"}));
+
+  // A worse score changes nothing but the name; a better one replaces the score and its awards.
+  store->Record({Entry(Player(Id(2), "Bobby", {600, 0, 0}), "10.0.0.1", 1000100)}, {});
+  store->Record({Entry(Player(Id(1), "Ann", {800, 0, 0}), "10.0.0.1", 1000200)}, {});
+  const TopList top = store->Top(1, 10);
+  ASSERT_EQ(top.size(), 3u);
+  EXPECT_EQ(Names(top), (std::vector<std::string>{"Ann", "Bobby", "Cid"}));
+  EXPECT_EQ(top[0].score, 800);
+  EXPECT_EQ(top[0].achieved, 1000200);
+  EXPECT_EQ(top[1].score, 700);
+  EXPECT_EQ(top[1].achieved, 1000000);
+  EXPECT_EQ(Names(store->Top(3, 10)), (std::vector<std::string>{"Bobby"})) << "difficulties never played stay out";
+  EXPECT_EQ(store->Top(3, 10)[0].awards, 3);
+  EXPECT_EQ(Names(store->Top(1, 2)).size(), 2u);
+  EXPECT_EQ(store->SubmissionCount(Id(2)), 2);
+}
+
+TEST_P(StoreTest, RateLimitsCountPerMinutePerAddressAndPerPlayer) {
+  auto store = Open();
+  const RateLimits limits{3, 2};
+  std::vector<ScoreEntry> batch;
+  for (int i = 0; i < 3; ++i) batch.push_back(Entry(Player(Id(7), "Dee", {10 + i, 0, 0}), "10.0.0.7"));
+  batch.push_back(Entry(Player(Id(8), "Eve", {5, 0, 0}), "10.0.0.7"));
+  batch.push_back(Entry(Player(Id(9), "Fay", {5, 0, 0}), "10.0.0.9"));
+  const std::vector<Verdict> v = store->Record(batch, limits);
+  EXPECT_EQ(v, (std::vector<Verdict>{Verdict::Accepted, Verdict::Accepted, Verdict::TooManyForPlayer,
+                                     Verdict::TooManyFromAddress, Verdict::Accepted}));
+  // The counts carry across transactions within the minute, and start again in the next.
+  EXPECT_EQ(store->Record({Entry(Player(Id(9), "Fay", {6, 0, 0}), "10.0.0.9")}, limits)[0], Verdict::Accepted);
+  EXPECT_EQ(store->Record({Entry(Player(Id(9), "Fay", {7, 0, 0}), "10.0.0.9")}, limits)[0],
+            Verdict::TooManyForPlayer);
+  EXPECT_EQ(store->Record({Entry(Player(Id(9), "Fay", {8, 0, 0}), "10.0.0.9", 1000060)}, limits)[0],
+            Verdict::Accepted);
+  EXPECT_EQ(store->SubmissionCount(Id(7)), 2);
+  EXPECT_EQ(store->Top(1, 10)[0].score, 11) << "refused submissions keep nothing";
+  store->ForgetRatesBefore(1000000 / 60 + 5);
+  EXPECT_EQ(store->Record({Entry(Player(Id(9), "Fay", {9, 0, 0}), "10.0.0.9", 1000060)}, limits)[0],
+            Verdict::Accepted);
+}
+
+TEST_P(StoreTest, HiddenPlayersLeaveTheListsUntilShown) {
+  auto store = Open();
+  store->Record({Entry(Player(Id(1), "Ann", {5, 0, 0})), Entry(Player(Id(2), "Bob", {9, 0, 0}))}, {});
+  EXPECT_TRUE(store->SetHidden(Id(2), true));
+  EXPECT_EQ(Names(store->Top(1, 10)), (std::vector<std::string>{"Ann"}));
+  EXPECT_TRUE(store->SetHidden(Id(2), false));
+  EXPECT_EQ(Names(store->Top(1, 10)), (std::vector<std::string>{"Bob", "Ann"}));
+  EXPECT_FALSE(store->SetHidden(Id(3), true));
+}
+
+TEST_P(StoreTest, SchemaIsKeptAcrossOpeningsAndANewerOneIsRefused) {
+  Open()->Record({Entry(Player(Id(1), "Ann", {5, 0, 0}))}, {});
+  EXPECT_EQ(Names(Open()->Top(1, 10)), (std::vector<std::string>{"Ann"}));
+  auto db = OpenDatabase(location_);
+  db->Execute("UPDATE schema_version SET version = 99");
+  db.reset();
+  EXPECT_THROW(Open(), StoreError);
+}
+
+TEST_P(StoreTest, RecorderAnswersAfterTheCommitWithFreshTopLists) {
+  std::vector<std::unique_ptr<ScoreStore>> stores;
+  stores.push_back(Open());
+  stores.push_back(Open());
+  Recorder recorder(std::move(stores), {{0, 0}, std::chrono::milliseconds(60000)});
+  EXPECT_TRUE(recorder.Tops()->lists[0].empty());
+  std::vector<std::thread> senders;
+  std::atomic<int> accepted{0};
+  for (int t = 0; t < 8; ++t) {
+    senders.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        const int n = t * 100 + i;
+        if (recorder.Submit(Entry(Player(Id(n), "P" + std::to_string(n), {n + 1, 0, 0}))) == Outcome::Accepted)
+          ++accepted;
+      }
+    });
+  }
+  for (auto& s : senders) s.join();
+  EXPECT_EQ(accepted, 200);
+  // The cache period is a minute: only the commits themselves refreshed the lists.
+  const TopList& easy = recorder.Tops()->lists[0];
+  ASSERT_EQ(easy.size(), 100u);
+  EXPECT_EQ(easy[0].score, 725);
+  EXPECT_EQ(recorder.Submit(Entry(Player(Id(1), "Newly named", {1, 0, 0}))), Outcome::Accepted);
+  recorder.Stop();
+  EXPECT_EQ(recorder.Submit(Entry(Player(Id(2), "Late", {1, 0, 0}))), Outcome::StoreFailed);
+  EXPECT_EQ(Open()->Top(1, 200).size(), 200u);
+}
+
+TEST_P(StoreTest, TwoServersShareOneDatabase) {
+  auto first = Open();
+  auto second = Open();
+  first->Record({Entry(Player(Id(1), "Ann", {5, 0, 0}))}, {1, 0});
+  EXPECT_EQ(second->Record({Entry(Player(Id(2), "Bob", {6, 0, 0}))}, {1, 0})[0], Verdict::TooManyFromAddress)
+      << "the rate counts live in the database";
+  EXPECT_EQ(Names(second->Top(1, 10)), (std::vector<std::string>{"Ann"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
