@@ -8,6 +8,8 @@
 #include <ctime>
 #include <mutex>
 
+#include <sys/socket.h>
+
 #include "server/game_reply.h"
 #include "server/leaderboard.h"
 
@@ -19,6 +21,9 @@ constexpr int STATUS_UNAVAILABLE = 503;
 constexpr const char* TEXT_TYPE = "text/plain; charset=utf-8";
 constexpr const char* HTML_TYPE = "text/html; charset=utf-8";
 constexpr const char* JSON_TYPE = "application/json";
+// The library listens with a backlog of 5: connections arriving together
+// (a crowd of players, a load balancer's pool) would wait for SYN retries.
+constexpr int LISTEN_BACKLOG = 1024;
 
 // ---- The request log --------------------------------------------------------------------------
 // What a handler wants the log line to say; the logger runs on the same thread.
@@ -46,10 +51,14 @@ void LogRequest(const httplib::Request& req, const httplib::Response& res) {
 // ---- Connections ------------------------------------------------------------------------------
 // A fixed set of threads serves connections, one each (a kept-alive
 // connection keeps its thread). A few more connections may wait; past that,
-// one thread answers each further request with 503 and closes its connection.
+// a small separate set of threads answers each further request with 503 and
+// closes its connection. A client that sends nothing holds such a thread for
+// the time-out, like any other.
+constexpr int REFUSING_THREADS = 4;
 class ConnectionPool : public httplib::TaskQueue {
  public:
-  explicit ConnectionPool(int workers) : pool_(static_cast<std::size_t>(workers)), refusals_(1), workers_(workers) {}
+  explicit ConnectionPool(int workers)
+      : pool_(static_cast<std::size_t>(workers)), refusals_(REFUSING_THREADS), workers_(workers) {}
 
   void enqueue(std::function<void()> fn) override {
     if (pending_.fetch_add(1) >= workers_ + WAITING_CONNECTIONS_MAX) {
@@ -114,6 +123,10 @@ int QueryNumber(const std::string& text, int low, int high, int fallback) {
 ScoreService::ScoreService(Recorder& recorder, const ReportDecoder& decoder, const ServerSettings& settings)
     : server_(std::make_unique<httplib::Server>()), recorder_(recorder), decoder_(decoder), settings_(settings) {
   const int workers = settings_.maxConnections;
+  server_->set_socket_options([this](int fd) {
+    httplib::default_socket_options(fd);
+    listenFd_ = fd;
+  });
   server_->new_task_queue = [workers] { return new ConnectionPool(workers); };
   server_->set_read_timeout(settings_.timeoutSeconds, 0);
   server_->set_write_timeout(settings_.timeoutSeconds, 0);
@@ -130,7 +143,12 @@ int ScoreService::Bind(std::string& error) {
                                              : (server_->bind_to_port(settings_.listenHost, settings_.listenPort)
                                                     ? settings_.listenPort
                                                     : -1);
-  if (port < 0) error = "cannot listen on " + settings_.listenHost + ":" + std::to_string(settings_.listenPort);
+  if (port < 0) {
+    error = "cannot listen on " + settings_.listenHost + ":" + std::to_string(settings_.listenPort);
+    return -1;
+  }
+  // Listening again on a listening socket only changes its backlog.
+  if (listenFd_ >= 0) ::listen(listenFd_, LISTEN_BACKLOG);
   return port;
 }
 

@@ -39,4 +39,5 @@ class ScoreService {
   Recorder& recorder_;
   const ReportDecoder& decoder_;
   ServerSettings settings_;
+  int listenFd_ = -1;
 };

@@ -20,6 +20,7 @@ table { width: 100%; border-collapse: collapse; }
 th, td { padding: 0.3rem 0.4rem; text-align: left; border-bottom: 1px solid #333; }
 td.rank, td.score, th.score { text-align: right; }
 td.name { word-break: break-all; }
+td.date { white-space: nowrap; }
 p.empty { color: #999; }
 </style>
 </head>
@@ -38,7 +39,7 @@ void AddTable(std::string& page, int difficulty, const TopList& list) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     const TopEntry& e = list[i];
     page += "<tr><td class=\"rank\">" + std::to_string(i + 1) + "</td><td class=\"name\">" + HtmlEscape(e.name) +
-            "</td><td class=\"score\">" + std::to_string(e.score) + "</td><td>" + DateText(e.achieved) +
+            "</td><td class=\"score\">" + std::to_string(e.score) + "</td><td class=\"date\">" + DateText(e.achieved) +
             "</td></tr>\n";
   }
   page += "</table>\n</section>\n";

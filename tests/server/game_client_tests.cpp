@@ -6,6 +6,7 @@
 
 #include "tests/game/game_support.h"
 #include "tests/server/server_process.h"
+#include "scores/wire.h"
 #include "tests/support/score_reference.h"
 
 namespace {
@@ -15,6 +16,7 @@ class GameClientTest : public GameTest {
   void SetUp() override {
     GameTest::SetUp();
     dir_ = servertest::MakeTempDir();
+    zo_kesh_SetGameNumber(LANTERN_GAME_NUMBER);
     zo_kesh_SetKeyword(zo_kesh_ScrambleKeyword());
     zo_kesh_KESH_AllowName = 1;
     zo_kesh_KESH_GameVersion = 1;
@@ -57,7 +59,7 @@ TEST_F(GameClientTest, TheGameReadsEveryReplyTheServerSends) {
 
   SetPlayer(score_reference::NAME, 90503042, 1200, 55);
   SendAndWait();
-  EXPECT_EQ(game->m_request->m_status, 200);
+  ASSERT_EQ(game->m_request->m_status, 200) << server.Log();
   EXPECT_EQ(zo_kesh_KESH_OnlineBoard, 1);
   EXPECT_EQ(zo_kesh_KESH_OnName[20].ToUtf8(), "Lou (Brave}");
   EXPECT_EQ(zo_kesh_KESH_OnScore[20], 1200);

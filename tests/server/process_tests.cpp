@@ -14,6 +14,7 @@
 #include <set>
 
 #include "server/score_store.h"
+#include "server/settings.h"
 #include "tests/server/server_process.h"
 #include "tests/support/score_reference.h"
 
