@@ -18,8 +18,9 @@ ll_install_missing() {
 }
 
 LL_BUILD_PACKAGES=(cmake make g++ pkg-config libglfw3-dev libgl-dev libx11-dev libopenal-dev
-  libstb-dev libvorbis-dev fonts-dejavu-core fonts-dejavu-extra)
+  libstb-dev libvorbis-dev fonts-dejavu-core fonts-dejavu-extra
+  libcpp-httplib-dev libsqlite3-dev libpq-dev)
 LL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
-  imagemagick sox desktop-file-utils appstream dpkg-dev)
+  imagemagick sox desktop-file-utils appstream dpkg-dev postgresql chromium)
 
 ll_jobs() { nproc 2>/dev/null || echo 2; }
