@@ -24,6 +24,9 @@ constexpr const char* JSON_TYPE = "application/json";
 // The library listens with a backlog of 5: connections arriving together
 // (a crowd of players, a load balancer's pool) would wait for SYN retries.
 constexpr int LISTEN_BACKLOG = 1024;
+// Requests one kept-alive connection may make before the server closes it
+// (the library's default of 5 makes busy clients reconnect all the time).
+constexpr int KEEP_ALIVE_REQUESTS = 100;
 
 // ---- The request log --------------------------------------------------------------------------
 // What a handler wants the log line to say; the logger runs on the same thread.
@@ -131,6 +134,7 @@ ScoreService::ScoreService(Recorder& recorder, const ReportDecoder& decoder, con
   server_->set_read_timeout(settings_.timeoutSeconds, 0);
   server_->set_write_timeout(settings_.timeoutSeconds, 0);
   server_->set_keep_alive_timeout(settings_.timeoutSeconds);
+  server_->set_keep_alive_max_count(KEEP_ALIVE_REQUESTS);
   server_->set_payload_max_length(0);  // no route takes a body
   server_->set_logger(LogRequest);
   AddRoutes();

@@ -61,8 +61,7 @@ bool GameSession::start() {
         dup2(out, 1);
         dup2(out, 2);
         setenv("ALSOFT_DRIVERS", "null", 1);
-        // The score server is never reachable from a test: a port nobody serves.
-        setenv("LANTERN_SCORE_SERVER", "http://127.0.0.1:9", 1);
+        setenv("LANTERN_SCORE_SERVER", scoreServer_.c_str(), 1);
         execl(LL_GAME_EXE, LL_GAME_EXE, (char*)nullptr);
         _exit(127);
     }

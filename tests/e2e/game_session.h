@@ -12,6 +12,8 @@ public:
     explicit GameSession(const std::string& profile = "");
     ~GameSession();
 
+    // The score server the game reports to; by default a port nobody serves.
+    void setScoreServer(const std::string& address) { scoreServer_ = address; }
     bool start();                                  // spawns the game
     bool waitForWindow(int timeoutSeconds = 20);   // finds its window by title
     std::string windowId() const { return window_; }
@@ -38,6 +40,7 @@ private:
     pid_t pid_ = -1;
     int status_ = -1;
     std::string hangReport_;
+    std::string scoreServer_ = "http://127.0.0.1:9";
 };
 
 // Runs a shell command and returns what it printed on standard output.

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "server/score_store.h"
-#include "tests/server/server_process.h"
+#include "tests/support/score_server.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ TEST(Leaderboard, BrowserShowsNamesAsTextAndRunsNoMarkupFromThem) {
                   entry("00000000000000003", "<script>document.title='owned'</script>", 700)},
                  {});
   }
-  servertest::ServerProcess server({"--database", db});
+  servertest::ServerProcess server(LL_SCORES_EXE, {"--database", db});
+  ASSERT_GT(server.port(), 0) << server.Log();
   const std::string dom = Chromium(dir + "/profile", "--dump-dom " + server.base() + "/");
   ASSERT_NE(dom.find("</html>"), std::string::npos) << dom;
   EXPECT_NE(dom.find(std::string("<title>") + TITLE + "</title>"), std::string::npos) << "no script ran";

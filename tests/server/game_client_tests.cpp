@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "tests/game/game_support.h"
-#include "tests/server/server_process.h"
+#include "tests/support/score_server.h"
 #include "scores/wire.h"
 #include "tests/support/score_reference.h"
 
@@ -54,7 +54,8 @@ class GameClientTest : public GameTest {
 };
 
 TEST_F(GameClientTest, TheGameReadsEveryReplyTheServerSends) {
-  servertest::ServerProcess server({"--database", dir_ + "/scores.db"});
+  servertest::ServerProcess server(LL_SCORES_EXE, {"--database", dir_ + "/scores.db"});
+  ASSERT_GT(server.port(), 0) << server.Log();
   zo_game_ScoreServer = String(server.base().c_str());
 
   SetPlayer(score_reference::NAME, 90503042, 1200, 55);

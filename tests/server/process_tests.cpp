@@ -15,7 +15,7 @@
 
 #include "server/score_store.h"
 #include "server/settings.h"
-#include "tests/server/server_process.h"
+#include "tests/support/score_server.h"
 #include "tests/support/score_reference.h"
 
 namespace {
@@ -61,7 +61,8 @@ class ProcessTest : public ::testing::Test {
 };
 
 TEST_F(ProcessTest, ReferenceReportIsAnsweredOverBothHttpVersionsAndLoggedWithoutTheKey) {
-  ServerProcess server({"--database", Db()});
+  ServerProcess server(LL_SCORES_EXE, {"--database", Db()});
+  ASSERT_GT(server.port(), 0) << server.Log();
   for (bool http10 : {true, false}) {
     std::string body;
     EXPECT_EQ(HttpGet(server.port(), ScoresTarget(score_reference::ESCAPED), &body, http10), 200);
@@ -80,7 +81,8 @@ TEST_F(ProcessTest, ReferenceReportIsAnsweredOverBothHttpVersionsAndLoggedWithou
 }
 
 TEST_F(ProcessTest, RefusalsGetAStatusAndAOneLineReason) {
-  ServerProcess server({"--database", Db(), "--per-player", "1", "--max-score", "100,100,100"});
+  ServerProcess server(LL_SCORES_EXE, {"--database", Db(), "--per-player", "1", "--max-score", "100,100,100"});
+  ASSERT_GT(server.port(), 0) << server.Log();
   const std::string good = GameReport(Id(5), "Kim", 50, 0, 0);
   struct Case {
     std::string target;
@@ -106,7 +108,8 @@ TEST_F(ProcessTest, RefusalsGetAStatusAndAOneLineReason) {
 }
 
 TEST_F(ProcessTest, LimitsAgainstAbuse) {
-  ServerProcess server({"--database", Db(), "--timeout", "1", "--max-connections", "1"});
+  ServerProcess server(LL_SCORES_EXE, {"--database", Db(), "--timeout", "1", "--max-connections", "1"});
+  ASSERT_GT(server.port(), 0) << server.Log();
   // A request line beyond the library's cap is refused.
   EXPECT_GE(HttpGet(server.port(), "/?" + std::string(20000, 'a')), 400);
 
@@ -128,7 +131,8 @@ TEST_F(ProcessTest, LimitsAgainstAbuse) {
 }
 
 TEST_F(ProcessTest, HideCommandTakesAPlayerOffTheListsAndShowBringsThemBack) {
-  ServerProcess server({"--database", Db(), "--cache-ms", "50"});
+  ServerProcess server(LL_SCORES_EXE, {"--database", Db(), "--cache-ms", "50"});
+  ASSERT_GT(server.port(), 0) << server.Log();
   ASSERT_EQ(HttpGet(server.port(), ScoresTarget(GameReport(Id(7), "Hidden", 70, 0, 0))), 200);
   ASSERT_EQ(HttpGet(server.port(), ScoresTarget(GameReport(Id(8), "Shown", 60, 0, 0))), 200);
   auto listed = [&](const std::string& name) {
@@ -155,8 +159,9 @@ TEST_F(ProcessTest, HideCommandTakesAPlayerOffTheListsAndShowBringsThemBack) {
 
 // Every submission the server acknowledged is in the database after kill -9.
 void AcknowledgedSurviveKill(const std::string& database) {
-  auto server = std::make_unique<ServerProcess>(std::vector<std::string>{"--database", database, "--per-address", "0"});
+  auto server = std::make_unique<ServerProcess>(LL_SCORES_EXE, std::vector<std::string>{"--database", database, "--per-address", "0"});
   const int port = server->port();
+  ASSERT_GT(port, 0) << server->Log();
   std::mutex mutex;
   std::set<std::string> acknowledged;
   std::atomic<bool> stop{false};
@@ -194,7 +199,7 @@ void AcknowledgedSurviveKill(const std::string& database) {
 TEST_F(ProcessTest, AcknowledgedSubmissionsSurviveKill9OnSqlite) { AcknowledgedSurviveKill(Db()); }
 
 TEST_F(ProcessTest, AcknowledgedSubmissionsSurviveKill9OnPostgres) {
-  ASSERT_TRUE(servertest::SharedCluster().ok());
+  ASSERT_TRUE(servertest::SharedCluster().ok()) << servertest::SharedCluster().error();
   AcknowledgedSurviveKill(servertest::SharedCluster().NewDatabase());
 }
 

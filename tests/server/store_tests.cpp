@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "server/recorder.h"
-#include "tests/server/server_process.h"
+#include "tests/support/score_server.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ class StoreTest : public ::testing::TestWithParam<const char*> {
       dir_ = servertest::MakeTempDir();
       location_ = dir_ + "/scores.db";
     } else {
-      ASSERT_TRUE(SharedCluster().ok());
+      ASSERT_TRUE(SharedCluster().ok()) << SharedCluster().error();
       location_ = SharedCluster().NewDatabase();
     }
   }

@@ -1,8 +1,7 @@
-#include "tests/server/server_process.h"
+#include "tests/support/score_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -49,16 +48,15 @@ std::string GameReport(const std::string& userId, const std::string& name, long 
 
 // ---- ServerProcess ------------------------------------------------------------------------------
 
-ServerProcess::ServerProcess(std::vector<std::string> args, std::vector<std::string> env) {
+ServerProcess::ServerProcess(const std::string& exe, std::vector<std::string> args) {
   int pipeFds[2];
-  if (pipe(pipeFds) != 0) ADD_FAILURE() << "pipe";
-  args.insert(args.begin(), {LL_SCORES_EXE, "--listen", "127.0.0.1:0"});
+  if (pipe(pipeFds) != 0) return;
+  args.insert(args.begin(), {exe, "--listen", "127.0.0.1:0"});
   pid_ = fork();
   if (pid_ == 0) {
     dup2(pipeFds[1], STDERR_FILENO);
     close(pipeFds[0]);
     close(pipeFds[1]);
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -75,10 +73,7 @@ ServerProcess::ServerProcess(std::vector<std::string> args, std::vector<std::str
       log_.append(buf, static_cast<std::size_t>(n));
     }
   });
-  if (!WaitForLog("listening on http://")) {
-    ADD_FAILURE() << "lantern-scores did not start: " << Log();
-    return;
-  }
+  if (!WaitForLog("listening on http://")) return;
   std::smatch m;
   const std::string log = Log();
   if (std::regex_search(log, m, std::regex(R"(listening on http://127\.0\.0\.1:(\d+))"))) port_ = std::stoi(m[1]);
@@ -167,17 +162,20 @@ PostgresCluster::PostgresCluster() : bin_(POSTGRES_BIN), port_(POSTGRES_PORT) {
   dir_ = MakeTempDir();
   if (geteuid() == 0) {
     const std::string chown = "chown postgres:postgres " + dir_;
-    if (std::system(chown.c_str()) != 0) return;
+    if (std::system(chown.c_str()) != 0) {
+      error_ = "cannot give " + dir_ + " to the postgres user";
+      return;
+    }
   }
   std::string error = Run("initdb -D " + dir_ + "/data -A trust -U test -E UTF8 --no-sync");
   if (!error.empty()) {
-    ADD_FAILURE() << "initdb: " << error;
+    error_ = "initdb: " + error;
     return;
   }
   error = Run("pg_ctl -D " + dir_ + "/data -o \"-k " + dir_ + " -c listen_addresses='' -p " +
               std::to_string(port_) + "\" -l " + dir_ + "/log -w start");
   if (!error.empty()) {
-    ADD_FAILURE() << "pg_ctl start: " << error;
+    error_ = "pg_ctl start: " + error;
     return;
   }
   ok_ = true;

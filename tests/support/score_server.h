@@ -1,5 +1,6 @@
-// Test support: a real lantern-scores process on an ephemeral loopback port,
-// with its standard error collected, and a throw-away PostgreSQL cluster.
+// Support for tests and benchmarks of the score server: a real lantern-scores
+// process on an ephemeral loopback port with its standard error collected, a
+// throw-away PostgreSQL cluster, and reports made as the game makes them.
 #pragma once
 
 #include <sys/types.h>
@@ -12,13 +13,14 @@
 
 namespace servertest {
 
-// lantern-scores --listen 127.0.0.1:0 plus `args`; the constructor returns once
-// the first log line named the bound port (the test fails otherwise).
+// `exe` --listen 127.0.0.1:0 plus `args`; the constructor returns once the
+// first log line named the bound port, or after a deadline with port() -1.
 class ServerProcess {
  public:
-  explicit ServerProcess(std::vector<std::string> args, std::vector<std::string> env = {});
+  ServerProcess(const std::string& exe, std::vector<std::string> args);
   ~ServerProcess();
 
+  pid_t pid() const { return pid_; }
   int port() const { return port_; }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
   // Everything written to standard error so far.
@@ -48,6 +50,7 @@ class PostgresCluster {
   PostgresCluster();
   ~PostgresCluster();
   bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
   // A new empty database; returns its postgresql:// location.
   std::string NewDatabase();
 
@@ -58,6 +61,7 @@ class PostgresCluster {
   int port_ = 0;
   int databases_ = 0;
   bool ok_ = false;
+  std::string error_;
 };
 
 // The cluster shared by a test program, started on first use.
