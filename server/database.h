@@ -43,6 +43,19 @@ class Database {
   virtual void Prepare(int id, const std::string& sql) = 0;
   // Runs a prepared statement and returns its rows.
   virtual std::vector<SqlRow> Run(int id, const std::vector<SqlValue>& params) = 0;
+
+  // Runs several prepared statements in order and returns each one's rows.
+  // PostgreSQL sends them all before reading any answer (one round trip);
+  // SQLite runs them one by one.
+  struct Call {
+    int id;
+    std::vector<SqlValue> params;
+  };
+  virtual std::vector<std::vector<SqlRow>> RunAll(const std::vector<Call>& calls) {
+    std::vector<std::vector<SqlRow>> results;
+    for (const Call& c : calls) results.push_back(Run(c.id, c.params));
+    return results;
+  }
 };
 
 constexpr const char* POSTGRES_PREFIX = "postgresql://";

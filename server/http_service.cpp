@@ -135,6 +135,8 @@ ScoreService::ScoreService(Recorder& recorder, const ReportDecoder& decoder, con
   server_->set_write_timeout(settings_.timeoutSeconds, 0);
   server_->set_keep_alive_timeout(settings_.timeoutSeconds);
   server_->set_keep_alive_max_count(KEEP_ALIVE_REQUESTS);
+  // A reply goes out as soon as it is written, not after the client's delayed ACK.
+  server_->set_tcp_nodelay(true);
   server_->set_payload_max_length(0);  // no route takes a body
   server_->set_logger(LogRequest);
   AddRoutes();
@@ -160,6 +162,18 @@ void ScoreService::Serve() { server_->listen_after_bind(); }
 
 void ScoreService::Stop() { server_->stop(); }
 
+std::shared_ptr<ScoreService::Rendered> ScoreService::Current() {
+  const std::shared_ptr<const TopLists> tops = recorder_.Tops();
+  std::lock_guard<std::mutex> lock(renderedMutex_);
+  if (!rendered_ || rendered_->tops != tops) {
+    auto fresh = std::make_shared<Rendered>();
+    fresh->tops = tops;
+    fresh->reply = GameReply(*tops);
+    rendered_ = std::move(fresh);
+  }
+  return rendered_;
+}
+
 void ScoreService::AddRoutes() {
   server_->set_pre_routing_handler([](const httplib::Request&, httplib::Response& res) {
     requestStart = std::chrono::steady_clock::now();
@@ -182,7 +196,7 @@ void ScoreService::AddRoutes() {
     switch (recorder_.Submit(std::move(entry))) {
       case Outcome::Accepted:
         requestNote = "accepted " + who;
-        return Answer(res, 200, GameReply(*recorder_.Tops()), TEXT_TYPE);
+        return Answer(res, 200, Current()->reply, TEXT_TYPE);
       case Outcome::TooManyFromAddress:
         requestNote = "refused: too many submissions from this address, " + who;
         return Answer(res, STATUS_TOO_MANY, "too many submissions from this address\n", TEXT_TYPE);
@@ -196,7 +210,9 @@ void ScoreService::AddRoutes() {
   });
 
   server_->Get("/", [this](const httplib::Request&, httplib::Response& res) {
-    Answer(res, 200, LeaderboardPage(*recorder_.Tops()), HTML_TYPE);
+    const std::shared_ptr<Rendered> current = Current();
+    std::call_once(current->pageMade, [&] { current->page = LeaderboardPage(*current->tops); });
+    Answer(res, 200, current->page, HTML_TYPE);
   });
 
   server_->Get("/api/top", [this](const httplib::Request& req, httplib::Response& res) {
@@ -207,6 +223,14 @@ void ScoreService::AddRoutes() {
       return Answer(res, STATUS_BAD_REQUEST,
                     "{\"error\":\"difficulty must be 1 to 3 and limit 1 to 100\"}", JSON_TYPE);
     }
-    Answer(res, 200, TopListJson(*recorder_.Tops(), difficulty, limit), JSON_TYPE);
+    const std::shared_ptr<Rendered> current = Current();
+    std::call_once(current->listsMade, [&] {
+      for (int d = 1; d <= SCORE_DIFFICULTIES; ++d)
+        current->lists[static_cast<std::size_t>(d - 1)] = TopListJson(*current->tops, d, TOP_LIST_SIZE);
+    });
+    Answer(res, 200,
+           limit == TOP_LIST_SIZE ? current->lists[static_cast<std::size_t>(difficulty - 1)]
+                                  : TopListJson(*current->tops, difficulty, limit),
+           JSON_TYPE);
   });
 }

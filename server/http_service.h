@@ -10,7 +10,9 @@
 // body that does not start with "OnlineScores".
 #pragma once
 
+#include <array>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "server/recorder.h"
@@ -34,7 +36,21 @@ class ScoreService {
   void Stop();
 
  private:
+  // The texts made from one snapshot of the top lists: the game's reply at
+  // once (every accepted report needs it), the page and the full-length JSON
+  // lists when first asked for. Each is made once per snapshot.
+  struct Rendered {
+    std::shared_ptr<const TopLists> tops;
+    std::string reply;
+    std::once_flag pageMade, listsMade;
+    std::string page;
+    std::array<std::string, SCORE_DIFFICULTIES> lists;
+  };
+  std::shared_ptr<Rendered> Current();
   void AddRoutes();
+
+  std::mutex renderedMutex_;
+  std::shared_ptr<Rendered> rendered_;
   std::unique_ptr<httplib::Server> server_;
   Recorder& recorder_;
   const ReportDecoder& decoder_;

@@ -45,27 +45,79 @@ class PostgresDatabase : public Database {
   }
 
   std::vector<SqlRow> Run(int id, const std::vector<SqlValue>& params) override {
-    std::vector<std::string> texts;
-    texts.reserve(params.size());
-    for (const SqlValue& v : params)
-      texts.push_back(std::holds_alternative<int64_t>(v) ? std::to_string(std::get<int64_t>(v)) : std::get<std::string>(v));
-    std::vector<const char*> values;
-    for (const std::string& t : texts) values.push_back(t.c_str());
-    PGresult* result = PQexecPrepared(conn_, Name(id).c_str(), static_cast<int>(values.size()), values.data(),
-                                      nullptr, nullptr, 0);
-    std::vector<SqlRow> rows;
-    const int count = PQntuples(result);
-    for (int r = 0; r < count && PQresultStatus(result) == PGRES_TUPLES_OK; ++r) {
-      SqlRow row;
-      for (int c = 0; c < PQnfields(result); ++c) row.emplace_back(PQgetvalue(result, r, c));
-      rows.push_back(std::move(row));
-    }
+    const Texts texts(params);
+    PGresult* result = PQexecPrepared(conn_, Name(id).c_str(), texts.count(), texts.values(), nullptr, nullptr, 0);
+    std::vector<SqlRow> rows = Rows(result);
     Check(result);
     return rows;
   }
 
+  // Pipeline mode: every statement is sent, then every answer read. After a
+  // failure the server skips the rest up to the sync point; all answers are
+  // still read so the connection stays usable, then the first error is thrown.
+  std::vector<std::vector<SqlRow>> RunAll(const std::vector<Call>& calls) override {
+    if (calls.empty()) return {};
+    Reconnect();
+    if (!PQenterPipelineMode(conn_)) return Database::RunAll(calls);
+    for (const Call& c : calls) {
+      const Texts texts(c.params);
+      PQsendQueryPrepared(conn_, Name(c.id).c_str(), texts.count(), texts.values(), nullptr, nullptr, 0);
+    }
+    PQpipelineSync(conn_);
+    std::vector<std::vector<SqlRow>> results;
+    std::string error;
+    bool retry = false;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      PGresult* result = PQgetResult(conn_);
+      results.push_back(Rows(result));
+      try {
+        Check(result);
+      } catch (const StoreError& e) {
+        if (error.empty()) error = e.what(), retry = e.retry;
+      }
+      while ((result = PQgetResult(conn_)) != nullptr) PQclear(result);  // the end of this statement
+    }
+    PGresult* sync;
+    while ((sync = PQgetResult(conn_)) != nullptr) {
+      const bool done = PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+      PQclear(sync);
+      if (done) break;
+    }
+    PQexitPipelineMode(conn_);
+    if (!error.empty()) throw StoreError(error, retry);
+    return results;
+  }
+
  private:
   static std::string Name(int id) { return "s" + std::to_string(id); }
+
+  // Parameters as the text values libpq sends.
+  class Texts {
+   public:
+    explicit Texts(const std::vector<SqlValue>& params) {
+      for (const SqlValue& v : params)
+        texts_.push_back(std::holds_alternative<int64_t>(v) ? std::to_string(std::get<int64_t>(v))
+                                                             : std::get<std::string>(v));
+      for (const std::string& t : texts_) values_.push_back(t.c_str());
+    }
+    int count() const { return static_cast<int>(values_.size()); }
+    const char* const* values() const { return values_.data(); }
+
+   private:
+    std::vector<std::string> texts_;
+    std::vector<const char*> values_;
+  };
+
+  static std::vector<SqlRow> Rows(PGresult* result) {
+    std::vector<SqlRow> rows;
+    if (PQresultStatus(result) != PGRES_TUPLES_OK) return rows;
+    for (int r = 0; r < PQntuples(result); ++r) {
+      SqlRow row;
+      for (int c = 0; c < PQnfields(result); ++c) row.emplace_back(PQgetvalue(result, r, c));
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  }
   static std::string Trimmed(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
     return s;

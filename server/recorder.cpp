@@ -1,5 +1,6 @@
 #include "server/recorder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -15,13 +16,6 @@ Outcome FromVerdict(Verdict v) {
     case Verdict::TooManyForPlayer: return Outcome::TooManyForPlayer;
   }
   return Outcome::StoreFailed;
-}
-
-bool ListHolds(const TopList& list, const std::string& playerId) {
-  for (const TopEntry& e : list) {
-    if (e.playerId == playerId) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -96,9 +90,13 @@ void Recorder::Run(Writer& w, bool keepsCacheFresh) {
       }
     }
     std::vector<Outcome> outcomes;
-    if (!batch.empty()) outcomes = RecordBatch(w, batch);
+    std::vector<bool> hidden;
+    if (!batch.empty()) {
+      outcomes = RecordBatch(w, batch, hidden);
+      Merge(batch, outcomes, hidden);
+    }
     const bool stale = std::chrono::steady_clock::now() - Tops()->read >= settings_.cacheTime;
-    if ((keepsCacheFresh && stale) || MayChangeTops(batch, outcomes)) Refresh(*w.store);
+    if (keepsCacheFresh && stale) Refresh(*w.store);
     if (keepsCacheFresh) ForgetOldRates(w);
     for (std::size_t i = 0; i < batch.size(); ++i) batch[i]->done.set_value(outcomes[i]);
     if (last) {
@@ -113,14 +111,14 @@ void Recorder::Run(Writer& w, bool keepsCacheFresh) {
   }
 }
 
-std::vector<Outcome> Recorder::RecordBatch(Writer& w, const std::vector<Pending*>& batch) {
+std::vector<Outcome> Recorder::RecordBatch(Writer& w, const std::vector<Pending*>& batch, std::vector<bool>& hidden) {
   std::vector<ScoreEntry> entries;
   entries.reserve(batch.size());
   for (Pending* p : batch) entries.push_back(p->entry);
   for (int attempt = 1;; ++attempt) {
     try {
       std::vector<Outcome> outcomes;
-      for (Verdict v : w.store->Record(entries, settings_.limits)) outcomes.push_back(FromVerdict(v));
+      for (Verdict v : w.store->Record(entries, settings_.limits, &hidden)) outcomes.push_back(FromVerdict(v));
       return outcomes;
     } catch (const StoreError& e) {
       if (e.retry && attempt < RETRIES) continue;
@@ -130,21 +128,34 @@ std::vector<Outcome> Recorder::RecordBatch(Writer& w, const std::vector<Pending*
   }
 }
 
-// True when an accepted submission could enter a list, or comes from a
-// player already on one (whose name may have changed).
-bool Recorder::MayChangeTops(const std::vector<Pending*>& batch, const std::vector<Outcome>& outcomes) const {
-  const std::shared_ptr<const TopLists> tops = Tops();
+// The database's rule applied to the snapshot: a better score replaces a
+// worse one, an equal score ranks below the earlier one, the name is the
+// latest, and a hidden player leaves the lists. A list cut at TOP_LIST_SIZE
+// may come out shorter until the next reading fills it again.
+void Recorder::Merge(const std::vector<Pending*>& batch, const std::vector<Outcome>& outcomes,
+                     const std::vector<bool>& hidden) {
+  std::lock_guard<std::mutex> lock(topsMutex_);
+  auto merged = std::make_shared<TopLists>(*tops_);
   for (std::size_t i = 0; i < batch.size(); ++i) {
     if (outcomes[i] != Outcome::Accepted) continue;
-    const Submission& s = batch[i]->entry.submission;
+    const ScoreEntry& e = batch[i]->entry;
     for (int d = 0; d < SCORE_DIFFICULTIES; ++d) {
-      const TopList& list = tops->lists[static_cast<std::size_t>(d)];
-      const int64_t score = s.best[static_cast<std::size_t>(d)].score;
-      if (ListHolds(list, s.userId)) return true;
-      if (score > 0 && (list.size() < TOP_LIST_SIZE || score > list.back().score)) return true;
+      TopList& list = merged->lists[static_cast<std::size_t>(d)];
+      const BestScore& best = e.submission.best[static_cast<std::size_t>(d)];
+      auto held = std::find_if(list.begin(), list.end(), [&](const TopEntry& t) { return t.playerId == e.submission.userId; });
+      if (held != list.end()) {
+        held->name = e.submission.name;
+        if (!hidden[i] && held->score >= best.score) continue;
+        list.erase(held);
+      }
+      if (hidden[i] || best.score <= 0) continue;
+      auto at = std::find_if(list.begin(), list.end(), [&](const TopEntry& t) { return t.score < best.score; });
+      if (at == list.end() && list.size() >= TOP_LIST_SIZE) continue;
+      list.insert(at, {e.submission.userId, e.submission.name, best.score, best.awards, e.received});
+      if (list.size() > TOP_LIST_SIZE) list.pop_back();
     }
   }
-  return false;
+  tops_ = std::move(merged);
 }
 
 void Recorder::Refresh(ScoreStore& store) {

@@ -3,11 +3,13 @@
 // Request threads hand submissions to writer threads, each with its own
 // database connection. A writer takes whatever has queued up, records it in
 // one transaction (group commit: one disk sync for many submissions) and
-// answers each request only after the commit. After a commit that may change
-// a top list, and at least once per cache period, the writer reads the top
-// lists again; requests read them from that snapshot and never touch the
-// database. The cache is the only state a server keeps, so several servers
-// can share one PostgreSQL database.
+// answers each request only after the commit. Requests read the top lists
+// from a snapshot and never touch the database: after each commit the writer
+// merges what it recorded into the snapshot, so a reply always shows the
+// submission it answers, and once per cache period the lists are read from
+// the database again, which brings in what other servers recorded. The cache
+// is the only state a server keeps, so several servers can share one
+// PostgreSQL database.
 #pragma once
 
 #include <array>
@@ -66,8 +68,9 @@ class Recorder {
   };
 
   void Run(Writer& w, bool keepsCacheFresh);
-  std::vector<Outcome> RecordBatch(Writer& w, const std::vector<Pending*>& batch);
-  bool MayChangeTops(const std::vector<Pending*>& batch, const std::vector<Outcome>& outcomes) const;
+  std::vector<Outcome> RecordBatch(Writer& w, const std::vector<Pending*>& batch, std::vector<bool>& hidden);
+  void Merge(const std::vector<Pending*>& batch, const std::vector<Outcome>& outcomes,
+             const std::vector<bool>& hidden);
   void Refresh(ScoreStore& store);
   void ForgetOldRates(Writer& w);
 

@@ -55,7 +55,7 @@ const std::map<int, const char*> QUERIES = {
      " VALUES ($1, $2, $3, $4, $5, $6) RETURNING seq"},
     {KEEP_PLAYER,
      "INSERT INTO players (id, name, hidden, updated) VALUES ($1, $2, 0, $3)"
-     " ON CONFLICT (id) DO UPDATE SET name = excluded.name, updated = excluded.updated"},
+     " ON CONFLICT (id) DO UPDATE SET name = excluded.name, updated = excluded.updated RETURNING hidden"},
     // A better score replaces a worse one; an equal or worse one changes nothing.
     {KEEP_BEST,
      "INSERT INTO bests (player_id, difficulty, score, awards, achieved, seq) VALUES ($1, $2, $3, $4, $5, $6)"
@@ -126,11 +126,13 @@ void ScoreStore::PrepareStatements() {
   }
 }
 
-std::vector<Verdict> ScoreStore::Record(const std::vector<ScoreEntry>& entries, const RateLimits& limits) {
+std::vector<Verdict> ScoreStore::Record(const std::vector<ScoreEntry>& entries, const RateLimits& limits,
+                                        std::vector<bool>* hidden) {
   std::vector<Verdict> verdicts;
   InTransaction(*db_, [&] {
     verdicts = Count(entries, limits);
-    Keep(entries, verdicts);
+    std::vector<bool> h = Keep(entries, verdicts);
+    if (hidden) *hidden = std::move(h);
   });
   return verdicts;
 }
@@ -161,47 +163,60 @@ std::vector<Verdict> ScoreStore::Count(const std::vector<ScoreEntry>& entries, c
       c.over = Verdict::TooManyForPlayer;
     }
   }
+  std::vector<Database::Call> calls;
   for (const auto& [key, counted] : rows) {
     const int64_t added = static_cast<int64_t>(counted.entries.size());
-    const std::vector<SqlRow> total =
-        db_->Run(RATE_COUNT, {std::get<0>(key), std::get<1>(key), std::get<2>(key), added});
-    const int64_t before = std::stoll(total.at(0).at(0)) - added;
-    for (std::size_t k = 0; k < counted.entries.size(); ++k) {
-      Verdict& v = verdicts[counted.entries[k]];
-      if (before + static_cast<int64_t>(k) + 1 > counted.limit && v == Verdict::Accepted) v = counted.over;
+    calls.push_back({RATE_COUNT, {std::get<0>(key), std::get<1>(key), std::get<2>(key), added}});
+  }
+  const std::vector<std::vector<SqlRow>> totals = db_->RunAll(calls);
+  std::size_t k = 0;
+  for (const auto& [key, counted] : rows) {
+    const int64_t added = static_cast<int64_t>(counted.entries.size());
+    const int64_t before = std::stoll(totals.at(k++).at(0).at(0)) - added;
+    for (std::size_t n = 0; n < counted.entries.size(); ++n) {
+      Verdict& v = verdicts[counted.entries[n]];
+      if (before + static_cast<int64_t>(n) + 1 > counted.limit && v == Verdict::Accepted) v = counted.over;
     }
   }
   return verdicts;
 }
 
 // Logs the accepted entries, then keeps names and better scores in player order.
-void ScoreStore::Keep(const std::vector<ScoreEntry>& entries, const std::vector<Verdict>& verdicts) {
+std::vector<bool> ScoreStore::Keep(const std::vector<ScoreEntry>& entries, const std::vector<Verdict>& verdicts) {
+  std::vector<bool> hidden(entries.size(), false);
   std::vector<std::size_t> accepted;
-  std::vector<int64_t> seq(entries.size(), 0);
+  std::vector<Database::Call> logs;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (verdicts[i] != Verdict::Accepted) continue;
     const ScoreEntry& e = entries[i];
-    const std::vector<SqlRow> logged =
-        db_->Run(LOG_SUBMISSION, {e.received, e.source, e.submission.userId, e.submission.name,
-                                  int64_t{e.submission.version}, ScoresText(e.submission)});
-    seq[i] = std::stoll(logged.at(0).at(0));
+    logs.push_back({LOG_SUBMISSION, {e.received, e.source, e.submission.userId, e.submission.name,
+                                     int64_t{e.submission.version}, ScoresText(e.submission)}});
     accepted.push_back(i);
   }
+  if (accepted.empty()) return hidden;
+  const std::vector<std::vector<SqlRow>> logged = db_->RunAll(logs);
+  std::vector<int64_t> seq(entries.size(), 0);
+  for (std::size_t k = 0; k < accepted.size(); ++k) seq[accepted[k]] = std::stoll(logged.at(k).at(0).at(0));
+
   std::stable_sort(accepted.begin(), accepted.end(), [&](std::size_t a, std::size_t b) {
     return entries[a].submission.userId < entries[b].submission.userId;
   });
+  std::vector<Database::Call> keeps;
   for (std::size_t i : accepted) {
     const ScoreEntry& e = entries[i];
-    db_->Run(KEEP_PLAYER, {e.submission.userId, e.submission.name, e.received});
+    keeps.push_back({KEEP_PLAYER, {e.submission.userId, e.submission.name, e.received}});
   }
   for (std::size_t i : accepted) {
     const ScoreEntry& e = entries[i];
     for (int d = 0; d < SCORE_DIFFICULTIES; ++d) {
       const BestScore& b = e.submission.best[static_cast<std::size_t>(d)];
       if (b.score <= 0) continue;  // a difficulty never played
-      db_->Run(KEEP_BEST, {e.submission.userId, int64_t{d + 1}, b.score, b.awards, e.received, seq[i]});
+      keeps.push_back({KEEP_BEST, {e.submission.userId, int64_t{d + 1}, b.score, b.awards, e.received, seq[i]}});
     }
   }
+  const std::vector<std::vector<SqlRow>> kept = db_->RunAll(keeps);
+  for (std::size_t k = 0; k < accepted.size(); ++k) hidden[accepted[k]] = kept.at(k).at(0).at(0) != "0";
+  return hidden;
 }
 
 TopList ScoreStore::Top(int difficulty, int limit) {

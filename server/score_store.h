@@ -53,8 +53,10 @@ class ScoreStore {
   // Records the entries in one transaction, committed when this returns:
   // counts each against the rate limits, logs the accepted ones, updates
   // their players' names and keeps each better score. Returns one verdict per
-  // entry. Throws StoreError (nothing is then recorded).
-  std::vector<Verdict> Record(const std::vector<ScoreEntry>& entries, const RateLimits& limits);
+  // entry; `hidden`, when given, tells for each accepted entry whether its
+  // player is hidden from the lists. Throws StoreError (nothing is then recorded).
+  std::vector<Verdict> Record(const std::vector<ScoreEntry>& entries, const RateLimits& limits,
+                              std::vector<bool>* hidden = nullptr);
 
   // The best `limit` visible players of a difficulty (1..SCORE_DIFFICULTIES),
   // best score first; equal scores rank by the earlier submission.
@@ -74,7 +76,7 @@ class ScoreStore {
   void Migrate();
   void PrepareStatements();
   std::vector<Verdict> Count(const std::vector<ScoreEntry>& entries, const RateLimits& limits);
-  void Keep(const std::vector<ScoreEntry>& entries, const std::vector<Verdict>& verdicts);
+  std::vector<bool> Keep(const std::vector<ScoreEntry>& entries, const std::vector<Verdict>& verdicts);
 
   std::unique_ptr<Database> db_;
 };

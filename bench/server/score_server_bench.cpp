@@ -28,6 +28,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int CONNECTIONS = 64;
 constexpr double LOAD_SECONDS = 10.0;
 constexpr int PREFILL_PLAYERS = 300;  // so the read benchmark's lists are full
+constexpr long REPORTS_PER_CONNECTION = 2000;  // made before the clock starts: more than 10 s can use
+
+// The targets of one connection, made in advance so that the load client
+// spends its share of the two cores on sending.
+using Targets = std::vector<std::vector<std::string>>;
 
 // One kept-alive HTTP/1.1 connection.
 class Connection {
@@ -103,9 +108,8 @@ struct LoadResult {
   long ok = 0, failed = 0;
 };
 
-// CONNECTIONS threads each send `target(thread, n)` back to back for LOAD_SECONDS.
-LoadResult RunLoad(int port, const std::function<std::string(int, long)>& target,
-                   const std::function<bool(int, const std::string&)>& good) {
+// CONNECTIONS threads each send their targets back to back for LOAD_SECONDS.
+LoadResult RunLoad(int port, const Targets& targets, const std::function<bool(int, const std::string&)>& good) {
   std::vector<std::vector<float>> latencies(CONNECTIONS);
   std::atomic<long> ok{0}, failed{0};
   const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -115,8 +119,9 @@ LoadResult RunLoad(int port, const std::function<std::string(int, long)>& target
     threads.emplace_back([&, t] {
       Connection c(port);
       std::string body;
-      for (long n = 0; Clock::now() < end; ++n) {
-        const std::string path = target(t, n);
+      const std::vector<std::string>& mine = targets[static_cast<std::size_t>(t)];
+      for (std::size_t n = 0; Clock::now() < end; ++n) {
+        const std::string& path = mine[n % mine.size()];
         const Clock::time_point start = Clock::now();
         const int status = c.Get(path, body);
         latencies[static_cast<std::size_t>(t)].push_back(
@@ -162,6 +167,14 @@ std::string SubmissionTarget(int thread, long n) {
                                 player % 3 ? 0 : 100 + player % 999, 0);
 }
 
+Targets MakeTargets(const std::function<std::string(int, long)>& target, long perConnection) {
+  Targets targets(CONNECTIONS);
+  for (int t = 0; t < CONNECTIONS; ++t) {
+    for (long n = 0; n < perConnection; ++n) targets[static_cast<std::size_t>(t)].push_back(target(t, n));
+  }
+  return targets;
+}
+
 bool Acknowledged(int status, const std::string& body) { return status == 200 && body.rfind("OnlineScores", 0) == 0; }
 
 void Report(benchmark::State& state, const LoadResult& r, pid_t server) {
@@ -178,7 +191,8 @@ void Report(benchmark::State& state, const LoadResult& r, pid_t server) {
 void Submissions(benchmark::State& state, const std::string& database) {
   servertest::ServerProcess server(LL_SCORES_EXE, {"--database", database, "--per-address", "0"});
   if (server.port() < 0) return state.SkipWithError("lantern-scores did not start");
-  for (auto _ : state) Report(state, RunLoad(server.port(), SubmissionTarget, Acknowledged), server.pid());
+  const Targets targets = MakeTargets(SubmissionTarget, REPORTS_PER_CONNECTION);
+  for (auto _ : state) Report(state, RunLoad(server.port(), targets, Acknowledged), server.pid());
 }
 
 void BM_SubmissionsSqlite(benchmark::State& state) {
@@ -200,10 +214,9 @@ void BM_TopListReads(benchmark::State& state) {
   Connection c(server.port());
   std::string body;
   for (long n = 0; n < PREFILL_PLAYERS; ++n) c.Get(SubmissionTarget(0, n), body);
+  const Targets targets = MakeTargets([](int, long) { return std::string("/api/top?difficulty=1&limit=100"); }, 1);
   for (auto _ : state) {
-    Report(state,
-           RunLoad(server.port(), [](int, long) { return std::string("/api/top?difficulty=1&limit=100"); },
-                   [](int status, const std::string&) { return status == 200; }),
+    Report(state, RunLoad(server.port(), targets, [](int status, const std::string&) { return status == 200; }),
            server.pid());
   }
   std::filesystem::remove_all(dir);

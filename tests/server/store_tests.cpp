@@ -140,11 +140,23 @@ TEST_P(StoreTest, RecorderAnswersAfterTheCommitWithFreshTopLists) {
   }
   for (auto& s : senders) s.join();
   EXPECT_EQ(accepted, 200);
-  // The cache period is a minute: only the commits themselves refreshed the lists.
-  const TopList& easy = recorder.Tops()->lists[0];
+  // The cache period is a minute: the lists are the commits merged into the
+  // first reading, and match the database's.
+  const TopList easy = recorder.Tops()->lists[0];
   ASSERT_EQ(easy.size(), 100u);
   EXPECT_EQ(easy[0].score, 725);
-  EXPECT_EQ(recorder.Submit(Entry(Player(Id(1), "Newly named", {1, 0, 0}))), Outcome::Accepted);
+  const TopList stored = Open()->Top(1, 100);
+  for (std::size_t i = 0; i < easy.size(); ++i) EXPECT_EQ(easy[i].playerId, stored[i].playerId) << i;
+
+  // A worse score keeps the place and takes the new name; an equal better
+  // score ranks below the earlier one; a hidden player leaves the lists.
+  EXPECT_EQ(recorder.Submit(Entry(Player(Id(724), "Renamed", {1, 0, 0}))), Outcome::Accepted);
+  EXPECT_EQ(recorder.Submit(Entry(Player(Id(9999), "Tie", {725, 0, 0}))), Outcome::Accepted);
+  Open()->SetHidden(Id(723), true);
+  EXPECT_EQ(recorder.Submit(Entry(Player(Id(723), "Hidden", {1, 0, 0}))), Outcome::Accepted);
+  EXPECT_EQ(Names(TopList(recorder.Tops()->lists[0].begin(), recorder.Tops()->lists[0].begin() + 3)),
+            (std::vector<std::string>{"Renamed", "Tie", "P722"}));
+  EXPECT_EQ(Names(Open()->Top(1, 3)), (std::vector<std::string>{"Renamed", "Tie", "P722"}));
   recorder.Stop();
   EXPECT_EQ(recorder.Submit(Entry(Player(Id(2), "Late", {1, 0, 0}))), Outcome::StoreFailed);
   EXPECT_EQ(Open()->Top(1, 200).size(), 200u);
