@@ -95,10 +95,11 @@ void Recorder::Run(Writer& w, bool keepsCacheFresh) {
       outcomes = RecordBatch(w, batch, hidden);
       Merge(batch, outcomes, hidden);
     }
-    const bool stale = std::chrono::steady_clock::now() - Tops()->read >= settings_.cacheTime;
-    if (keepsCacheFresh && stale) Refresh(*w.store);
-    if (keepsCacheFresh) ForgetOldRates(w);
     for (std::size_t i = 0; i < batch.size(); ++i) batch[i]->done.set_value(outcomes[i]);
+    if (keepsCacheFresh) {
+      if (std::chrono::steady_clock::now() - Tops()->read >= settings_.cacheTime) Refresh(*w.store);
+      ForgetOldRates(w);
+    }
     if (last) {
       std::lock_guard<std::mutex> lock(w.mutex);
       w.closed = true;
