@@ -4,10 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "host/glfw_game.h"
 #include "runtime/gc.h"
@@ -26,6 +29,13 @@ const char* const STATE_TEMP_FILE = "./.velkstate.tmp";
 const char* const URL_OPENER = "xdg-open";
 constexpr int SAVE_CANNOT_OPEN = -1;
 constexpr int SAVE_SHORT_WRITE = -2;
+constexpr int SAVE_KEPT = -3;  // the state file could not be read: it is never replaced
+
+// What a failed save was doing; each step and cause is reported once.
+enum SaveStep { SAVE_CREATING, SAVE_WRITING, SAVE_REPLACING };
+
+// The error of the call that just failed (an I/O error when it set none).
+int FailureCause() { return errno != 0 ? errno : EIO; }
 
 std::string NativePath(const String& path) { return path.ToUtf8(); }
 
@@ -118,27 +128,62 @@ String ZoGame::LoadString(String path) {
 }
 
 // --- State ----------------------------------------------------------------------------------------------------
+// Only a missing state file means that nothing was saved yet. One that exists
+// but cannot be read (no permission, an I/O error) still holds the player's
+// profile: the program says so once, plays with defaults and never replaces
+// the file in that session.
 
-String ZoGame::LoadState() { return LoadString(STATE_FILE); }
+String ZoGame::LoadState() {
+  FILE* file = OpenFile(STATE_FILE, "rb");
+  int error = file ? 0 : FailureCause();
+  String text;
+  if (file) {
+    std::vector<unsigned char> bytes(STATE_READ_LIMIT);
+    const std::size_t n = std::fread(bytes.data(), 1, bytes.size(), file);
+    if (std::ferror(file)) error = FailureCause();
+    std::fclose(file);
+    if (error == 0) text = String::FromBytes(bytes.data(), n);
+  }
+  if (error != 0 && error != ENOENT && !_stateUnreadable) {
+    _stateUnreadable = true;
+    std::fprintf(stderr,
+                 "The saved profile %s cannot be read (%s): playing with default settings and leaving the file "
+                 "as it is.\n",
+                 STATE_FILE, std::strerror(error));
+  }
+  return text;
+}
 
 int ZoGame::SaveState(String state) {
+  if (_stateUnreadable) return SAVE_KEPT;
   FILE* file = OpenFile(STATE_TEMP_FILE, "wb");
-  if (!file) return SAVE_CANNOT_OPEN;
+  if (!file) return SaveFailed(SAVE_CREATING, FailureCause(), SAVE_CANNOT_OPEN);
   const std::string temp = NativePath(PathToFilePath(STATE_TEMP_FILE));
   const std::string bytes = state.ToUtf8();
-  bool complete = true;
-  if (!bytes.empty()) complete = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  complete = complete && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-  complete = std::fclose(file) == 0 && complete;
-  if (!complete) {
+  int error = 0;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) error = FailureCause();
+  if (error == 0 && std::fflush(file) != 0) error = FailureCause();
+  if (error == 0 && fsync(fileno(file)) != 0) error = FailureCause();
+  if (std::fclose(file) != 0 && error == 0) error = FailureCause();
+  if (error != 0) {
     std::remove(temp.c_str());
-    return SAVE_SHORT_WRITE;
+    return SaveFailed(SAVE_WRITING, error, SAVE_SHORT_WRITE);
   }
   if (std::rename(temp.c_str(), NativePath(PathToFilePath(STATE_FILE)).c_str()) != 0) {
+    error = FailureCause();
     std::remove(temp.c_str());
-    return SAVE_CANNOT_OPEN;
+    return SaveFailed(SAVE_REPLACING, error, SAVE_CANNOT_OPEN);
   }
   return 0;
+}
+
+int ZoGame::SaveFailed(int step, int error, int result) {
+  if (_reportedSaveFailures.insert({step, error}).second) {
+    static const char* const failures[] = {"cannot create", "cannot write", "cannot replace"};
+    const char* file = step == SAVE_REPLACING ? STATE_FILE : STATE_TEMP_FILE;
+    std::fprintf(stderr, "The profile was not saved: %s %s (%s).\n", failures[step], file, std::strerror(error));
+  }
+  return result;
 }
 
 // --- Date -------------------------------------------------------------------------------------------------------

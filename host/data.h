@@ -17,6 +17,13 @@ extern const char* const INTERNAL_URL_PREFIX;  // "velk://internal/"
 extern const char* const EXTERNAL_URL_PREFIX;  // "velk://external/"
 extern const char* const STATE_FILE;           // "./.velkstate"
 
+// The most of the state file that is ever read. The framework's profile
+// record, the one text kept there, is at most about 126 000 characters
+// (10 534 numbers of up to 11 characters, each followed by a bar), twice that
+// in bytes when the file is UTF-16: what lies beyond this is damage, and a
+// huge file costs no more time or memory than a record.
+constexpr int STATE_READ_LIMIT = 256 * 1024;
+
 // Elements of the date array: year, month, day, hour, minute, second, milliseconds.
 constexpr int DATE_FIELDS = 7;
 

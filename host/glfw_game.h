@@ -12,6 +12,8 @@
 #include <GLFW/glfw3.h>
 
 #include <cstdio>
+#include <set>
+#include <utility>
 
 #include "host/platform.h"
 #include "runtime/array.h"
@@ -106,7 +108,13 @@ class ZoGame {
 
   // Files and state (host/data.cpp).
   virtual void GetDate(Array<int> date);
+  // Replaces the state file whole; 0, or -1 (cannot create or replace it),
+  // -2 (short write) or -3 (kept: it existed but could not be read). Each
+  // kind of failure is reported once per session on standard error.
   virtual int SaveState(String state);
+  // The saved text, at most STATE_READ_LIMIT bytes of it; empty when there is
+  // none. A state file that exists but cannot be read is reported and then
+  // never saved over in this session.
   virtual String LoadState();
   virtual String LoadString(String path);
 
@@ -166,6 +174,11 @@ class ZoGame {
 
  private:
   int _dispatchDepth = 0;  // calls into the application in progress
+  bool _stateUnreadable = false;                     // kept from being saved over
+  std::set<std::pair<int, int>> _reportedSaveFailures;  // (step, errno) already said
+
+  // Reports a failed save once per step and cause; returns `result`.
+  int SaveFailed(int step, int error, int result);
 
   // Runs one call into the application and the collector step after it.
   template <class Call>

@@ -1,18 +1,25 @@
 // Data paths, file loading, the saved state, the date and URL opening.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "host/data.h"
 #include "tests/host/host_fixture.h"
 
 namespace {
@@ -30,7 +37,59 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 bool Exists(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// Sends standard error to a file in `folder` while it lives.
+class StderrCapture {
+ public:
+  explicit StderrCapture(const std::string& folder) : path_(folder + "/captured-stderr.txt") {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(file, STDERR_FILENO);
+    close(file);
+  }
+  ~StderrCapture() { Restore(); }
+  std::string Text() {
+    Restore();
+    return ReadFile(path_);
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  std::string path_;
+  int saved_ = -1;
+};
+
+// The user a root test process becomes to be refused a file.
+constexpr uid_t UNPRIVILEGED_ID = 65534;  // nobody
+
+// Runs `body` in a child process working in `folder`, with its standard error
+// in the file `errors`; as an unprivileged user if asked and the tests run as
+// root. Returns the child's exit status.
+int RunInChild(const std::string& folder, const std::string& errors, bool unprivileged,
+               const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(file, STDERR_FILENO);
+    if (chdir(folder.c_str()) != 0) _exit(2);
+    if (unprivileged && geteuid() == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(UNPRIVILEGED_ID) != 0 || setuid(UNPRIVILEGED_ID) != 0) _exit(3);
+    }
+    std::fflush(stderr);
+    _exit(body());
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Each test works in a fresh directory of its own, which is also the working
@@ -165,7 +224,76 @@ TEST_F(DataTest, EmptyStateIsAnEmptyFile) {
   EXPECT_TRUE(host->LoadState().IsEmpty());
 }
 
-TEST_F(DataTest, MissingStateReadsAsEmpty) { EXPECT_TRUE(host->LoadState().IsEmpty()); }
+// Only a missing state file is a first start: nothing is said, and the first
+// save writes the file.
+TEST_F(DataTest, MissingStateReadsAsEmptyAndIsSaved) {
+  StderrCapture err(dir);
+  EXPECT_TRUE(host->LoadState().IsEmpty());
+  EXPECT_EQ(host->SaveState("first"), 0);
+  EXPECT_EQ(err.Text(), "");
+  EXPECT_EQ(ReadFile(".velkstate"), "first");
+}
+
+// A state file that exists but cannot be read still holds the player's
+// profile: it is reported in one line and never replaced in that session. As
+// root every file is readable, so the permission case drops to an unprivileged
+// user in a child process (in a folder that user may write, where the old
+// code replaced the file); /proc/self/mem opens but fails to read its first
+// page, an I/O error without a failing disk.
+TEST_F(DataTest, AStateFileThatCannotBeReadIsNeverSavedOver) {
+  const struct {
+    const char* name;
+    bool unprivileged;
+    const char* cause;
+  } cases[] = {
+      {"no-permission", true, "(Permission denied)"},
+      {"io-error", false, "(Input/output error)"},
+  };
+  for (const auto& c : cases) {
+    const std::string folder = dir + "/" + c.name;
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    const std::string state = folder + "/.velkstate";
+    if (c.unprivileged) {
+      WriteFile(state, "the player's profile");
+      ASSERT_EQ(chmod(state.c_str(), 0), 0);
+    } else {
+      ASSERT_EQ(symlink("/proc/self/mem", state.c_str()), 0);
+    }
+
+    const std::string errors = folder + "/stderr.txt";
+    const int status = RunInChild(folder, errors, c.unprivileged, [&] {
+      const bool empty = host->LoadState().IsEmpty();
+      const bool kept = host->SaveState("defaults") == -3 && host->SaveState("defaults") == -3;
+      return empty && kept ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << c.name;
+
+    if (c.unprivileged) {
+      ASSERT_EQ(chmod(state.c_str(), 0600), 0);
+      EXPECT_EQ(ReadFile(state), "the player's profile") << c.name;
+    } else {
+      char target[64] = {};
+      EXPECT_GT(readlink(state.c_str(), target, sizeof target - 1), 0) << c.name;
+      EXPECT_STREQ(target, "/proc/self/mem") << c.name;
+    }
+    EXPECT_FALSE(Exists(folder + "/.velkstate.tmp")) << c.name;
+    const std::string said = ReadFile(errors);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("./.velkstate cannot be read " + std::string(c.cause)), std::string::npos) << said;
+  }
+}
+
+// A file far larger than any record costs no more than a record: only its
+// start is read.
+TEST_F(DataTest, OnlyTheStartOfAHugeStateFileIsRead) {
+  WriteFile(".velkstate", "KESH_v2.0|");
+  ASSERT_EQ(truncate(".velkstate", 100 * 1024 * 1024), 0);  // sparse: no 100 MB written
+  const String state = host->LoadState();
+  EXPECT_EQ(state.Length(), STATE_READ_LIMIT);
+  EXPECT_TRUE(state.StartsWith("KESH_v2.0|"));
+  EXPECT_EQ(host->SaveState("whole"), 0);  // damage, not a file to keep
+}
 
 TEST_F(DataTest, AFailedSaveKeepsTheOldState) {
   ASSERT_EQ(host->SaveState("old profile"), 0);
@@ -189,6 +317,37 @@ TEST_F(DataTest, AShortWriteReportsMinusTwoAndKeepsTheOldState) {
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadFile(".velkstate"), "old profile");
   EXPECT_FALSE(Exists(".velkstate.tmp"));
+}
+
+// Three ways a save fails, each made twice: every kind is said once, in
+// one line naming the file and the cause.
+TEST_F(DataTest, EachKindOfFailedSaveIsReportedOnce) {
+  const struct {
+    const char* name;
+    std::function<bool()> make;  // the cause, made in the case's folder before each save
+    int result;
+    const char* line;
+  } cases[] = {
+      {"create", [] { return mkdir(".velkstate.tmp", 0755) == 0 || errno == EEXIST; }, -1,
+       "The profile was not saved: cannot create ./.velkstate.tmp (Is a directory)."},
+      {"write", [] { return symlink("/dev/full", ".velkstate.tmp") == 0; }, -2,
+       "The profile was not saved: cannot write ./.velkstate.tmp (No space left on device)."},
+      {"replace", [] { return mkdir(".velkstate", 0755) == 0 || errno == EEXIST; }, -1,
+       "The profile was not saved: cannot replace ./.velkstate (Is a directory)."},
+  };
+  StderrCapture err(dir);
+  std::string expected;
+  for (const auto& c : cases) {
+    const std::string folder = dir + "/" + c.name;
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      ASSERT_TRUE(c.make()) << c.name;
+      EXPECT_EQ(host->SaveState("profile"), c.result) << c.name;
+    }
+    expected += std::string(c.line) + "\n";
+  }
+  EXPECT_EQ(err.Text(), expected);
 }
 
 // --- Date ---------------------------------------------------------------------------------------------
