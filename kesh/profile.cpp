@@ -212,23 +212,28 @@ void ReadIdentity(const RecordParts& parts) {
   if (!replaced && zo_kesh_KESH_UserIDA == 0) zo_kesh_NewUser();
 }
 
-// Step 11: a block whose check value fails reads as zeros.
+// Step 11: a block whose check value fails reads as zeros. So does a block
+// the record ends inside, before its check value: a score cut short there
+// (1234 read as 12) must not load as if it were whole. Blocks the record does
+// not reach at all keep their values, and the last scores, which have no check
+// value, load as read.
 void ReadScores(const RecordParts& parts) {
   const int n = parts.Count();
   BlockCheck check;
   int p = PROFILE_FIELD_SCORES;
+  int blockStart = p;
   for (int k = 0; k < PROFILE_SCORES; ++k) {
+    if (k % PROFILE_SCORE_BLOCK == 0) blockStart = p;
     if (p < n) zo_kesh_KESH_Score[k] = parts.Number(p);
     check.TakeIn(zo_kesh_KESH_Score[k], k);
-    if (k % PROFILE_SCORE_BLOCK == PROFILE_SCORE_BLOCK - 1 && p + 1 < n) {
-      if (parts.Number(p + 1) != check.Value()) {
-        for (int j = k - (PROFILE_SCORE_BLOCK - 1); j <= k; ++j) zo_kesh_KESH_Score[j] = 0;
-      }
-      p += 2;
-      check.Restart();
-    } else {
-      p += 1;
+    p += 1;
+    if (k % PROFILE_SCORE_BLOCK != PROFILE_SCORE_BLOCK - 1) continue;
+    const bool damaged = p < n ? parts.Number(p) != check.Value() : blockStart < n;
+    if (damaged) {
+      for (int j = k - (PROFILE_SCORE_BLOCK - 1); j <= k; ++j) zo_kesh_KESH_Score[j] = 0;
     }
+    p += 1;
+    check.Restart();
   }
 }
 

@@ -186,7 +186,6 @@ TEST_F(ProfileRecordTest, ShortenedRecordLeavesMissingTargetsUnchecked) {
   FillProfile();
   zo_kesh_Save();
   const std::vector<std::string> saved = Parts(profileHost->state);
-  std::vector<int> scores(zo_kesh_KESH_Score.begin(), zo_kesh_KESH_Score.end());
 
   // Cut after the first id half: the name and half A load, the id check is not made.
   std::vector<std::string> parts(saved.begin(), saved.begin() + PROFILE_FIELD_ID_A + 1);
@@ -197,21 +196,47 @@ TEST_F(ProfileRecordTest, ShortenedRecordLeavesMissingTargetsUnchecked) {
   EXPECT_EQ(zo_kesh_KESH_Set[5], 5 * 7 - 300);
   EXPECT_EQ(zo_kesh_KESH_Score[0], 0);
 
-  // Cut inside a block, mid-number: the block's check value is missing, so
-  // what was read stays; the scores after it keep their values.
-  parts.assign(saved.begin(), saved.begin() + ScoreField(100));
-  parts.push_back(saved[ScoreField(100)].substr(0, 1));
-  StartAndLoad(Join(parts));
-  for (int k = 0; k < 100; ++k) ASSERT_EQ(zo_kesh_KESH_Score[k], scores[k]) << k;
-  EXPECT_EQ(zo_kesh_KESH_Score[100], std::stoi(saved[ScoreField(100)].substr(0, 1)));
-  EXPECT_EQ(zo_kesh_KESH_Score[101], 0);
-
   // Cut before the settings check: nothing is checked, the settings load as read.
   parts.assign(saved.begin(), saved.begin() + 150);
   StartAndLoad(Join(parts));
   EXPECT_EQ(zo_kesh_KESH_Set[100], 100 * 7 - 300);
   EXPECT_EQ(zo_kesh_KESH_Set[SET_MUSIC_VOLUME], -300);
   EXPECT_EQ(zo_kesh_KESH_Set[160], 0);
+}
+
+// A record cut inside a score block lacks that block's check value: the
+// block is damaged, as if its check value were wrong. The blocks before it
+// load; the scores the record does not reach keep their start values.
+TEST_F(ProfileRecordTest, ARecordCutInsideAScoreBlockZeroesThatBlock) {
+  FillProfile();
+  zo_kesh_Save();
+  const std::vector<std::string> saved = Parts(profileHost->state);
+  const std::vector<int> scores(zo_kesh_KESH_Score.begin(), zo_kesh_KESH_Score.end());
+  const struct {
+    const char* cut;
+    int wholeParts;    // the parts kept whole
+    int partialChars;  // the characters kept of the next part, 0 for none
+    int zeroFrom, zeroTo;
+  } cases[] = {
+      {"inside a score, mid-block", ScoreField(100), 2, 96, 128},
+      {"after a block's last score", ScoreField(127) + 1, 0, 96, 128},
+      {"after a block's check value", ScoreField(127) + 2, 0, 0, 0},
+      {"inside a score of the last 16, which have no check", ScoreField(9990), 2, 0, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> parts(saved.begin(), saved.begin() + c.wholeParts);
+    const std::string partial = saved[c.wholeParts].substr(0, c.partialChars);
+    if (c.partialChars > 0) parts.push_back(partial);
+    StartAndLoad(Join(parts));
+    for (int k = 0; k < PROFILE_SCORES; ++k) {
+      const bool zeroed = k >= c.zeroFrom && k < c.zeroTo;
+      int expected = 0;  // zeroed, or not reached
+      if (!zeroed && ScoreField(k) < c.wholeParts) expected = scores[k];
+      if (!zeroed && ScoreField(k) == c.wholeParts && c.partialChars > 0) expected = std::stoi(partial);
+      ASSERT_EQ(zo_kesh_KESH_Score[k], expected) << "cut " << c.cut << ", score " << k;
+    }
+    EXPECT_EQ(zo_kesh_MyName(), String("Lou the Brave")) << c.cut;
+  }
 }
 
 TEST_F(ProfileRecordTest, BadStateFilesLoadIntoAValidProfile) {
