@@ -2,31 +2,26 @@
 #include "game_session.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
+#include <functional>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 namespace {
-
-void pause(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-// Mean and standard deviation of a screenshot's brightness, 0..1.
-void imageStats(const std::string& path, double& mean, double& deviation) {
-    std::istringstream in(runCommand("/usr/bin/convert '" + path +
-                                     "' -colorspace Gray -format '%[fx:mean] %[fx:standard_deviation]' info:"));
-    mean = deviation = -1;
-    in >> mean >> deviation;
-}
 
 int windowDimension(const std::string& window, const std::string& field) {
     std::istringstream in(runCommand("xwininfo -id " + window + " | awk '/" + field + ":/ {print $2}'"));
     int value = -1;
     in >> value;
     return value;
+}
+
+// Quits with F4, held until the process is gone; its exit status.
+int quitWithF4(GameSession& game) {
+    game.pressUntil("F4", [&] { return !game.running(); });
+    return game.waitExit();
 }
 
 }  // namespace
@@ -37,7 +32,7 @@ TEST(GameEndToEnd, OpensItsWindowAndTheCloseButtonEndsWithStatusZero) {
     ASSERT_TRUE(game.waitForWindow()) << game.output();
     EXPECT_EQ(windowDimension(game.windowId(), "Width"), 640);
     EXPECT_EQ(windowDimension(game.windowId(), "Height"), 480);
-    pause(500);
+    ASSERT_TRUE(game.waitForTitle()) << game.output();
     game.requestClose();
     EXPECT_EQ(game.waitExit(), 0) << game.output() << game.hangReport();
 }
@@ -46,21 +41,16 @@ TEST(GameEndToEnd, F4QuitsWithStatusZero) {
     GameSession game;
     ASSERT_TRUE(game.start());
     ASSERT_TRUE(game.waitForWindow()) << game.output();
-    pause(1500);
-    game.hold("F4");
-    EXPECT_EQ(game.waitExit(), 0) << game.output() << game.hangReport();
+    ASSERT_TRUE(game.waitForTitle()) << game.output();
+    EXPECT_EQ(quitWithF4(game), 0) << game.output() << game.hangReport();
 }
 
 TEST(GameEndToEnd, TheTitleScreenIsDrawnAfterLoading) {
     GameSession game;
     ASSERT_TRUE(game.start());
     ASSERT_TRUE(game.waitForWindow()) << game.output();
-    pause(3000);  // the loading screen lasts about a second at 60 updates per second
-    std::string shot = game.workDir() + "/title.png";
-    ASSERT_TRUE(game.screenshot(shot));
-    double mean = 0, deviation = 0;
-    imageStats(shot, mean, deviation);
-    EXPECT_GT(deviation, 0.05) << "the title screen looks blank";
+    ASSERT_TRUE(game.waitForTitle()) << game.output();
+    EXPECT_GT(game.grab().deviation(), 0.05) << "the title screen looks blank";
     EXPECT_TRUE(game.running()) << game.output();
     game.requestClose();
     EXPECT_EQ(game.waitExit(), 0) << game.output() << game.hangReport();
@@ -86,24 +76,36 @@ std::vector<std::string> splitRecord(const std::string& record) {
     }
 }
 
-// Title menu -> Options -> back: the options screen saves the profile when left.
-void visitOptions(GameSession& game) {
-    game.hold("Down");
-    game.hold("Down");
-    game.hold("Return");
-    pause(800);
-    game.hold("Escape");
-    pause(800);
+bool isCompleteRecord(const std::string& record) {
+    return static_cast<int>(std::count(record.begin(), record.end(), '|')) == kProfileParts - 1;
+}
+
+// Title menu -> Options -> back to the title, where the cursor still stands on
+// Options: the options screen saves the profile when it is left. False when
+// a step never showed its effect.
+bool visitOptions(GameSession& game) {
+    if (!game.waitForTitle() || !game.pressUntilScreenChanges("Down") || !game.pressUntilScreenChanges("Down")) {
+        return false;
+    }
+    const WindowImage title = game.grab();
+    return game.pressUntilScreenChanges("Return") &&
+           game.pressUntil("Escape", [&] { return game.grab().pixels == title.pixels; });
 }
 
 std::string runAndVisitOptions(const std::string& profile) {
     GameSession game(profile);
     if (!game.start() || !game.waitForWindow()) return "";
-    pause(3000);
-    visitOptions(game);
-    game.hold("F4");
-    EXPECT_EQ(game.waitExit(), 0) << game.output() << game.hangReport();
+    EXPECT_TRUE(visitOptions(game)) << game.output();
+    EXPECT_TRUE(game.waitForFile(".velkstate", isCompleteRecord)) << game.output();
+    EXPECT_EQ(quitWithF4(game), 0) << game.output() << game.hangReport();
     return game.savedState();
+}
+
+// The score line's green digits at the top of the board: no menu shows them.
+bool showsTheBoard(const WindowImage& image) {
+    const int greenDigits = image.count(image.width / 2 - 40, 0, 80, 40,
+                                        [](int r, int g, int b) { return g > r + 80 && g > b + 80; });
+    return greenDigits > 20;
 }
 
 }  // namespace
@@ -127,42 +129,50 @@ TEST(GameEndToEnd, TheSavedProfileKeepsItsIdentityAcrossRuns) {
     EXPECT_EQ(a[kUserIdFirstField + 1], b[kUserIdFirstField + 1]);
 }
 
+// A profile that exists but cannot be read (here an I/O error: /proc/self/mem
+// opens, and its first page cannot be read) is reported once, and the game
+// plays on with defaults without ever saving over it.
+TEST(GameEndToEnd, AProfileThatCannotBeReadIsReportedAndNeverSavedOver) {
+    GameSession game;
+    const std::string state = game.workDir() + "/.velkstate";
+    ASSERT_EQ(symlink("/proc/self/mem", state.c_str()), 0);
+    ASSERT_TRUE(game.start());
+    ASSERT_TRUE(game.waitForWindow()) << game.output();
+    ASSERT_TRUE(visitOptions(game)) << game.output();  // leaving the options saves
+    EXPECT_EQ(quitWithF4(game), 0) << game.output() << game.hangReport();
+
+    char target[64] = {};
+    ASSERT_GT(readlink(state.c_str(), target, sizeof target - 1), 0) << "the profile was replaced";
+    EXPECT_STREQ(target, "/proc/self/mem");
+    const std::string output = game.output();
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    EXPECT_NE(output.find("./.velkstate cannot be read (Input/output error)"), std::string::npos) << output;
+}
+
 TEST(GameEndToEnd, ADifficultyStartsAGameThatIsPlayedPausedAndQuitToTheMenu) {
     GameSession game;
     ASSERT_TRUE(game.start());
     ASSERT_TRUE(game.waitForWindow()) << game.output();
-    pause(3000);
-    std::string menuShot = game.workDir() + "/menu.png";
-    ASSERT_TRUE(game.screenshot(menuShot));
+    ASSERT_TRUE(game.waitForTitle()) << game.output();
 
-    game.hold("Return", 300);  // Start Game opens the difficulty list
-    pause(400);
-    game.hold("Return", 300);  // the list's cursor starts on a difficulty
-    pause(1500);
-    std::string playShot = game.workDir() + "/play.png";
-    ASSERT_TRUE(game.screenshot(playShot));
-    std::string difference = runCommand("/usr/bin/compare -metric RMSE '" + menuShot + "' '" + playShot +
-                                        "' null: 2>&1 | sed 's/.*(\\(.*\\))/\\1/'");
-    EXPECT_GT(std::stod(difference.empty() ? "0" : difference), 0.05) << "the board never appeared";
+    ASSERT_TRUE(game.pressUntilScreenChanges("Return")) << "Start Game opened no difficulty list";
+    // The list's cursor starts on a difficulty.
+    ASSERT_TRUE(game.pressUntil("Return", [&] { return showsTheBoard(game.grab()); })) << "the board never appeared";
 
-    // Walk about and drop bombs for a few seconds: the game keeps running.
-    for (const char* key : {"Right", "Down", "space", "Left", "Up", "space", "Right", "Down"}) {
-        game.hold(key, 300);
+    // Walk about and drop bombs; let the fuse burn down and the blast pass
+    // (90 and 30 updates): the game keeps running.
+    for (const char* key : {"space", "Right", "Down", "Left", "Up", "space", "Right", "Down"}) {
+        ASSERT_TRUE(game.press(key)) << key << "\n" << game.output();
     }
-    pause(2500);  // the bombs' fuses burn down and they blow
+    ASSERT_TRUE(game.waitForUpdates(120)) << game.output();
     EXPECT_TRUE(game.running()) << game.output();
 
     // Pause, choose Quit (the top entry), and let the banner run its course:
     // back on the menu the finished game is counted and the profile saved.
-    game.hold("Escape");
-    game.hold("Up");
-    game.hold("Up");
-    game.hold("z");
-    pause(4500);
-    std::vector<std::string> parts = splitRecord(game.savedState());
-    ASSERT_EQ(static_cast<int>(parts.size()), kProfileParts) << "no profile saved after the game";
-    EXPECT_EQ(parts[kGamesPlayedField], "1");
+    for (const char* key : {"Escape", "Up", "Up", "z"}) ASSERT_TRUE(game.press(key)) << key;
+    EXPECT_TRUE(game.waitForFile(".velkstate", [](const std::string& record) {
+        return isCompleteRecord(record) && splitRecord(record)[kGamesPlayedField] == "1";
+    })) << "no profile saved after the game: " << game.savedState().substr(0, 40);
 
-    game.hold("F4");
-    EXPECT_EQ(game.waitExit(), 0) << game.output() << game.hangReport();
+    EXPECT_EQ(quitWithF4(game), 0) << game.output() << game.hangReport();
 }

@@ -1,9 +1,48 @@
 // A running lantern-lou for end-to-end tests: its own working folder (so its
-// own profile), real X input through xdotool, real close requests, screenshots.
+// own profile), real X input through xdotool, real close requests, and the
+// window's picture read back from the X server.
+//
+// Nothing here sleeps for a fixed time: every wait polls for what the test
+// needs to see (the window, the title at rest, a file's content, a picture,
+// the process gone) until a generous deadline, so a loaded machine makes a
+// test slower, never wrong. A picture that changes proves that the game ran
+// an update (a render only replays what the last update drew), which is how
+// keys are held until the game has seen them.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// How long any one wait may take: far beyond what a step needs even on a
+// loaded machine or in a sanitizer build, so that only a hang runs into it.
+constexpr int E2E_DEADLINE_MS = 60000;
+
+// Polls `condition` every `pollMilliseconds` until it holds (true) or the
+// deadline passes (false).
+bool waitUntil(const std::function<bool()>& condition, int timeoutMilliseconds = E2E_DEADLINE_MS,
+               int pollMilliseconds = 20);
+
+// A picture of a window: 0xRRGGBB per pixel, rows top first.
+struct WindowImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    bool empty() const { return pixels.empty(); }
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    // How many pixels of the rectangle (clipped to the picture) pass `test`.
+    int count(int x, int y, int w, int h, const std::function<bool(int r, int g, int b)>& test) const;
+    // Standard deviation of the brightness (0..1) of all pixels: near 0 for a blank picture.
+    double deviation() const;
+};
+
+// Root-mean-square difference of two pictures, 0 (the same) .. 1; 1 when
+// their sizes differ or one is empty.
+double difference(const WindowImage& a, const WindowImage& b);
 
 class GameSession {
 public:
@@ -14,27 +53,53 @@ public:
 
     // The score server the game reports to; by default a port nobody serves.
     void setScoreServer(const std::string& address) { scoreServer_ = address; }
-    bool start();                                  // spawns the game
-    bool waitForWindow(int timeoutSeconds = 20);   // finds its window by title
+    bool start();  // spawns the game in its folder
+
+    // --- Waiting: each returns whether it saw what it waits for in time.
+    bool waitForWindow(int timeoutMilliseconds = E2E_DEADLINE_MS);  // by title and process
+    // The title menu drawn and at rest (loading over, its slide-in done), ready for keys.
+    bool waitForTitle(int timeoutMilliseconds = E2E_DEADLINE_MS);
+    // A picture of the window for which `condition` holds.
+    bool waitForScreen(const std::function<bool(const WindowImage&)>& condition,
+                       int timeoutMilliseconds = E2E_DEADLINE_MS);
+    // The picture changing `changes` times: the game ran at least that many updates.
+    bool waitForUpdates(int changes, int timeoutMilliseconds = E2E_DEADLINE_MS);
+    // A file of the working folder existing, with content for which `condition` holds.
+    bool waitForFile(const std::string& name, const std::function<bool(const std::string&)>& condition,
+                     int timeoutMilliseconds = E2E_DEADLINE_MS);
+    // The process ending; returns its exit status (0..255), or -1 when it was
+    // still running at the deadline (it is then killed, and hangReport() tells
+    // where its threads were, when gdb is installed).
+    int waitExit(int timeoutMilliseconds = E2E_DEADLINE_MS);
+
+    // --- The window.
     std::string windowId() const { return window_; }
+    WindowImage grab();  // the window's picture now; empty once it is gone
 
-    void tap(const std::string& key);              // press and release at once
-    void hold(const std::string& key, int milliseconds = 250);
-    void requestClose();                           // the title bar's close button
-    bool screenshot(const std::string& path);
+    // --- Input. A key the game reads as held must be down across an update.
+    // Holds `key` on a screen that moves (play, pause): down until the game
+    // has run updates since, then up until it has run updates since.
+    bool press(const std::string& key);
+    // Holds `key` until `condition` holds (the key's effect: a changed
+    // picture, a file written, the process gone). A press the game missed
+    // (down and up seen in one go) is released and made again, longer each time.
+    bool pressUntil(const std::string& key, const std::function<bool()>& condition,
+                    int timeoutMilliseconds = E2E_DEADLINE_MS);
+    // Holds `key` until the picture differs from the one before the press.
+    bool pressUntilScreenChanges(const std::string& key, int timeoutMilliseconds = E2E_DEADLINE_MS);
+    void requestClose();  // the title bar's close button
 
-    // Waits for the process to end; returns its exit status (0..255) or -1
-    // when it is still running after the timeout (it is then killed, and
-    // hangReport() tells where its threads were, when gdb is installed).
-    int waitExit(int timeoutMilliseconds = 10000);
-    std::string hangReport() const { return hangReport_; }
+    // --- The process and its folder.
     bool running();
-
+    std::string hangReport() const { return hangReport_; }
     std::string workDir() const { return dir_; }
-    std::string output() const;                    // what the game printed
-    std::string savedState() const;                // the state file's content
+    std::string output() const;      // what the game printed
+    std::string savedState() const;  // the state file's content
 
 private:
+    void keyDown(const std::string& key);
+    void keyUp(const std::string& key);
+
     std::string dir_;
     std::string window_;
     pid_t pid_ = -1;
