@@ -18,8 +18,10 @@
 #include <vector>
 
 // How long any one wait may take: far beyond what a step needs even on a
-// loaded machine or in a sanitizer build, so that only a hang runs into it.
-constexpr int E2E_DEADLINE_MS = 60000;
+// loaded machine or in a sanitizer build (the longest, start-up to the title,
+// took 30 s in an address-sanitizer build with both cores loaded six times
+// over), so that only a hang runs into it.
+constexpr int E2E_DEADLINE_MS = 120000;
 
 // Polls `condition` every `pollMilliseconds` until it holds (true) or the
 // deadline passes (false).
