@@ -1,12 +1,13 @@
 // The Ogg Vorbis reader. This unit holds the whole stb_vorbis decoder, which
 // leaves single-letter macros defined: nothing else belongs in this file.
-#include <stb_vorbis.h>
-
-#include <climits>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#include <stb_vorbis.h>
 
 #include "audio/decoder.h"
 
@@ -119,51 +120,89 @@ bool CommentHeaderIsSound(const std::vector<unsigned char>& bytes) {
   return false;
 }
 
-// Decodes every frame into one growing buffer; null when it would outgrow
-// what an int byte count can describe.
+// A decoder opened on the file at `start`, in an arena grown until the
+// stream's headers fit; closed with the object.
+class Stream {
+ public:
+  Stream(FILE* file, long start) {
+    for (int arenaBytes = FIRST_ARENA_BYTES; arenaBytes <= LAST_ARENA_BYTES; arenaBytes *= 2) {
+      if (std::fseek(file, start, SEEK_SET) != 0) return;
+      arena_ = std::make_unique<Arena>(arenaBytes);
+      int error = 0;
+      decoder_ = stb_vorbis_open_file(file, 0, &error, &arena_->alloc);
+      if (decoder_ || error != VORBIS_outofmem) return;
+    }
+  }
+  ~Stream() {
+    if (decoder_) stb_vorbis_close(decoder_);
+  }
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+  stb_vorbis* decoder() const { return decoder_; }
+
+ private:
+  std::unique_ptr<Arena> arena_;
+  stb_vorbis* decoder_ = nullptr;
+};
+
+// Decodes every frame into one growing buffer; null when the samples pass
+// SOUND_MAX_SAMPLE_BYTES or memory runs out.
 short* DecodeAll(stb_vorbis* decoder, int channels, int* frames) {
-  size_t capacity = size_t(channels) * FRAMES_OF_ROOM;
+  const size_t room = size_t(channels) * FRAMES_OF_ROOM;
+  const size_t limit = SOUND_MAX_SAMPLE_BYTES / sizeof(short);
+  size_t capacity = room;
   size_t used = 0;
   short* samples = static_cast<short*>(std::malloc(capacity * sizeof(short)));
-  for (;;) {
-    int got = stb_vorbis_get_frame_short_interleaved(decoder, channels, samples + used,
-                                                     int(capacity - used));
-    if (got == 0) break;
-    used += size_t(got) * channels;
-    if (capacity - used >= size_t(channels) * FRAMES_OF_ROOM) continue;
-    if (capacity * 2 * sizeof(short) > size_t(INT_MAX)) {
-      std::free(samples);
-      return nullptr;
+  while (samples) {
+    int got = stb_vorbis_get_frame_short_interleaved(decoder, channels, samples + used, int(capacity - used));
+    if (got == 0) {
+      *frames = int(used / channels);
+      return samples;
     }
-    capacity *= 2;
-    samples = static_cast<short*>(std::realloc(samples, capacity * sizeof(short)));
+    used += size_t(got) * channels;
+    if (used > limit) break;
+    if (capacity - used >= room) continue;
+    capacity = std::min(capacity * 2, limit + room);
+    short* grown = static_cast<short*>(std::realloc(samples, capacity * sizeof(short)));
+    if (!grown) break;
+    samples = grown;
   }
-  *frames = int(used / channels);
-  return samples;
+  std::free(samples);
+  return nullptr;
+}
+
+// Where the stream starts, once its comment header proved sound.
+bool HeadersAreSound(FILE* file, long* start) {
+  *start = std::ftell(file);
+  return *start >= 0 && CommentHeaderIsSound(ReadRest(file));
 }
 
 }  // namespace
 
 unsigned char* LoadOGG(FILE* file, int* length, int* channels, int* bytesPerSample, int* hertz) {
-  const long start = std::ftell(file);
-  if (start < 0 || !CommentHeaderIsSound(ReadRest(file))) return nullptr;
-  for (int arenaBytes = FIRST_ARENA_BYTES; arenaBytes <= LAST_ARENA_BYTES; arenaBytes *= 2) {
-    if (std::fseek(file, start, SEEK_SET) != 0) return nullptr;
-    Arena arena(arenaBytes);
-    int error = 0;
-    stb_vorbis* decoder = stb_vorbis_open_file(file, 0, &error, &arena.alloc);
-    if (!decoder) {
-      if (error == VORBIS_outofmem) continue;
-      return nullptr;
-    }
-    stb_vorbis_info info = stb_vorbis_get_info(decoder);
-    short* samples = info.channels > 0 ? DecodeAll(decoder, info.channels, length) : nullptr;
-    stb_vorbis_close(decoder);
-    if (!samples) return nullptr;
-    *channels = info.channels;
-    *bytesPerSample = BYTES_PER_SAMPLE;
-    *hertz = int(info.sample_rate);
-    return reinterpret_cast<unsigned char*>(samples);
-  }
-  return nullptr;
+  long start = 0;
+  if (!HeadersAreSound(file, &start)) return nullptr;
+  Stream stream(file, start);
+  if (!stream.decoder()) return nullptr;
+  const stb_vorbis_info info = stb_vorbis_get_info(stream.decoder());
+  short* samples = info.channels > 0 ? DecodeAll(stream.decoder(), info.channels, length) : nullptr;
+  if (!samples) return nullptr;
+  *channels = info.channels;
+  *bytesPerSample = BYTES_PER_SAMPLE;
+  *hertz = int(info.sample_rate);
+  return reinterpret_cast<unsigned char*>(samples);
+}
+
+// The length comes from the granule position of the stream's last page,
+// found by seeking, not by decoding.
+bool CheckOGG(FILE* file, int64_t* sampleBytes) {
+  long start = 0;
+  if (!HeadersAreSound(file, &start)) return false;
+  Stream stream(file, start);
+  if (!stream.decoder()) return false;
+  const stb_vorbis_info info = stb_vorbis_get_info(stream.decoder());
+  const unsigned frames = stb_vorbis_stream_length_in_samples(stream.decoder());
+  if (info.channels <= 0 || frames == 0) return false;
+  *sampleBytes = int64_t(frames) * info.channels * BYTES_PER_SAMPLE;
+  return true;
 }

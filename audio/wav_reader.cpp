@@ -84,43 +84,46 @@ bool ReadFormat(FILE* file, Format* format) {
   return true;
 }
 
-// Reads a "data" chunk of `size` bytes whole; null when it is cut short (or
-// too large for the int byte counts that follow).
-unsigned char* ReadData(FILE* file, uint32_t size) {
-  if (uint64_t(size) > BytesLeft(file) || size > uint32_t(INT32_MAX)) {
-    Skip(file, size);
-    return nullptr;
+// The header, the format and the chunks up to the first "data" chunk, which
+// must be complete: the file is left at its first byte of samples. A cut-short
+// data chunk ends the file, so no later one can follow.
+bool FindData(FILE* file, Format* format, uint32_t* size) {
+  if (!ReadTag(file).Is("RIFF")) return false;
+  ReadUint32(file);  // RIFF size
+  if (!ReadTag(file).Is("WAVE")) return false;
+  if (!ReadFormat(file, format)) return false;
+  for (;;) {
+    Tag tag = ReadTag(file);
+    if (std::feof(file)) return false;
+    *size = ReadUint32(file);
+    if (tag.Is("data")) return uint64_t(*size) <= BytesLeft(file);
+    Skip(file, *size);
   }
-  unsigned char* data = static_cast<unsigned char*>(std::malloc(size ? size : 1));
-  if (std::fread(data, 1, size, file) != size) {
-    std::free(data);
-    return nullptr;
-  }
-  return data;
 }
 
 }  // namespace
 
 unsigned char* LoadWAV(FILE* file, int* length, int* channels, int* bytesPerSample, int* hertz) {
-  if (!ReadTag(file).Is("RIFF")) return nullptr;
-  ReadUint32(file);  // RIFF size
-  if (!ReadTag(file).Is("WAVE")) return nullptr;
   Format format;
-  if (!ReadFormat(file, &format)) return nullptr;
-  for (;;) {
-    Tag tag = ReadTag(file);
-    if (std::feof(file)) return nullptr;
-    uint32_t size = ReadUint32(file);
-    if (!tag.Is("data")) {
-      Skip(file, size);
-      continue;
-    }
-    unsigned char* data = ReadData(file, size);
-    if (!data) continue;
-    *length = int(size / uint32_t(format.bytesPerSample * format.channels));
-    *channels = format.channels;
-    *bytesPerSample = format.bytesPerSample;
-    *hertz = format.hertz;
-    return data;
+  uint32_t size = 0;
+  if (!FindData(file, &format, &size) || size > uint32_t(SOUND_MAX_SAMPLE_BYTES)) return nullptr;
+  auto* data = static_cast<unsigned char*>(std::malloc(size ? size : 1));
+  if (!data) return nullptr;
+  if (std::fread(data, 1, size, file) != size) {
+    std::free(data);
+    return nullptr;
   }
+  *length = int(size / uint32_t(format.bytesPerSample * format.channels));
+  *channels = format.channels;
+  *bytesPerSample = format.bytesPerSample;
+  *hertz = format.hertz;
+  return data;
+}
+
+bool CheckWAV(FILE* file, int64_t* sampleBytes) {
+  Format format;
+  uint32_t size = 0;
+  if (!FindData(file, &format, &size)) return false;
+  *sampleBytes = size;
+  return true;
 }

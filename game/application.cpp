@@ -16,6 +16,8 @@ namespace {
 
 constexpr int UPDATE_RATE = 60;
 constexpr int LOAD_STEPS = 60;  // steps 1..60, then the menu
+constexpr int LOADED_MARK_STEP = 1;  // marks the profile's settings as loaded
+constexpr int JINGLE_STEP = 5;       // plays the jingle
 constexpr int JOYSTICK_FLAGS = 10;
 
 // Menu positions (zo_kesh_KESH_MenuPos elements).
@@ -53,16 +55,6 @@ constexpr int CH_BACK = 20;
 constexpr int MENU_LATCH = 0;      // zo_kesh_kdis element the menus share
 constexpr int POINTER_LATCH = 9;
 
-constexpr int SFX_JINGLE = 96;
-constexpr int SFX_MOVE = 98;
-constexpr int SFX_CHOOSE = 99;
-
-constexpr int IMG_MENU = 68;
-constexpr int IMG_LOGO = 69;
-constexpr int IMG_ICONS = 90;
-constexpr int IMG_LOGO_TILES = 95;
-constexpr int IMG_LOGO_WHOLE = 96;
-constexpr int FONT_SLOT = 99;
 constexpr int ICON_MAKER = 10;
 constexpr int ICON_BACK = 11;
 
@@ -74,57 +66,21 @@ int& MenuPos(int element) { return zo_kesh_KESH_MenuPos[element]; }
 bool Held(int channel) { return zo_kesh_PlayKey(channel, PLAYER_ANY) != 0; }
 void Sfx(int n) { zo_kesh_PlaySFX(n); }
 
-struct LoadImage {
-  int step, slot;
-  const char* name;
-  int frameW, frameH, frames;
-};
-// The loading screen's images, one per step.
-constexpr LoadImage LOAD_IMAGES[] = {
-    {2, IMG_LOGO_TILES, "KESHLogo", 32, 32, 1024},
-    {30, IMG_LOGO_WHOLE, "KESHLogo", 1024, 1024, 1},
-    {31, 70, "part-shapefull", 32, 32, 16},
-    {32, 71, "parts_shape", 32, 32, 16},
-    {33, 72, "parts_smoke", 32, 32, 16},
-    {34, 73, "parts_cluster", 32, 32, 16},
-    {35, 74, "parts_stars", 32, 32, 16},
-    {36, 80, "Buttons", 64, 64, 16},
-    {37, 90, "icons", 128, 128, 16},
-    {38, 91, "circle", 256, 256, 4},
-    {39, IMG_LOGO, "logo", 1024, 512, 1},
-    {40, IMG_MENU, "menu", 1024, 1024, 4},
-    {41, 81, "options", 68, 68, 49},
-    {42, 82, "scoreboard", 256, 256, 1},
-    {43, IMG_GFX, "gfx", 36, 36, 49},
-    {44, IMG_FLOOR, "floor", 36, 36, 49},
-    {45, IMG_HERO, "bob", 36, 36, 49},
-    {46, IMG_MUMMY, "mummy", 36, 36, 49},
-};
-// Effects loaded at steps 47..58, one per step.
-constexpr int LOAD_EFFECTS_FROM = 47;
-constexpr int LOAD_EFFECTS[] = {2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15, 7};
-
-void LoadEffect(int n) { zo_kesh_LoadSFX(n, -1); }
-
-// The loading actions of step `step`.
+// The loading actions of step `step`: the files game/assets.h loads at it,
+// and the jingle played once it is loaded.
 void LoadStep(int step) {
-  switch (step) {
-    case 1:
-      zo_kesh_KESH_Set[SET_LOADED] = 1;
-      zo_kesh_LoadFont(FONT_SLOT, String("bandwidth"));
-      LoadEffect(SFX_JINGLE);
-      break;
-    case 2: LoadEffect(SFX_JINGLE); break;
-    case 5: Sfx(SFX_JINGLE); break;
-    case 30: LoadEffect(SFX_MOVE); break;
-    case 31: LoadEffect(SFX_CHOOSE); break;
-    case 32: LoadEffect(SFX_LEVEL_DONE); break;
-    default: break;
+  if (step == LOADED_MARK_STEP) zo_kesh_KESH_Set[SET_LOADED] = 1;
+  for (const GameImage& image : GAME_IMAGES) {
+    if (image.step != step) continue;
+    if (image.font) {
+      zo_kesh_LoadFont(image.slot, String(image.name));
+    } else {
+      zo_kesh_LoadImg(image.slot, String(image.name), image.frameW, image.frameH, image.frames);
+    }
   }
-  for (const LoadImage& img : LOAD_IMAGES)
-    if (img.step == step) zo_kesh_LoadImg(img.slot, String(img.name), img.frameW, img.frameH, img.frames);
-  const int e = step - LOAD_EFFECTS_FROM;
-  if (e >= 0 && e < static_cast<int>(sizeof(LOAD_EFFECTS) / sizeof(LOAD_EFFECTS[0]))) LoadEffect(LOAD_EFFECTS[e]);
+  for (const GameEffect& effect : GAME_EFFECTS)
+    if (effect.step == step) zo_kesh_LoadSFX(effect.number, KESH_SFX_OWN_NUMBER);
+  if (step == JINGLE_STEP) Sfx(SFX_JINGLE);
 }
 
 // The maker's logo assembling from falling tiles: lower rows land first.

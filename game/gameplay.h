@@ -3,6 +3,8 @@
 // draws the temple (gameplay.cpp). The tunable numbers of the rules live here.
 #pragma once
 
+#include "game/assets.h"
+
 // Hero and mummies.
 constexpr float STEP = 0.1f;              // hero offset per update (10 updates a cell)
 constexpr int PROTECTION_UPDATES = 90;    // protection after a catch
@@ -81,21 +83,7 @@ constexpr int KEY_CH_DOWN = 8;
 constexpr int KEY_CH_BOMB = 10;
 constexpr int KEY_CH_SKIP = 13;
 
-// Effects.
-constexpr int SFX_BOOM = 2;
-constexpr int SFX_MARKER = 3;
-constexpr int SFX_BLOCK = 4;
-constexpr int SFX_CAUGHT = 5;
-constexpr int SFX_KEY = 6;
-constexpr int SFX_BOMB_DROP = 7;
-constexpr int SFX_MUMMY_FIRST = 10;       // 10..15, one chosen at random
-constexpr int SFX_LEVEL_DONE = 95;
-
-// Image slots and frames.
-constexpr int IMG_GFX = 1;
-constexpr int IMG_HERO = 2;
-constexpr int IMG_MUMMY = 3;
-constexpr int IMG_FLOOR = 5;
+// Image slots and effects are in game/assets.h; frames of the board's sheets.
 constexpr int FRAME_SPARKLE = 7;          // sparkles 7..27
 constexpr int FRAME_KEY = 28;
 constexpr int FRAME_EXIT_CLOSED = 29;

@@ -4,10 +4,11 @@
 // one level.
 #include "game/level.h"
 
-#include "game/application.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "game/application.h"
+#include "game/assets.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ int c_MyGame::p_NewLevel() {
   zo_kesh_plr[PLR_LEVEL] += 1;
   PlaceKey(w, h);
   zo_kesh_plr[PLR_AWAIT_FIRST_KEY] = AWAIT_KEYS_UP;
-  zo_kesh_PlayTune(String("Temple"), 1);
+  zo_kesh_PlayTune(String(GAME_TUNE), KESH_TUNE_LOOP);
   return 0;
 }
 

@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kDefaultFontCells = 96;
 constexpr int kDefaultFontFirstChar = 32;
-const char* const kDefaultFontFile = "pavo_font.png";
 
 bool IsIdentity(float ix, float iy, float jx, float jy, float tx, float ty) {
   return ix == 1 && iy == 0 && jx == 0 && jy == 1 && tx == 0 && ty == 0;
@@ -271,7 +270,7 @@ int zo_graphics_SetFont(c_Image* font, int firstChar) {
   c_GraphicsContext* c = zo_graphics_context;
   if (!font) {
     if (!c->m_defaultFont) {
-      gc_assign(c->m_defaultFont, zo_graphics_LoadImage(String(kDefaultFontFile), kDefaultFontCells,
+      gc_assign(c->m_defaultFont, zo_graphics_LoadImage(String(GRAPHICS_DEFAULT_FONT_FILE), kDefaultFontCells,
                                                         c_Image::m_XPadding));
     }
     font = c->m_defaultFont;
@@ -385,6 +384,16 @@ c_Image* zo_graphics_LoadImage(String path, int frameCount, int flags) {
   c_Image* image = (new c_Image)->m_new();
   image->p_Init(surface, frameCount, flags);
   return image;
+}
+
+// The frames of a row are those that fit across it whole; the rows needed
+// must fit down the image.
+bool zo_graphics_FramesFit(int width, int height, int frameWidth, int frameHeight, int frameCount) {
+  if (frameCount <= 0) return true;
+  if (frameWidth <= 0 || frameHeight <= 0 || frameWidth > width) return false;
+  const int perRow = width / frameWidth;
+  const long long rows = (static_cast<long long>(frameCount) + perRow - 1) / perRow;
+  return rows * frameHeight <= height;
 }
 
 c_Image* zo_graphics_LoadImage2(String path, int frameWidth, int frameHeight, int frameCount, int flags) {

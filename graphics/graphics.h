@@ -112,8 +112,16 @@ int zo_graphics_PopMatrix();
 
 // ---- images ----
 
+// The default font (zo_graphics_SetFont with no image), in the data folder.
+constexpr const char* GRAPHICS_DEFAULT_FONT_FILE = "pavo_font.png";
+
 c_Image* zo_graphics_LoadImage(String path, int frameCount, int flags);
 c_Image* zo_graphics_LoadImage2(String path, int frameWidth, int frameHeight, int frameCount, int flags);
+// Whether an image of width x height holds frameCount frames of frameWidth x
+// frameHeight as LoadImage2 cuts them: left to right from the top left
+// corner, then row after row. An image too small for its frames is a
+// runtime error there.
+bool zo_graphics_FramesFit(int width, int height, int frameWidth, int frameHeight, int frameCount);
 
 // ---- drawing (inside a frame only; outside one they do nothing) ----
 

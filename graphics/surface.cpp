@@ -2,10 +2,8 @@
 
 #include <cstdlib>
 
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
-
 #include "graphics/device.h"
+#include "graphics/image_file.h"
 #include "host/platform.h"
 #include "runtime/gc.h"
 
@@ -175,28 +173,12 @@ gxtkSurface* gxtkGraphics::CreateSurface(int w, int h) {
   return surface;
 }
 
-// The decoded pixels count as memory allocated outside the collector; the
-// file's bytes are gone once decoded.
+// The decoded pixels count as memory allocated outside the collector.
 bool gxtkGraphics::LoadSurface__UNSAFE__(gxtkSurface* surface, String path) {
-  int length = 0;
-  unsigned char* bytes = zo_platform_ReadFile(path, &length);
-  if (!bytes) return false;
   int w = 0, h = 0, d = 0;
-  unsigned char* data = gxtkDecodeImage(bytes, length, &w, &h, &d);
-  std::free(bytes);
+  unsigned char* data = gxtkLoadImageFile(path, &w, &h, &d);
   if (!data) return false;
   gc_ext_malloced(w * h * d);
   surface->SetData(data, w, h, d);
   return true;
-}
-
-unsigned char* gxtkDecodeImage(const unsigned char* bytes, int length, int* width, int* height, int* depth) {
-  if (!bytes) return nullptr;
-  int w = 0, h = 0, d = 0;
-  unsigned char* data = stbi_load_from_memory(bytes, length, &w, &h, &d, 0);
-  if (!data) return nullptr;
-  *width = w;
-  *height = h;
-  *depth = d;
-  return data;
 }

@@ -44,8 +44,3 @@ class gxtkSurface : public Object {
  private:
   void DeleteTexture();
 };
-
-// Decodes an image file's bytes with its stored channel count. Returns a
-// malloc'd pixel buffer (rows top first) or null. Used by LoadSurface, which
-// reads the file through the platform host.
-unsigned char* gxtkDecodeImage(const unsigned char* bytes, int length, int* width, int* height, int* depth);

@@ -97,18 +97,27 @@ FILE* ZoGame::OpenFile(String path, String mode) {
   return std::fopen(NativePath(file).c_str(), mode.ToCString().c_str());
 }
 
-unsigned char* ZoGame::ReadFile(String path, int* length) {
+// Reads block by block, so a file that outgrows maxBytes costs no more than
+// maxBytes and one block.
+unsigned char* ZoGame::ReadFile(String path, int* length, int maxBytes) {
   FILE* file = OpenFile(path, "rb");
   if (!file) return nullptr;
   unsigned char* data = nullptr;
   std::size_t size = 0;
   for (;;) {
-    data = static_cast<unsigned char*>(std::realloc(data, size + READ_BLOCK));
+    auto* grown = static_cast<unsigned char*>(std::realloc(data, size + READ_BLOCK));
+    if (!grown) break;
+    data = grown;
     const std::size_t n = std::fread(data + size, 1, READ_BLOCK, file);
     size += n;
-    if (n < static_cast<std::size_t>(READ_BLOCK)) break;
+    if (size > static_cast<std::size_t>(maxBytes) || n < static_cast<std::size_t>(READ_BLOCK)) break;
   }
+  const bool whole = std::feof(file) && !std::ferror(file) && size <= static_cast<std::size_t>(maxBytes);
   std::fclose(file);
+  if (!whole) {
+    std::free(data);
+    return nullptr;
+  }
   *length = static_cast<int>(size);
   return data;
 }

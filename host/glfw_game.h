@@ -11,6 +11,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <climits>
 #include <cstdio>
 #include <set>
 #include <utility>
@@ -138,9 +139,10 @@ class ZoGame {
   virtual String PathToFilePath(String path);
   // A C file opened by its mapped path with the C mode string; null on failure.
   virtual FILE* OpenFile(String path, String mode);
-  // The whole file in one malloc'd buffer the caller frees; null on failure.
-  // The graphics and audio devices decode what it hands out.
-  unsigned char* ReadFile(String path, int* length);
+  // The whole file in one malloc'd buffer the caller frees; null when it
+  // cannot be read, holds more than maxBytes or memory runs out. The graphics
+  // and audio devices decode what it hands out.
+  unsigned char* ReadFile(String path, int* length, int maxBytes = INT_MAX);
   // ReadFile, with the bytes counted as memory allocated outside the collector.
   virtual unsigned char* LoadData(String path, int* length);
 

@@ -344,8 +344,8 @@ int zo_kesh_IntUnits(int value, char16_t* out) {
 // ---- loading ----
 
 String zo_kesh_ImagePath(int slot, String name) {
-  if (slot >= KESH_SHARED_SLOT_FIRST) return String("common/") + name + String(".png");
-  return String(zo_kesh_KESH_GameNum) + String("/") + name + String(".png");
+  const std::string file = zo_kesh_ImageFileName(zo_kesh_KESH_GameNum, slot, name.ToUtf8());
+  return String::FromBytes(reinterpret_cast<const unsigned char*>(file.data()), file.size());
 }
 
 int zo_kesh_LoadImg(int slot, String name, int frameW, int frameH, int frames) {

@@ -8,6 +8,7 @@
 // helpers and the framework's integer random helpers.
 #pragma once
 
+#include "kesh/data_files.h"
 #include "runtime/array.h"
 #include "runtime/string.h"
 
@@ -17,9 +18,6 @@ class c_Image;
 
 constexpr int KESH_IMAGE_SLOTS = 150;
 constexpr int KESH_DRAWABLE_SLOT_END = 100;  // slots 1..99 can be drawn
-constexpr int KESH_SHARED_SLOT_FIRST = 70;   // 70 and above: the maker's shared images
-constexpr int KESH_FONT_CELL = 64;           // a font cell is 64 x 64 pixels
-constexpr int KESH_FONT_CELLS = 128;
 constexpr int KESH_KERN_FIRST = 32;          // the advance table covers 32..143
 constexpr int KESH_KERN_LENGTH = 112;
 constexpr int KESH_WIDE_FONT_SLOT = 65;      // a font slot whose characters all count 64

@@ -12,9 +12,6 @@ int zo_kesh_KESH_MusicPlaying;
 
 namespace {
 
-constexpr int SHARED_NUMBER_FIRST = 70;  // common/0nn.wav from here
-constexpr int NUMBER_END = 100;          // no file for 100 and above
-constexpr int ONE_DIGIT_END = 10;
 constexpr int FIXED_PITCH_ABOVE = 90;    // slots above play at their own pitch
 constexpr float PITCH_BASE = 0.7f;       // random pitch 0.7 .. 1.3
 constexpr float PITCH_SPREAD = 0.6f;
@@ -28,6 +25,11 @@ constexpr float MUSIC_VOLUME_STEP = 0.0999f;  // so that 10 gives 0.999
 const char* const LAST_TUNE_MARKER = "-1";
 
 void MarkRoots() { gc_mark_q(zo_kesh_KESH_SFX); }
+
+// A file name of kesh/data_files.h, UTF-8, as a String.
+String FileString(const std::string& name) {
+  return String::FromBytes(reinterpret_cast<const unsigned char*>(name.data()), name.size());
+}
 
 float Clamp(float v, float low, float high) { return v < low ? low : (v > high ? high : v); }
 
@@ -49,12 +51,7 @@ void zoInit_kesh_sound() {
   gc_add_roots(MarkRoots);
 }
 
-String zo_kesh_SFXPath(int number) {
-  if (number >= NUMBER_END) return String();
-  if (number >= SHARED_NUMBER_FIRST) return String("common/0") + String(number) + String(".wav");
-  const char* const prefix = number < ONE_DIGIT_END ? "/sfx/00" : "/sfx/0";
-  return String(zo_kesh_KESH_GameNum) + String(prefix) + String(number) + String(".wav");
-}
+String zo_kesh_SFXPath(int number) { return FileString(zo_kesh_EffectFileName(zo_kesh_KESH_GameNum, number)); }
 
 int zo_kesh_LoadSFX(int slot, int number) {
   if (slot < 0 || slot >= KESH_SFX_SLOTS) return 0;
@@ -93,7 +90,7 @@ int zo_kesh_PlayTune(String name, int flags) {
   if (name == String(LAST_TUNE_MARKER) && !zo_kesh_KESH_LastTune.IsEmpty()) name = zo_kesh_KESH_LastTune;
   if (name.IsEmpty()) return 0;
   zo_kesh_KESH_LastTune = name;
-  const String file = String(zo_kesh_KESH_GameNum) + String("/sfx/") + name + String(".ogg");
+  const String file = FileString(zo_kesh_TuneFileName(zo_kesh_KESH_GameNum, name.ToUtf8()));
   if (zo_kesh_KESH_MusicPlaying != KESH_TUNE_STOPPED) {
     zo_audio_StopMusic();
     zo_kesh_KESH_MusicPlaying = KESH_TUNE_STOPPED;

@@ -1,0 +1,124 @@
+// The game's data files, in one table: every image with the slot and the
+// frames it is loaded with, every sound effect, the tune, and the loading
+// step that loads each. The loading step runs from it, the start-up check of
+// the data folder checks the files against it, the data generator
+// (tools/datagen) makes the files it lists and the data tests test them by
+// it. Plain C++ needing no library, so that the generator reads it without
+// the engine. File names follow the framework's rules (kesh/data_files.h).
+#pragma once
+
+#include <string>
+
+#include "kesh/data_files.h"
+
+// The game's number, which names its own folder in the data folder.
+constexpr int GAME_NUMBER = 523;
+
+// ---- Image slots -------------------------------------------------------------------
+
+constexpr int IMG_GFX = 1;  // bomb, sparkles, key, exits, protection glow
+constexpr int IMG_HERO = 2;
+constexpr int IMG_MUMMY = 3;
+constexpr int IMG_FLOOR = 5;  // the cell tiles of every colour theme
+constexpr int IMG_MENU = 68;  // the title screen's panels
+constexpr int IMG_LOGO = 69;
+constexpr int IMG_ICONS = 90;
+constexpr int IMG_LOGO_TILES = 95;  // the maker's logo cut into tiles
+constexpr int IMG_LOGO_WHOLE = 96;
+constexpr int FONT_SLOT = 99;
+
+// ---- Sound effects -----------------------------------------------------------------
+
+constexpr int SFX_BOOM = 2;
+constexpr int SFX_MARKER = 3;
+constexpr int SFX_BLOCK = 4;
+constexpr int SFX_CAUGHT = 5;
+constexpr int SFX_KEY = 6;
+constexpr int SFX_BOMB_DROP = 7;
+constexpr int SFX_MUMMY_FIRST = 10;  // 10..15, one chosen at random
+constexpr int SFX_LEVEL_DONE = 95;
+constexpr int SFX_JINGLE = 96;  // the maker's jingle on the loading screen
+constexpr int SFX_MOVE = 98;    // a menu cursor moved
+constexpr int SFX_CHOOSE = 99;  // a menu entry chosen
+
+// ---- The table ---------------------------------------------------------------------
+
+struct GameImage {
+  int step;            // the loading step that loads it
+  int slot;
+  const char* name;    // the file's name, without its folder and ".png"
+  int frameW, frameH;  // the frames the drawing module cuts from it
+  int frames;
+  bool font;           // loaded as the framework's font, in cells of KESH_FONT_CELL
+};
+
+// The slots from 70 up are those the framework's own screens, particles and
+// stars draw from. The maker's logo is loaded twice: cut into tiles for the
+// loading animation, and whole.
+constexpr GameImage GAME_IMAGES[] = {
+    {1, FONT_SLOT, "bandwidth", KESH_FONT_CELL, KESH_FONT_CELL, KESH_FONT_CELLS, true},
+    {2, IMG_LOGO_TILES, "KESHLogo", 32, 32, 1024, false},
+    {30, IMG_LOGO_WHOLE, "KESHLogo", 1024, 1024, 1, false},
+    {31, 70, "part-shapefull", 32, 32, 16, false},
+    {32, 71, "parts_shape", 32, 32, 16, false},
+    {33, 72, "parts_smoke", 32, 32, 16, false},
+    {34, 73, "parts_cluster", 32, 32, 16, false},
+    {35, 74, "parts_stars", 32, 32, 16, false},
+    {36, 80, "Buttons", 64, 64, 16, false},
+    {37, IMG_ICONS, "icons", 128, 128, 16, false},
+    {38, 91, "circle", 256, 256, 4, false},
+    {39, IMG_LOGO, "logo", 1024, 512, 1, false},
+    {40, IMG_MENU, "menu", 1024, 1024, 4, false},
+    {41, 81, "options", 68, 68, 49, false},
+    {42, 82, "scoreboard", 256, 256, 1, false},
+    {43, IMG_GFX, "gfx", 36, 36, 49, false},
+    {44, IMG_FLOOR, "floor", 36, 36, 49, false},
+    {45, IMG_HERO, "bob", 36, 36, 49, false},
+    {46, IMG_MUMMY, "mummy", 36, 36, 49, false},
+};
+
+struct GameEffect {
+  int step;  // the loading step that loads it
+  int number;
+};
+
+// The jingle is loaded at the first two steps alike; the second load
+// replaces the first.
+constexpr GameEffect GAME_EFFECTS[] = {
+    {1, SFX_JINGLE},
+    {2, SFX_JINGLE},
+    {30, SFX_MOVE},
+    {31, SFX_CHOOSE},
+    {32, SFX_LEVEL_DONE},
+    {47, SFX_BOOM},
+    {48, SFX_MARKER},
+    {49, SFX_BLOCK},
+    {50, SFX_CAUGHT},
+    {51, SFX_KEY},
+    {52, SFX_MUMMY_FIRST},
+    {53, SFX_MUMMY_FIRST + 1},
+    {54, SFX_MUMMY_FIRST + 2},
+    {55, SFX_MUMMY_FIRST + 3},
+    {56, SFX_MUMMY_FIRST + 4},
+    {57, SFX_MUMMY_FIRST + 5},
+    {58, SFX_BOMB_DROP},
+};
+
+// The one tune, played through every level.
+constexpr const char* GAME_TUNE = "Temple";
+
+// ---- Files -------------------------------------------------------------------------
+
+// The row of an image slot.
+constexpr const GameImage& GameImageInSlot(int slot) {
+  for (const GameImage& image : GAME_IMAGES)
+    if (image.slot == slot) return image;
+  throw "no image is loaded into this slot";
+}
+
+// Files relative to the data folder.
+inline std::string GameImageFile(const GameImage& image) {
+  return zo_kesh_ImageFileName(GAME_NUMBER, image.slot, image.name);
+}
+inline std::string GameEffectFile(int number) { return zo_kesh_EffectFileName(GAME_NUMBER, number); }
+inline std::string GameTuneFile() { return zo_kesh_TuneFileName(GAME_NUMBER, GAME_TUNE); }
