@@ -97,17 +97,20 @@ FILE* ZoGame::OpenFile(String path, String mode) {
   return std::fopen(NativePath(file).c_str(), mode.ToCString().c_str());
 }
 
-// Reads block by block, so a file that outgrows maxBytes costs no more than
-// maxBytes and one block.
+// Reads block by block into a buffer that doubles as it fills, so a file that
+// outgrows maxBytes costs no more than maxBytes and one block.
 unsigned char* ZoGame::ReadFile(String path, int* length, int maxBytes) {
   FILE* file = OpenFile(path, "rb");
   if (!file) return nullptr;
   unsigned char* data = nullptr;
-  std::size_t size = 0;
+  std::size_t size = 0, capacity = 0;
   for (;;) {
-    auto* grown = static_cast<unsigned char*>(std::realloc(data, size + READ_BLOCK));
-    if (!grown) break;
-    data = grown;
+    if (capacity - size < READ_BLOCK) {
+      capacity = capacity == 0 ? READ_BLOCK : capacity * 2;
+      auto* grown = static_cast<unsigned char*>(std::realloc(data, capacity));
+      if (!grown) break;
+      data = grown;
+    }
     const std::size_t n = std::fread(data + size, 1, READ_BLOCK, file);
     size += n;
     if (size > static_cast<std::size_t>(maxBytes) || n < static_cast<std::size_t>(READ_BLOCK)) break;

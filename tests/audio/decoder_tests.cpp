@@ -247,4 +247,44 @@ TEST_F(AudioLoaderTest, CountsTheDecodedBytesOutsideTheCollector) {
   EXPECT_EQ(gc_ext_new_bytes.load() - before, 8);
 }
 
+// --- Limits ---------------------------------------------------------------------------------------
+// Sounds at and past the limits: the loader takes what lies within them, and
+// the header check (which decodes nothing) says so from the headers alone. A
+// file past the file limit is refused by the loader whatever its headers say.
+TEST_F(AudioLoaderTest, SoundsPastTheLimitsAreRefused) {
+  struct Case {
+    const char* name;
+    std::string (*bytes)();
+    bool loads;
+    gxtkSoundFault check;
+  };
+  const Case cases[] = {
+      {"at_limit.wav", [] { return BuildWav(Pcm(std::string(SOUND_MAX_SAMPLE_BYTES, '\0'))); }, true, SOUND_FINE},
+      {"past_limit.wav", [] { return BuildWav(Pcm(std::string(SOUND_MAX_SAMPLE_BYTES + 2, '\0'))); }, false,
+       SOUND_TOO_LONG},
+      {"large_file.wav",
+       [] { return BuildWav(With(kMono, [](WavLayout& s) { s.afterFmt = Chunk("LIST", std::string(SOUND_MAX_FILE_BYTES, 'x')); })); },
+       false, SOUND_FINE},
+      {"tone.ogg", [] { return ReadFile(kToneOgg); }, true, SOUND_FINE},
+      {"past_limit.ogg", [] { return ReadFile(LL_LONG_OGG); }, false, SOUND_TOO_LONG},
+      {"cut_short.wav", [] { return BuildWav(With(kMono, [](WavLayout& s) { s.dataSize = 9; })); }, false,
+       SOUND_UNREADABLE},
+      {"tone.mp3", [] { return ReadFile(kToneOgg); }, false, SOUND_UNKNOWN_KIND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = c.bytes();
+    const std::string path = WriteFile(folder + "/" + c.name, bytes);
+    int64_t sampleBytes = 0;
+    EXPECT_EQ(gxtkCheckSound(String(path.c_str()), reinterpret_cast<const unsigned char*>(bytes.data()),
+                             int(bytes.size()), &sampleBytes),
+              c.check);
+    int length = 0, channels = 0;
+    unsigned char* data = Load(c.name, &length, &channels);
+    EXPECT_EQ(data != nullptr, c.loads);
+    std::free(data);
+    std::remove(path.c_str());
+  }
+}
+
 }  // namespace

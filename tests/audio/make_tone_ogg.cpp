@@ -1,17 +1,25 @@
-// Writes the Ogg Vorbis fixture of the decoder and device tests: half a
-// second of a 440 Hz tone at half of full scale, stereo, 22050 Hz. Made at
-// build time so that no sound file is kept in the repository; the stream's
-// serial number is fixed, so every build writes the same bytes.
+// Writes the Ogg Vorbis fixtures of the decoder and device tests: half a
+// second of a 440 Hz tone at half of full scale, stereo, 22050 Hz; or, with
+// --past-limit, silence one second longer than the decoders' length limit
+// allows (silence keeps the file small and its decoding quick). Made at build time so that no sound file is kept in
+// the repository; the stream's serial number is fixed, so every build writes
+// the same bytes.
 #include <vorbis/vorbisenc.h>
 
+#include "audio/decoder.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
 constexpr int kHertz = 22050;
 constexpr int kChannels = 2;
 constexpr int kFrames = kHertz / 2;
+constexpr int kFramesPerWrite = 4096;
 constexpr float kAmplitude = 0.5f;
 constexpr float kToneHertz = 440.0f;
 constexpr int kSerial = 0x544f4e45;
@@ -42,11 +50,15 @@ bool Drain(vorbis_dsp_state& dsp, vorbis_block& block, ogg_stream_state& stream,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_tone_ogg OUTPUT\n");
+  const bool pastLimit = argc == 3 && std::string(argv[1]) == "--past-limit";
+  if (argc != 2 && !pastLimit) {
+    std::fprintf(stderr, "usage: make_tone_ogg [--past-limit] OUTPUT\n");
     return 2;
   }
-  FILE* out = std::fopen(argv[1], "wb");
+  constexpr long kBytesPerFrame = kChannels * 2;
+  const long frames = pastLimit ? SOUND_MAX_SAMPLE_BYTES / kBytesPerFrame + kHertz : kFrames;
+  const float amplitude = pastLimit ? 0.0f : kAmplitude;
+  FILE* out = std::fopen(argv[argc - 1], "wb");
   if (!out) return 1;
 
   vorbis_info info;
@@ -68,13 +80,17 @@ int main(int argc, char** argv) {
   ogg_stream_packetin(&stream, &codeHeader);
   bool ok = WritePages(stream, out, true);
 
-  float** buffer = vorbis_analysis_buffer(&dsp, kFrames);
-  for (int i = 0; i < kFrames; ++i) {
-    const float value = kAmplitude * std::sin(2.0f * float(M_PI) * kToneHertz * i / kHertz);
-    for (int c = 0; c < kChannels; ++c) buffer[c][i] = value;
+  for (long done = 0; ok && done < frames; done += kFramesPerWrite) {
+    const int count = int(std::min<long>(kFramesPerWrite, frames - done));
+    float** buffer = vorbis_analysis_buffer(&dsp, count);
+    for (int i = 0; i < count; ++i) {
+      const float phase = 2.0f * float(M_PI) * kToneHertz * float((done + i) % kHertz) / kHertz;
+      const float value = amplitude * std::sin(phase);
+      for (int c = 0; c < kChannels; ++c) buffer[c][i] = value;
+    }
+    vorbis_analysis_wrote(&dsp, count);
+    ok = Drain(dsp, block, stream, out);
   }
-  vorbis_analysis_wrote(&dsp, kFrames);
-  ok = ok && Drain(dsp, block, stream, out);
   vorbis_analysis_wrote(&dsp, 0);  // the end of the stream
   ok = ok && Drain(dsp, block, stream, out) && WritePages(stream, out, true);
 

@@ -21,7 +21,7 @@
 #include "stb_vorbis.h"
 
 #include "datagen/layout.h"
-#include "game_loads.h"
+#include "game/assets.h"
 
 namespace {
 
@@ -78,15 +78,16 @@ int inkPixels(const Picture& p, int x0, int y0, int w, int h) {
 // ---- Images ----
 
 TEST(DataImages, EveryImageDecodesAndHoldsAllItsFrames) {
-    for (const GameImageLoad& l : gameImageLoads()) {
-        SCOPED_TRACE(std::string(l.path) + " as " + std::to_string(l.fw) + "x" + std::to_string(l.fh));
-        Picture p = loadPicture(kData + l.path);
+    for (const GameImage& l : GAME_IMAGES) {
+        const std::string path = GameImageFile(l);
+        SCOPED_TRACE(path + " as " + std::to_string(l.frameW) + "x" + std::to_string(l.frameH));
+        Picture p = loadPicture(kData + path);
         ASSERT_GT(p.w, 0) << "missing or undecodable";
-        EXPECT_EQ(p.w % l.fw, 0);
-        EXPECT_EQ(p.h % l.fh, 0);
+        EXPECT_EQ(p.w % l.frameW, 0);
+        EXPECT_EQ(p.h % l.frameH, 0);
         std::vector<std::pair<int, int>> frames;
-        EXPECT_TRUE(cutFrames(p.w, p.h, l.fw, l.fh, l.count, &frames));
-        const ImageFile& f = imageFile(l.path);
+        EXPECT_TRUE(cutFrames(p.w, p.h, l.frameW, l.frameH, l.frames, &frames));
+        const ImageFile& f = imageFile(path);
         EXPECT_EQ(p.w, f.width());
         EXPECT_EQ(p.h, f.height());
     }

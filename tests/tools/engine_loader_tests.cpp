@@ -13,8 +13,9 @@
 
 #include "audio/decoder.h"
 #include "datagen/layout.h"
-#include "game_loads.h"
+#include "game/assets.h"
 #include "graphics/graphics.h"
+#include "graphics/image_file.h"
 #include "runtime/gc.h"
 #include "tests/support/start_runtime.h"
 
@@ -55,17 +56,19 @@ class EngineLoaders : public ::testing::Test {
 
 TEST_F(EngineLoaders, ImagesLoadWithTheFramesTheGameAsksFor) {
     // Slot images are loaded mid-handled, the font with 128 cells of 64.
-    for (const GameImageLoad& l : gameImageLoads()) {
-        SCOPED_TRACE(l.path);
-        c_Image* image = zo_graphics_LoadImage2(String(l.path), l.fw, l.fh, l.count, c_Image::m_MidHandle);
+    for (const GameImage& l : GAME_IMAGES) {
+        const std::string path = GameImageFile(l);
+        SCOPED_TRACE(path);
+        c_Image* image =
+            zo_graphics_LoadImage2(String(path.c_str()), l.frameW, l.frameH, l.frames, c_Image::m_MidHandle);
         ASSERT_NE(image, nullptr);
-        EXPECT_EQ(image->m_frames.Length(), l.count);
-        EXPECT_EQ(image->m_width, l.fw);
-        EXPECT_EQ(image->m_height, l.fh);
+        EXPECT_EQ(image->m_frames.Length(), l.frames);
+        EXPECT_EQ(image->m_width, l.frameW);
+        EXPECT_EQ(image->m_height, l.frameH);
         EXPECT_EQ(image->m_surface->depth, 4);
-        c_Frame* last = image->m_frames[l.count - 1];
-        EXPECT_LE(last->m_x + l.fw, image->m_surface->Width());
-        EXPECT_LE(last->m_y + l.fh, image->m_surface->Height());
+        c_Frame* last = image->m_frames[l.frames - 1];
+        EXPECT_LE(last->m_x + l.frameW, image->m_surface->Width());
+        EXPECT_LE(last->m_y + l.frameH, image->m_surface->Height());
     }
 }
 

@@ -1,54 +1,67 @@
 #include "datagen/layout.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace datagen {
 
+namespace {
+
+// Frames to a row in each picture, by the game's name for it.
+struct Columns {
+    const char* name;
+    int columns;
+};
+constexpr Columns kColumns[] = {
+    {"gfx", kBoardColumns},    {"bob", kBoardColumns},   {"mummy", kBoardColumns},
+    {"floor", kBoardColumns},  {"menu", 2},              {"logo", 1},
+    {"part-shapefull", 4},     {"parts_shape", 4},       {"parts_smoke", 4},
+    {"parts_cluster", 4},      {"parts_stars", 4},       {"Buttons", 4},
+    {"options", 7},            {"scoreboard", 1},        {"icons", 4},
+    {"circle", 2},             {"KESHLogo", 32},         {"bandwidth", kGlyphColumns},
+};
+
+int columnsOf(const std::string& name) {
+    for (const Columns& c : kColumns)
+        if (name == c.name) return c.columns;
+    std::fprintf(stderr, "datagen: no layout for the image \"%s\"\n", name.c_str());
+    std::exit(1);
+}
+
+}  // namespace
+
 const std::vector<ImageFile>& imageFiles() {
-    static const std::vector<ImageFile> files = {
-        {"523/gfx.png", kBoardFrame, kBoardFrame, kBoardFrames, kBoardColumns},
-        {"523/bob.png", kBoardFrame, kBoardFrame, kBoardFrames, kBoardColumns},
-        {"523/mummy.png", kBoardFrame, kBoardFrame, kBoardFrames, kBoardColumns},
-        {"523/floor.png", kBoardFrame, kBoardFrame, kBoardFrames, kBoardColumns},
-        {"523/menu.png", 1024, 1024, 4, 2},
-        {"523/logo.png", 1024, 512, 1, 1},
-        {"common/part-shapefull.png", 32, 32, 16, 4},
-        {"common/parts_shape.png", 32, 32, 16, 4},
-        {"common/parts_smoke.png", 32, 32, 16, 4},
-        {"common/parts_cluster.png", 32, 32, 16, 4},
-        {"common/parts_stars.png", 32, 32, 16, 4},
-        {"common/Buttons.png", 64, 64, 16, 4},
-        {"common/options.png", 68, 68, 49, 7},
-        {"common/scoreboard.png", 256, 256, 1, 1},
-        {"common/icons.png", 128, 128, 16, 4},
-        {"common/circle.png", 256, 256, 4, 2},
-        // The maker's logo is cut into 32 x 32 tiles for the loading
-        // animation and also drawn whole as one 1024 x 1024 frame.
-        {"common/KESHLogo.png", 32, 32, 1024, 32},
-        {"common/bandwidth.png", kGlyphCell, kGlyphCell, kGlyphCells, kGlyphColumns},
-        {"pavo_font.png", kDefaultFontCellW, kDefaultFontH, kDefaultFontCells, kDefaultFontCells},
-    };
+    static const std::vector<ImageFile> files = [] {
+        std::vector<ImageFile> list;
+        for (const GameImage& image : GAME_IMAGES) {
+            const ImageFile file{GameImageFile(image), image.frameW, image.frameH, image.frames, columnsOf(image.name)};
+            auto same = std::find_if(list.begin(), list.end(), [&](const ImageFile& f) { return f.path == file.path; });
+            if (same == list.end()) {
+                list.push_back(file);
+            } else if (file.frames > same->frames) {
+                *same = file;
+            }
+        }
+        list.push_back({kDefaultFontFile, kDefaultFontCellW, kDefaultFontH, kDefaultFontCells, kDefaultFontCells});
+        return list;
+    }();
     return files;
 }
 
 const std::vector<int>& effectNumbers() {
-    static const std::vector<int> numbers = {2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 95, 96, 98, 99};
+    static const std::vector<int> numbers = [] {
+        std::vector<int> list;
+        for (const GameEffect& effect : GAME_EFFECTS)
+            if (std::find(list.begin(), list.end(), effect.number) == list.end()) list.push_back(effect.number);
+        return list;
+    }();
     return numbers;
 }
 
-std::string effectFile(int number) {
-    // The game's own effects lie in its folder, the maker's shared ones
-    // (70 and above) in the common folder.
-    constexpr int kFirstShared = 70;
-    char name[32];
-    if (number < kFirstShared)
-        std::snprintf(name, sizeof name, "523/sfx/%03d.wav", number);
-    else
-        std::snprintf(name, sizeof name, "common/%03d.wav", number);
-    return name;
-}
+std::string effectFile(int number) { return GameEffectFile(number); }
 
-const char* tuneFile() { return "523/sfx/Temple.ogg"; }
+std::string tuneFile() { return GameTuneFile(); }
 
 int fontAdvance(int code) {
     if (code < 32 || code >= 127) return 0;

@@ -1,21 +1,26 @@
-// The layout of the game's data set: every file the program loads, the
-// frame geometry the game cuts each image into, and the bitmap fonts' cell
-// layout with the text renderer's advance table. Needs no image or sound
-// library, so tests can check the files against it.
+// The layout of the game's data set: every file the program loads (from the
+// game's own table, game/assets.h, with the frames the game cuts from each
+// image), how the generator arranges each picture's frames, and the bitmap
+// fonts' cell layout with the text renderer's advance table. Needs no image
+// or sound library, so tests can check the files against it.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "game/assets.h"
+
 namespace datagen {
 
 // One image file. The picture is `columns` frames wide and as many rows
 // tall as the frames need; the drawing module cuts frames left to right,
-// then down, so every frame the game asks for lies inside it.
+// then down, so every frame the game asks for lies inside it. A file the
+// game loads more than once is laid out for its finest cut (the most
+// frames); the other loads fit inside it.
 struct ImageFile {
-    const char* path;   // relative to the data folder
+    std::string path;   // relative to the data folder
     int frameW, frameH;
-    int frames;         // the largest frame count the game loads it with
+    int frames;
     int columns;
     int width() const { return frameW * columns; }
     int height() const { return frameH * ((frames + columns - 1) / columns); }
@@ -23,17 +28,17 @@ struct ImageFile {
 
 const std::vector<ImageFile>& imageFiles();
 
-// The effect numbers the game loads, and their files (16-bit PCM WAV).
+// The effect numbers the game loads, each once, and their files (16-bit PCM WAV).
 const std::vector<int>& effectNumbers();
 std::string effectFile(int number);
 // The tune, Ogg Vorbis.
-const char* tuneFile();
+std::string tuneFile();
 
-// ---- The board's sheets: 36 x 36 frames, seven to a row ----
+// ---- The board's sheets: square frames, seven to a row ----
 
-constexpr int kBoardFrame = 36;
+constexpr int kBoardFrame = GameImageInSlot(IMG_GFX).frameW;
 constexpr int kBoardColumns = 7;
-constexpr int kBoardFrames = 49;
+constexpr int kBoardFrames = GameImageInSlot(IMG_GFX).frames;
 
 // ---- "bandwidth", the framework's font ----
 // 128 cells of 64 x 64, 16 to a row; cell n shows character 32 + n. The
@@ -42,9 +47,9 @@ constexpr int kBoardFrames = 49;
 // its cell and stays within its advance. With the renderer's leading space
 // of 24 this places centred text (its most common use) on its centre.
 
-constexpr int kGlyphCell = 64;
+constexpr int kGlyphCell = KESH_FONT_CELL;
 constexpr int kGlyphColumns = 16;
-constexpr int kGlyphCells = 128;
+constexpr int kGlyphCells = KESH_FONT_CELLS;
 constexpr int kGlyphInkLeft = 10;
 constexpr int kButtonGlyphFirst = 96;   // pad-button and key-cap glyphs
 constexpr int kButtonGlyphLast = 124;
@@ -59,6 +64,7 @@ int cellAdvance(int cell);
 // One row of 96 cells, characters 32..127, each cell with a transparent
 // pixel column at its left and right edge.
 
+constexpr const char* kDefaultFontFile = "pavo_font.png";
 constexpr int kDefaultFontCellW = 10;
 constexpr int kDefaultFontH = 16;
 constexpr int kDefaultFontCells = 96;
