@@ -6,13 +6,33 @@
 
 #include "host/platform.h"
 
-// The decoder: PNG alone, from memory, private to this file, and refusing
-// larger images by itself too.
+namespace {
+
+// ---- The decoder's memory ---------------------------------------------------------
+// stb_image inflates the image data into a buffer that it doubles as it fills,
+// whatever size the header declares: a small file of compressed zeros would
+// fill gigabytes. While a decode runs, every block it asks for is held to the
+// largest an image of the declared size can need (DecodeBlockLimit).
+
+thread_local size_t decodeBlockLimit = 0;
+
+void* LimitedMalloc(size_t size) { return size > decodeBlockLimit ? nullptr : std::malloc(size); }
+void* LimitedRealloc(void* block, size_t size) {
+  return size > decodeBlockLimit ? nullptr : std::realloc(block, size);
+}
+
+}  // namespace
+
+// The decoder: PNG alone, from memory, private to this file, within the
+// memory above, and refusing larger images by itself too.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #define STBI_MAX_DIMENSIONS IMAGE_MAX_SIDE
+#define STBI_MALLOC(size) LimitedMalloc(size)
+#define STBI_REALLOC(block, size) LimitedRealloc(block, size)
+#define STBI_FREE(block) std::free(block)
 #include <stb_image.h>
 
 namespace {
@@ -58,26 +78,48 @@ bool DepthFitsColour(int depth, int colour) {
 }
 
 // ---- CRC-32 as PNG uses it (reflected polynomial 0xEDB88320) ------------------------
+// Eight bytes a step ("slicing by eight"): table k gives the checksum of a
+// byte followed by k zero bytes. The check reads every byte of every image
+// at each start, and this is several times quicker than a byte at a time.
 
-struct CrcTable {
-  uint32_t entry[256];
+constexpr int CRC_SLICES = 8;
+
+struct CrcTables {
+  uint32_t entry[CRC_SLICES][256];
 };
 
-constexpr CrcTable MakeCrcTable() {
-  CrcTable table{};
+constexpr CrcTables MakeCrcTables() {
+  CrcTables tables{};
   for (uint32_t n = 0; n < 256; ++n) {
     uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table.entry[n] = c;
+    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    tables.entry[0][n] = c;
   }
-  return table;
+  for (int k = 1; k < CRC_SLICES; ++k) {
+    for (int n = 0; n < 256; ++n) {
+      const uint32_t previous = tables.entry[k - 1][n];
+      tables.entry[k][n] = (previous >> 8) ^ tables.entry[0][previous & 0xFF];
+    }
+  }
+  return tables;
 }
 
-constexpr CrcTable CRC_TABLE = MakeCrcTable();
+constexpr CrcTables CRC_TABLES = MakeCrcTables();
+
+uint32_t LittleEndian32(const unsigned char* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 uint32_t Crc32(const unsigned char* bytes, size_t count) {
+  const auto& t = CRC_TABLES.entry;
   uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < count; ++i) c = CRC_TABLE.entry[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
+  for (; count >= CRC_SLICES; count -= CRC_SLICES, bytes += CRC_SLICES) {
+    const uint32_t low = c ^ LittleEndian32(bytes);
+    const uint32_t high = LittleEndian32(bytes + 4);
+    c = t[7][low & 0xFF] ^ t[6][low >> 8 & 0xFF] ^ t[5][low >> 16 & 0xFF] ^ t[4][low >> 24] ^
+        t[3][high & 0xFF] ^ t[2][high >> 8 & 0xFF] ^ t[1][high >> 16 & 0xFF] ^ t[0][high >> 24];
+  }
+  for (; count > 0; --count, ++bytes) c = t[0][(c ^ *bytes) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
@@ -94,9 +136,9 @@ bool ChunkIsSound(const unsigned char* bytes, size_t length, size_t at, size_t* 
   return true;
 }
 
-}  // namespace
-
-gxtkImageFault gxtkReadImageHeader(const unsigned char* bytes, int length, int* width, int* height) {
+// The signature and the header chunk: the declared size, and whether the
+// rest of the file is worth reading.
+gxtkImageFault ReadHeader(const unsigned char* bytes, int length, int* width, int* height) {
   if (!bytes || length < SIGNATURE_BYTES || std::memcmp(bytes, PNG_SIGNATURE, SIGNATURE_BYTES) != 0) {
     return IMAGE_NOT_PNG;
   }
@@ -117,10 +159,26 @@ gxtkImageFault gxtkReadImageHeader(const unsigned char* bytes, int length, int* 
   return IMAGE_FINE;
 }
 
+// The largest block the decoder needs for a w x h image from a file of
+// `length` bytes: the image data joined (its buffer doubles from 4 KiB up),
+// the inflated rows (up to 8 bytes a pixel and a filter byte a row in each of
+// the 7 interlace passes; its buffer may double once past its first guess) or
+// the decoded pixels, whichever is largest.
+size_t DecodeBlockLimit(int w, int h, int length) {
+  constexpr size_t FIRST_DATA_BUFFER = 4096;
+  constexpr size_t MOST_BYTES_A_PIXEL = 8;  // four 16-bit channels
+  constexpr size_t MOST_FILTER_BYTES_A_ROW = 7;
+  const size_t joinedData = 2 * (size_t(length) + FIRST_DATA_BUFFER);
+  const size_t inflatedRows = 2 * size_t(h) * (MOST_BYTES_A_PIXEL * size_t(w) + MOST_FILTER_BYTES_A_ROW);
+  return joinedData > inflatedRows ? joinedData : inflatedRows;
+}
+
+}  // namespace
+
 // The chunks in order: the header, then any others up to the end chunk. A
 // palette image needs its palette before its data.
 gxtkImageFault gxtkCheckImage(const unsigned char* bytes, int length, int* width, int* height) {
-  const gxtkImageFault header = gxtkReadImageHeader(bytes, length, width, height);
+  const gxtkImageFault header = ReadHeader(bytes, length, width, height);
   if (header != IMAGE_FINE) return header;
   const bool needsPalette = bytes[SIGNATURE_BYTES + CHUNK_LENGTH_BYTES + CHUNK_TYPE_BYTES + 9] == PALETTE;
   bool sawPalette = false, sawData = false;
@@ -141,8 +199,10 @@ gxtkImageFault gxtkCheckImage(const unsigned char* bytes, int length, int* width
 
 unsigned char* gxtkDecodeImage(const unsigned char* bytes, int length, int* width, int* height, int* depth) {
   int w = 0, h = 0, d = 0;
-  if (gxtkReadImageHeader(bytes, length, &w, &h) != IMAGE_FINE) return nullptr;
+  if (gxtkCheckImage(bytes, length, &w, &h) != IMAGE_FINE) return nullptr;
+  decodeBlockLimit = DecodeBlockLimit(w, h, length);
   unsigned char* data = stbi_load_from_memory(bytes, length, &w, &h, &d, 0);
+  decodeBlockLimit = 0;
   if (!data) return nullptr;
   *width = w;
   *height = h;

@@ -2,12 +2,13 @@
 // and decoded with stb_image.
 //
 // The decoder is built for PNG alone, so no other format's decoder can be
-// reached, whatever a file under a ".png" name holds. A file's header is read
-// before anything is decoded: an image that declares more pixels than the
-// limits allow costs nothing. gxtkCheckImage goes further without decoding:
-// it walks every chunk of the file and checks its checksum, which finds a
-// file that was cut short or damaged (the start-up check of the data folder
-// uses it).
+// reached, whatever a file under a ".png" name holds. Before anything is
+// decoded, gxtkCheckImage reads the file's header and walks every chunk with
+// its checksum: an image that declares more pixels than the limit allows, or
+// a file cut short or damaged, costs no decoding (the start-up check of the
+// data folder uses it alone). The decoder then gets no more memory than an
+// image of the declared size needs, so compressed data that would inflate
+// far past it is refused too.
 #pragma once
 
 #include "runtime/string.h"
@@ -30,19 +31,17 @@ enum gxtkImageFault {
   IMAGE_DAMAGED,    // cut short, a chunk failing its checksum, or a header chunk no PNG may have
 };
 
-// The signature and header chunk alone: the declared size and whether the
-// decoder may be given the file. width and height are set whenever the
-// header chunk could be read, including for IMAGE_TOO_LARGE.
-gxtkImageFault gxtkReadImageHeader(const unsigned char* bytes, int length, int* width, int* height);
-
-// gxtkReadImageHeader, then every chunk up to the end chunk: each must lie
-// within the file and match its checksum, and the image data must be there.
-// Reads every byte once; decodes nothing.
+// The signature and header chunk, then every chunk up to the end chunk: each
+// must lie within the file and match its checksum, and the image data must be
+// there. Reads every byte once; decodes nothing. width and height are the
+// declared size whenever the header chunk could be read, including for
+// IMAGE_TOO_LARGE.
 gxtkImageFault gxtkCheckImage(const unsigned char* bytes, int length, int* width, int* height);
 
 // Decodes a PNG file's bytes with its stored channel count (depth 1 grey,
 // 2 grey and alpha, 3 RGB, 4 RGBA) into a malloc'd pixel buffer, rows top
-// first; null for anything gxtkReadImageHeader refuses or the decoder cannot
+// first; null for anything gxtkCheckImage refuses, for data that inflates
+// past what the declared size needs, or whatever else the decoder cannot
 // decode.
 unsigned char* gxtkDecodeImage(const unsigned char* bytes, int length, int* width, int* height, int* depth);
 

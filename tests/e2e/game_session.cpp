@@ -148,7 +148,9 @@ GameSession::~GameSession() {
     runCommand("rm -rf '" + dir_ + "'");
 }
 
-bool GameSession::start() {
+bool GameSession::start() { return start(LL_GAME_EXE); }
+
+bool GameSession::start(const std::string& executable) {
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
@@ -160,7 +162,7 @@ bool GameSession::start() {
         dup2(out, 2);
         setenv("ALSOFT_DRIVERS", "null", 1);
         setenv("LANTERN_SCORE_SERVER", scoreServer_.c_str(), 1);
-        execl(LL_GAME_EXE, LL_GAME_EXE, (char*)nullptr);
+        execl(executable.c_str(), executable.c_str(), (char*)nullptr);
         _exit(127);
     }
     return true;

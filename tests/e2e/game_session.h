@@ -56,6 +56,7 @@ public:
     // The score server the game reports to; by default a port nobody serves.
     void setScoreServer(const std::string& address) { scoreServer_ = address; }
     bool start();  // spawns the game in its folder
+    bool start(const std::string& executable);  // spawns a copy of it installed elsewhere
 
     // --- Waiting: each returns whether it saw what it waits for in time.
     bool waitForWindow(int timeoutMilliseconds = E2E_DEADLINE_MS);  // by title and process

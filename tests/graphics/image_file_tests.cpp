@@ -1,6 +1,7 @@
 // Image files through the engine's own decoder and checks: PNG only, the
 // side limit read from the header before anything is decoded, damaged files
-// found from their chunks; and the rule by which frames fit into an image.
+// found from their chunks, data inflating past what the declared size needs;
+// and the rule by which frames fit into an image.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,6 +42,8 @@ TEST(ImageFile, PngWithinTheLimitsDecodesAndEverythingElseIsRefused) {
       {"a pixel wider", EncodePng(IMAGE_MAX_SIDE + 1, 1, 1), IMAGE_TOO_LARGE, REFUSED, IMAGE_MAX_SIDE + 1, 1},
       {"a pixel taller", EncodePng(1, IMAGE_MAX_SIDE + 1, 1), IMAGE_TOO_LARGE, REFUSED, 1, IMAGE_MAX_SIDE + 1},
       {"declares 16384 x 16384", HeaderOnly(16384, 16384), IMAGE_TOO_LARGE, REFUSED, 16384, 16384},
+      {"exact data", Inflating(16, 16, 16 * (16 * 4 + 1)), IMAGE_FINE, DECODES, 16, 16},
+      {"data inflating far past its rows", Inflating(2, 2, 4 << 20), IMAGE_FINE, REFUSED, 2, 2},
       {"JPEG", EncodeJpeg(8, 8), IMAGE_NOT_PNG, REFUSED, 0, 0},
       {"text", "not an image at all", IMAGE_NOT_PNG, REFUSED, 0, 0},
       {"empty", "", IMAGE_NOT_PNG, REFUSED, 0, 0},

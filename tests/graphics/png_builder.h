@@ -56,12 +56,25 @@ inline std::string Chunk(const std::string& type, const std::string& data) {
 
 const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
 
+inline std::string HeaderChunk(uint32_t w, uint32_t h, int depth, int colour) {
+  return Chunk("IHDR", BigEndian32(w) + BigEndian32(h) + std::string{char(depth), char(colour), 0, 0, 0});
+}
+
 // A file of signature, header chunk, one image data chunk and the end chunk,
 // whose data does not hold the pixels its header declares.
 inline std::string HeaderOnly(uint32_t w, uint32_t h, int depth = 8, int colour = 6) {
-  const std::string header =
-      BigEndian32(w) + BigEndian32(h) + std::string{char(depth), char(colour), 0, 0, 0};
-  return kSignature + Chunk("IHDR", header) + Chunk("IDAT", "x") + Chunk("IEND", "");
+  return kSignature + HeaderChunk(w, h, depth, colour) + Chunk("IDAT", "x") + Chunk("IEND", "");
+}
+
+// A w x h RGBA file whose compressed data inflates to `inflated` zero bytes,
+// however few its rows need.
+inline std::string Inflating(uint32_t w, uint32_t h, int inflated) {
+  std::vector<unsigned char> zeros(size_t(inflated), 0);
+  int length = 0;
+  unsigned char* compressed = stbi_zlib_compress(zeros.data(), inflated, &length, 8);
+  const std::string data(reinterpret_cast<char*>(compressed), size_t(length));
+  STBIW_FREE(compressed);
+  return kSignature + HeaderChunk(w, h, 8, 6) + Chunk("IDAT", data) + Chunk("IEND", "");
 }
 
 }  // namespace pngtest

@@ -191,6 +191,40 @@ TEST_F(DataTest, LoadsWholeFilesThroughDataUrlsWithUnicodeNames) {
   std::free(data);
 }
 
+TEST_F(DataTest, ReadingStopsAtTheCallersLimit) {
+  host->SetAppDir(dir.c_str());
+  ASSERT_EQ(mkdir((dir + "/data").c_str(), 0755), 0);
+  struct Case {
+    int size, limit;
+    bool read;
+  };
+  for (const Case& c : {Case{10000, 10000, true}, Case{10000, 9999, false}, Case{4096, 4096, true},
+                        Case{4097, 4096, false}, Case{0, 0, true}}) {
+    WriteFile(dir + "/data/f.bin", std::string(c.size, 'x'));
+    int length = -7;
+    unsigned char* data = zo_platform_ReadFile("velk://data/f.bin", c.limit, &length);
+    EXPECT_EQ(data != nullptr, c.read) << c.size << " bytes, limit " << c.limit;
+    if (data) {
+      EXPECT_EQ(length, c.size);
+    }
+    std::free(data);
+  }
+}
+
+TEST_F(DataTest, EntriesTellFilesFromFoldersAndNothing) {
+  host->SetAppDir(dir.c_str());
+  ASSERT_EQ(mkdir((dir + "/data").c_str(), 0755), 0);
+  WriteFile(dir + "/data/f.bin", "12345");
+  const PlatformEntry file = zo_platform_Entry("velk://data/f.bin");
+  EXPECT_TRUE(file.exists && file.isFile);
+  EXPECT_EQ(file.size, 5);
+  const PlatformEntry folder = zo_platform_Entry("velk://data/");
+  EXPECT_TRUE(folder.exists && !folder.isFile);
+  EXPECT_FALSE(zo_platform_Entry("velk://data/none.bin").exists);
+  EXPECT_FALSE(zo_platform_Entry("velk:nowhere").exists);
+  EXPECT_EQ(zo_platform_FilePath("velk://data/f.bin").ToUtf8(), dir + "/data/f.bin");
+}
+
 TEST_F(DataTest, MissingAndUnmappableFilesGiveNothing) {
   host->SetAppDir(dir.c_str());
   int length = -7;
