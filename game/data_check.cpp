@@ -1,5 +1,6 @@
 #include "game/data_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,26 +19,30 @@ namespace {
 // The name the lines begin with.
 const char* const PROGRAM_NAME = "lantern-lou";
 
-// A data file as the host maps it: the URL the loaders use, and the path
-// the lines name.
+// A file of the data folder: the URL the loaders read it by, and the path in
+// the file system that the lines name.
 struct DataFile {
   explicit DataFile(const std::string& name) : url(String(DATA_URL_PREFIX) + String(name.c_str())) {}
-  String url;
   std::string Path() const {
     std::string path = zo_platform_FilePath(url).ToUtf8();
     if (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
   }
+  String url;
 };
 
-void Report(const std::string& path, const std::string& what) {
-  std::fprintf(stderr, "%s: %s: %s\n", PROGRAM_NAME, path.c_str(), what.c_str());
+// Writes the line for a file when `fault` says what is wrong with it; the
+// number of lines written.
+int Report(const DataFile& file, const std::string& fault) {
+  if (fault.empty()) return 0;
+  std::fprintf(stderr, "%s: %s: %s\n", PROGRAM_NAME, file.Path().c_str(), fault.c_str());
+  return 1;
 }
 
 std::string Size(long long width, long long height) { return std::to_string(width) + " x " + std::to_string(height); }
 
 // The file's bytes, read whole when it is there and no larger than
-// maxBytes; otherwise empty, with what is wrong in *fault.
+// maxBytes; otherwise none, with what is wrong in *fault.
 std::vector<unsigned char> ReadWhole(const DataFile& file, int maxBytes, std::string* fault) {
   const PlatformEntry entry = zo_platform_Entry(file.url);
   if (!entry.exists) {
@@ -61,11 +66,29 @@ std::vector<unsigned char> ReadWhole(const DataFile& file, int maxBytes, std::st
 
 // ---- Images ------------------------------------------------------------------------
 
-// What is wrong with an image file that must hold every load's frames; empty
-// when nothing is.
-std::string ImageFault(const DataFile& file, const std::vector<const GameImage*>& loads) {
+// An image file, with every load that cuts frames from it.
+struct ImageFile {
+  std::string name;
+  std::vector<const GameImage*> loads;
+};
+
+// Each image file of the table once, in its order, then the default font,
+// which has no frames to hold: its cells are cut from whatever width it has.
+std::vector<ImageFile> ImageFiles() {
+  std::vector<ImageFile> files;
+  for (const GameImage& image : GAME_IMAGES) {
+    const std::string name = GameImageFile(image);
+    auto same = std::find_if(files.begin(), files.end(), [&](const ImageFile& f) { return f.name == name; });
+    if (same == files.end()) same = files.insert(files.end(), ImageFile{name, {}});
+    same->loads.push_back(&image);
+  }
+  files.push_back({GRAPHICS_DEFAULT_FONT_FILE, {}});
+  return files;
+}
+
+std::string ImageFault(const ImageFile& image) {
   std::string fault;
-  const std::vector<unsigned char> bytes = ReadWhole(file, IMAGE_MAX_FILE_BYTES, &fault);
+  const std::vector<unsigned char> bytes = ReadWhole(DataFile(image.name), IMAGE_MAX_FILE_BYTES, &fault);
   if (!fault.empty()) return fault;
   int width = 0, height = 0;
   switch (gxtkCheckImage(bytes.data(), static_cast<int>(bytes.size()), &width, &height)) {
@@ -76,45 +99,18 @@ std::string ImageFault(const DataFile& file, const std::vector<const GameImage*>
              " a side";
     case IMAGE_FINE: break;
   }
-  for (const GameImage* load : loads) {
+  for (const GameImage* load : image.loads) {
     if (!zo_graphics_FramesFit(width, height, load->frameW, load->frameH, load->frames)) {
       return Size(width, height) + " pixels, too small for " + std::to_string(load->frames) + " frames of " +
              Size(load->frameW, load->frameH);
     }
   }
-  return fault;
-}
-
-// Each image file once, with every load that cuts frames from it.
-int CheckImages() {
-  std::vector<std::string> names;
-  std::vector<std::vector<const GameImage*>> loads;
-  for (const GameImage& image : GAME_IMAGES) {
-    const std::string name = GameImageFile(image);
-    size_t i = 0;
-    while (i < names.size() && names[i] != name) ++i;
-    if (i == names.size()) {
-      names.push_back(name);
-      loads.emplace_back();
-    }
-    loads[i].push_back(&image);
-  }
-  // The default font has no frames to hold: its cells are cut from whatever width it has.
-  names.push_back(GRAPHICS_DEFAULT_FONT_FILE);
-  loads.emplace_back();
-  int bad = 0;
-  for (size_t i = 0; i < names.size(); ++i) {
-    const DataFile file(names[i]);
-    const std::string fault = ImageFault(file, loads[i]);
-    if (fault.empty()) continue;
-    Report(file.Path(), fault);
-    ++bad;
-  }
-  return bad;
+  return std::string();
 }
 
 // ---- Sounds ------------------------------------------------------------------------
 
+// `kind` names the format the file must hold, for the line.
 std::string SoundFault(const DataFile& file, const char* kind) {
   std::string fault;
   const std::vector<unsigned char> bytes = ReadWhole(file, SOUND_MAX_FILE_BYTES, &fault);
@@ -128,28 +124,15 @@ std::string SoundFault(const DataFile& file, const char* kind) {
              std::to_string(SOUND_MAX_SAMPLE_BYTES);
     case SOUND_FINE: break;
   }
-  return fault;
+  return std::string();
 }
 
-// Each effect file once, then the tune.
-int CheckSounds() {
+// Each effect of the table once, in its order.
+std::vector<int> EffectNumbers() {
   std::vector<int> numbers;
-  for (const GameEffect& effect : GAME_EFFECTS) {
-    bool seen = false;
-    for (int n : numbers) seen = seen || n == effect.number;
-    if (!seen) numbers.push_back(effect.number);
-  }
-  int bad = 0;
-  auto check = [&bad](const std::string& name, const char* kind) {
-    const DataFile file(name);
-    const std::string fault = SoundFault(file, kind);
-    if (fault.empty()) return;
-    Report(file.Path(), fault);
-    ++bad;
-  };
-  for (int n : numbers) check(GameEffectFile(n), "integer PCM WAV");
-  check(GameTuneFile(), "Ogg Vorbis");
-  return bad;
+  for (const GameEffect& effect : GAME_EFFECTS)
+    if (std::find(numbers.begin(), numbers.end(), effect.number) == numbers.end()) numbers.push_back(effect.number);
+  return numbers;
 }
 
 }  // namespace
@@ -158,9 +141,13 @@ int CheckSounds() {
 int zo_game_CheckData() {
   const DataFile folder("");
   const PlatformEntry entry = zo_platform_Entry(folder.url);
-  if (!entry.exists || entry.isFile) {
-    Report(folder.Path(), "the data folder is missing");
-    return 1;
+  if (!entry.exists || entry.isFile) return Report(folder, "the data folder is missing");
+  int lines = 0;
+  for (const ImageFile& image : ImageFiles()) lines += Report(DataFile(image.name), ImageFault(image));
+  for (int number : EffectNumbers()) {
+    const DataFile effect(GameEffectFile(number));
+    lines += Report(effect, SoundFault(effect, "integer PCM WAV"));
   }
-  return CheckImages() + CheckSounds();
+  const DataFile tune(GameTuneFile());
+  return lines + Report(tune, SoundFault(tune, "Ogg Vorbis"));
 }
