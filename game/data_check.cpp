@@ -141,7 +141,8 @@ std::vector<int> EffectNumbers() {
 int zo_game_CheckData() {
   const DataFile folder("");
   const PlatformEntry entry = zo_platform_Entry(folder.url);
-  if (!entry.exists || entry.isFile) return Report(folder, "the data folder is missing");
+  if (!entry.exists) return Report(folder, "the data folder is missing");
+  if (entry.isFile) return Report(folder, "the data folder is a file");
   int lines = 0;
   for (const ImageFile& image : ImageFiles()) lines += Report(DataFile(image.name), ImageFault(image));
   for (int number : EffectNumbers()) {
