@@ -141,8 +141,7 @@ std::vector<int> EffectNumbers() {
 int zo_game_CheckData() {
   const DataFile folder("");
   const PlatformEntry entry = zo_platform_Entry(folder.url);
-  if (!entry.exists) return Report(folder, "the data folder is missing");
-  if (entry.isFile) return Report(folder, "the data folder is a file");
+  if (!entry.exists || entry.isFile) return Report(folder, "the data folder is missing");
   int lines = 0;
   for (const ImageFile& image : ImageFiles()) lines += Report(DataFile(image.name), ImageFault(image));
   for (int number : EffectNumbers()) {
