@@ -284,6 +284,7 @@ void ZoGlfwGame::ReleaseHeldKeys() {
     if (code != 0 && glfwGetKey(_window, key) == GLFW_PRESS) {
       KeyEvent(c_ZoGameEvent::KeyUp, code);
       _carriedKeys[key] = true;
+      _carriedKeysUp[key] = false;
       _anyCarriedKey = true;
     }
   }
@@ -296,25 +297,32 @@ extern "C" Display* glfwGetX11Display(void);
 // The new window's GLFW never saw the carried keys go down, so it drops their
 // release: the X server's keyboard state tells when they are up. Without an X
 // display the keys are let go at once.
-void ZoGlfwGame::ForgetReleasedCarriedKeys() {
+void ZoGlfwGame::NoteReleasedCarriedKeys() {
   if (!_anyCarriedKey) return;
   char down[32] = {};
   Display* display = glfwGetX11Display();
   if (display) XQueryKeymap(display, down);
-  _anyCarriedKey = false;
   for (int key = 0; key <= GLFW_KEY_LAST; ++key) {
     if (!_carriedKeys[key]) continue;
     const int scancode = glfwGetKeyScancode(key);
     const bool held = display && scancode > 0 && scancode < 256 && (down[scancode / 8] >> (scancode % 8)) & 1;
-    _carriedKeys[key] = held;
-    _anyCarriedKey = _anyCarriedKey || held;
+    _carriedKeysUp[key] = !held;
+  }
+}
+
+void ZoGlfwGame::ForgetReleasedCarriedKeys() {
+  if (!_anyCarriedKey) return;
+  _anyCarriedKey = false;
+  for (int key = 0; key <= GLFW_KEY_LAST; ++key) {
+    if (_carriedKeysUp[key]) _carriedKeys[key] = _carriedKeysUp[key] = false;
+    _anyCarriedKey = _anyCarriedKey || _carriedKeys[key];
   }
 }
 
 bool ZoGlfwGame::IsCarriedRepeat(int glfwKey, int action) {
   if (glfwKey < 0 || glfwKey > GLFW_KEY_LAST || !_carriedKeys[glfwKey]) return false;
   if (action == GLFW_RELEASE) {
-    _carriedKeys[glfwKey] = false;
+    _carriedKeys[glfwKey] = _carriedKeysUp[glfwKey] = false;
     return false;
   }
   return true;
@@ -386,8 +394,9 @@ void ZoGlfwGame::OnWindowSize(GLFWwindow* window, int width, int height) {
 // --- The loop ----------------------------------------------------------------------------------------------
 
 void ZoGlfwGame::UpdateEvents() {
-  ForgetReleasedCarriedKeys();
+  NoteReleasedCarriedKeys();
   _platform->PumpEvents(_suspended);
+  ForgetReleasedCarriedKeys();
   if (_platform->HasFocus(_window)) {
     _focus = true;
     if (_suspended) {

@@ -299,13 +299,19 @@ class ZoGlfwGame : public ZoGame {
   int _joystickCount = 0;
   bool _joysticksCounted = false;
   ZoHostPlatform* _platform;
-  // GLFW keys held when the window was last replaced and not seen up since.
+  // GLFW keys held when the window was last replaced and not seen up since,
+  // and which of them the X server already reports up.
   bool _carriedKeys[GLFW_KEY_LAST + 1] = {};
+  bool _carriedKeysUp[GLFW_KEY_LAST + 1] = {};
   bool _anyCarriedKey = false;
 
  private:
   void ReleaseHeldKeys();
-  // Lets go of carried keys that are physically up again.
+  // Notes which carried keys are physically up again (before the event pump)
+  // and lets go of them (after it): the repeats the key sent before it came
+  // up are still queued when the server says it is up, and the pump in
+  // between drops them.
+  void NoteReleasedCarriedKeys();
   void ForgetReleasedCarriedKeys();
   GLFWwindow* CreateWindow(int width, int height, int flags);
   void InstallCallbacks();

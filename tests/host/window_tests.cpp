@@ -183,11 +183,12 @@ TEST_F(WindowTest, ReplacingTheWindowReleasesHeldKeys) {
 
 // A key held through a window change auto-repeats on the new window; those
 // repeats are not new presses (holding F11 once must not toggle fullscreen
-// again and again). Once the key is up, the next press counts.
+// again), not even the ones still queued when the key comes up. Once the key
+// is up, the next press counts. The keys are XTEST keys, as from a keyboard:
+// the server's key state follows them and they auto-repeat.
 TEST_F(WindowTest, AKeyHeldThroughAWindowChangeIsNotPressedAgainByItsRepeats) {
   Open();
-  Shell("xset r on r rate 200 30 2>/dev/null || true");
-  Shell("xdotool keydown --window " + Wid() + " F11");
+  Shell("xdotool keydown F11");
   ASSERT_TRUE(PumpUntil([&] { return delegate->m_input->p_KeyDown(KEY_F1 + 10); }));
   host->SetDeviceWindow(640, 480, FIRST_WINDOW_FLAGS);
   delegate->log.clear();
@@ -198,11 +199,13 @@ TEST_F(WindowTest, AKeyHeldThroughAWindowChangeIsNotPressedAgainByItsRepeats) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   };
-  pumpFor(1000);  // several repeat periods past the repeat delay
-  EXPECT_FALSE(Logged("key 1 122")) << "a repeat reached the game as a press";
-  Shell("xdotool keyup F11");
+  pumpFor(1000);  // past the repeat delay
+  ASSERT_EQ(glfwGetKey(host->Window(), GLFW_KEY_F11), GLFW_PRESS) << "no repeat reached the new window";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // repeats queue up unread ...
+  Shell("xdotool keyup F11");                                    // ... as the key comes up
   pumpFor(100);
-  Shell("xdotool keydown --window " + Wid() + " F11");
+  EXPECT_FALSE(Logged("key 1 122")) << "a repeat reached the game as a press";
+  Shell("xdotool keydown F11");
   EXPECT_TRUE(PumpUntil([&] {
     host->UpdateEvents();
     return Logged("key 1 122");
