@@ -401,7 +401,15 @@ bool FinishButton() {
 
 // --- Score line and panels ----------------------------------------------------------------------------
 constexpr float SHOWN_EASE = 6;
+// The next targets stand TARGET_OFFSET to either side of the score, where each
+// has TARGET_HALF_WIDTH units to its left and right: half a name of thirteen
+// characters at the targets' scale, and a margin. A screen too narrow for that
+// (a tall window) gets them on a row of their own, TARGET_ROW_DROP units lower,
+// under the lives, each centred in its half of the screen.
 constexpr int TARGET_OFFSET = 128;
+constexpr int TARGET_HALF_WIDTH = 56;
+constexpr float TARGET_ROW_DROP = 48;
+constexpr float TARGET_SCALE = 0.35f;
 // The score line lies over the board's top wall, which may be of any colour:
 // each text gets a dark outline this many units wide, at this share of its alpha.
 constexpr float HUD_OUTLINE = 2;
@@ -443,22 +451,34 @@ int NextPlace(const Array<int>& table, int base, int s) {
   return 1;
 }
 
+struct TargetPlaces {
+  float onlineX, localX, dy;
+};
+
+TargetPlaces PlaceTargets(float x) {
+  if (x - TARGET_OFFSET - TARGET_HALF_WIDTH >= 0) return {x - TARGET_OFFSET, x + TARGET_OFFSET, 0};
+  const float quarter = zo_kesh_jscrw / 4.0f;
+  return {quarter, 3 * quarter, TARGET_ROW_DROP};
+}
+
 void Targets(float x, int s) {
   const int t = zo_kesh_KESH_GameType;
   if (t < 0 || t > LAST_DIFFICULTY) return;
   const int base = SCORE_STRIDE * t;
   const float alpha = zo_kesh_KESH_DrawStyle[DS_ALPHA];
-  zo_kesh_SetSize(0.35f, 0.35f);
+  const TargetPlaces at = PlaceTargets(x);
+  const float scoreY = 24 + at.dy, labelY = 8 + at.dy;
+  zo_kesh_SetSize(TARGET_SCALE, TARGET_SCALE);
   if (zo_kesh_KESH_OnScore[base] > 0) {
     const int r = NextPlace(zo_kesh_KESH_OnScore, base, s);
     const int score = zo_kesh_KESH_OnScore[base + r - 1];
     const bool leading = r == 1 && s > score;
     zo_kesh_SetCol(leading ? 100 : FULL, leading ? 180 : FULL, leading ? FULL : 100, alpha);
     const ScreenText online = ScreenText().Add(score);
-    Outlined(x - TARGET_OFFSET, 24, [&](float tx, float ty) { online.Draw(tx, ty, 1, 1); });
+    Outlined(at.onlineX, scoreY, [&](float tx, float ty) { online.Draw(tx, ty, 1, 1); });
     zo_kesh_SetCol(FULL, 180, 100, 0.75f);
     const String& name = zo_kesh_KESH_OnName[base + r - 1];
-    Outlined(x - TARGET_OFFSET, 8, [&](float tx, float ty) { zo_kesh_Text(tx, ty, name, 1, 1, 0, 0); });
+    Outlined(at.onlineX, labelY, [&](float tx, float ty) { zo_kesh_Text(tx, ty, name, 1, 1, 0, 0); });
   }
   const int r = NextPlace(zo_kesh_KESH_Score, base, s);
   const int best = zo_kesh_KESH_Score[base];
@@ -466,9 +486,9 @@ void Targets(float x, int s) {
   const bool leading = r == 1 && (s > best || best == 0);
   zo_kesh_SetCol(leading ? 100 : FULL, leading ? 180 : FULL, leading ? FULL : 100, alpha);
   const ScreenText local = ScreenText().Add(score);
-  Outlined(x + TARGET_OFFSET, 24, [&](float tx, float ty) { local.Draw(tx, ty, 1, 1); });
+  Outlined(at.localX, scoreY, [&](float tx, float ty) { local.Draw(tx, ty, 1, 1); });
   zo_kesh_SetCol(FULL, 180, 100, 0.75f);
-  Outlined(x + TARGET_OFFSET, 8, [&](float tx, float ty) { zo_kesh_Label(tx, ty, PlaceName(r), 1, 1); });
+  Outlined(at.localX, labelY, [&](float tx, float ty) { zo_kesh_Label(tx, ty, PlaceName(r), 1, 1); });
 }
 
 void Lives(float x, int column) {

@@ -167,6 +167,48 @@ TEST_F(ScoreTest, OnlineTargetShowsTheHolder) {
   EXPECT_EQ(TextAt(from, 8), "Mia1st");
 }
 
+// Every glyph of the score line, with long names and numbers, lies on the
+// screen at the window's extreme shapes, and no target runs into the score.
+TEST_F(ScoreTest, TheScoreLineIsReadableAtEveryWindowShape) {
+  zo_kesh_KESH_GameType = 1;
+  for (int i = 0; i < 5; ++i) {
+    zo_kesh_KESH_OnScore[20 + i] = 90000000 - i;
+    zo_kesh_KESH_OnName[20 + i] = String("Lanternlou123");
+    zo_kesh_KESH_Score[20 + i] = 80000000 - i;
+  }
+  Player(PLR_SCORE) = Player(PLR_SHOWN_SCORE) = 1234567;
+  const int targetSideY = 24;
+  const struct {
+    int w, h;
+    bool beside;  // the targets stay beside the score
+  } shapes[] = {{640, 480, true}, {1200, 300, true}, {450, 900, true}, {360, 900, false}, {240, 720, false}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(std::to_string(shape.w) + "x" + std::to_string(shape.h));
+    Device(shape.w, shape.h);
+    const int from = zo_kesh_Sprtup;
+    zo_kesh_ShowScores(1, 1, 0, 0, 0, 0);
+    // A glyph's box: its advance across and a line of text down.
+    struct Box { float x0, y0, x1, y1; };
+    std::vector<Box> score, targets;
+    int offScreen = 0;
+    for (const Command& g : RecordsFrom(from)) {
+      if (g.code != KESH_CMD_IMAGE || g.slot != FONT_SLOT) continue;
+      const float s = g.raw[DS_SCALE_X];
+      const Box b{g.x - 11 * s, g.y - 22 * s, g.x + 11 * s, g.y + 22 * s};
+      if (b.x0 < 0 || b.x1 > zo_kesh_jscrw) ++offScreen;
+      (s > 0.5f ? score : targets).push_back(b);
+    }
+    EXPECT_EQ(offScreen, 0) << "glyphs leave the screen";
+    ASSERT_FALSE(targets.empty());
+    EXPECT_EQ(TextAt(from, targetSideY) == "8999999679999996", shape.beside);
+    int overlaps = 0;
+    for (const Box& t : targets) {
+      for (const Box& c : score) overlaps += t.x0 < c.x1 && c.x0 < t.x1 && t.y0 < c.y1 && c.y0 < t.y1;
+    }
+    EXPECT_EQ(overlaps, 0) << "a target runs into the score";
+  }
+}
+
 TEST_F(ScoreTest, PanelsCutScoresToEightDigitsAndPlaceTheStars) {
   zo_kesh_KESH_MenuPos[2] = 0;
   zo_kesh_KESH_MenuPos[12] = 3;
