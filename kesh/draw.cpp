@@ -327,6 +327,10 @@ int zo_kesh_TextUnits(float x, float y, const char16_t* s, int n, float alignX, 
   return static_cast<int>(pen.x);
 }
 
+int zo_kesh_TextUnitsWidth(const char16_t* s, int n) {
+  return TextWidth(LaidOutText{s, n}, zo_kesh_KESH_DrawStyle[DS_SCALE_X], zo_kesh_KESH_Font == KESH_WIDE_FONT_SLOT);
+}
+
 int zo_kesh_IntUnits(int value, char16_t* out) {
   char16_t digits[KESH_INT_TEXT_MAX];
   int n = 0;

@@ -82,6 +82,10 @@ int zo_kesh_Text(float x, float y, String s, float alignX, float alignY, float w
 int zo_kesh_TextUnits(float x, float y, const char16_t* s, int n, float alignX, float alignY, float wavePhase,
                       float waveAmp);
 
+// The width a text of n UTF-16 units is aligned by at the current scale:
+// a centred text reaches about half of it to either side of its point.
+int zo_kesh_TextUnitsWidth(const char16_t* s, int n);
+
 // The decimal text of value (with its minus sign) written into out, which
 // must hold KESH_INT_TEXT_MAX units; returns the number of units. Numbers are
 // drawn with zo_kesh_TextUnits this way without making a String.

@@ -502,27 +502,49 @@ void BannerTimeline(int n) {
 }
 
 // --- Credits -------------------------------------------------------------------------------------
-// The corners name the game's makers and its engine; no web address exists for either.
-constexpr std::u16string_view MAKER_HANDLE = u"this project";
-constexpr std::u16string_view MAKER_FOR = u"with";
-constexpr std::u16string_view ENGINE_LINE = u"our own engine";
+// The corners name the game's makers, over the maker's logo, and its engine,
+// around the engine's logo; no web address exists for either.
+constexpr std::u16string_view MAKER_LINES[] = {u"A Game by", u"the Lantern Lou", u"project"};
+constexpr std::u16string_view ENGINE_ABOVE = u"Created using";
+constexpr std::u16string_view ENGINE_BELOW = u"our own engine";
+// Each corner is centred CORNER_INSET units in from its side. Its lines are at
+// scale 0.5, about 22 units tall; its logo, a 128-unit icon, is drawn at
+// CORNER_LOGO_SCALE so that it fits between its lines.
+constexpr float CORNER_INSET = 96;
+constexpr int FRAME_ENGINE_LOGO = 9;
+constexpr int FRAME_MAKER_LOGO = 10;
+constexpr float CORNER_TEXT_SCALE = 0.5f;
+constexpr float CORNER_LOGO_SCALE = 0.625f;
+constexpr float CORNER_LOGO_HALF = 40;   // half the logo as drawn
+constexpr float MAKER_TOP = 24;          // the first maker line
+constexpr float MAKER_LINE_STEP = 28;
+constexpr float MAKER_LOGO_Y = 140;      // under the three lines
+constexpr float MAKER_CORNER_BOTTOM = MAKER_LOGO_Y + CORNER_LOGO_HALF;
+constexpr float ENGINE_LOGO_UP = 80;     // the engine's logo, this far above the bottom,
+constexpr float ENGINE_LINE_GAP = 56;    // with its lines this far above and below it
 constexpr int CRED_TURN = 270;
 constexpr int CRED_PREVIEW = 17;
 constexpr float CRED_PREVIEW_STEP = 12;
+constexpr float CRED_PREVIEW_TOP = 192;  // the preview starts this far above the bottom
+constexpr float CRED_ENTRY_SCALE = 0.75f;
+constexpr float CRED_ENTRY_MARGIN = 16;  // an entry keeps this far from the sides
 
 int CreditEntries() { return std::max(1, (zo_kesh_KESH_Creds - CREDIT_STRINGS) / CREDIT_STRINGS); }
 
 void CreditsCorners(int w, int h) {
   White(1);
-  zo_kesh_SetSize(0.5f, 0.5f);
-  zo_kesh_Label(96, 24, u"A Game by", 1, 1);
-  zo_kesh_Label(96, 52, MAKER_HANDLE, 1, 1);
-  zo_kesh_Label(96, 80, MAKER_FOR, 1, 1);
-  zo_kesh_Label(w - 96, h - 128, u"Created using", 1, 1);
-  zo_kesh_Label(w - 96, h - 32, ENGINE_LINE, 1, 1);
-  zo_kesh_SetSize(1, 1);
-  zo_kesh_DrawImg(SLOT_ICONS, 96, 128, 10);
-  zo_kesh_DrawImg(SLOT_ICONS, w - 96, h - 80, 9);
+  zo_kesh_SetSize(CORNER_TEXT_SCALE, CORNER_TEXT_SCALE);
+  float y = MAKER_TOP;
+  for (std::u16string_view line : MAKER_LINES) {
+    zo_kesh_Label(CORNER_INSET, y, line, 1, 1);
+    y += MAKER_LINE_STEP;
+  }
+  const float engineX = w - CORNER_INSET, engineY = h - ENGINE_LOGO_UP;
+  zo_kesh_Label(engineX, engineY - ENGINE_LINE_GAP, ENGINE_ABOVE, 1, 1);
+  zo_kesh_Label(engineX, engineY + ENGINE_LINE_GAP, ENGINE_BELOW, 1, 1);
+  zo_kesh_SetSize(CORNER_LOGO_SCALE, CORNER_LOGO_SCALE);
+  zo_kesh_DrawImg(SLOT_ICONS, CORNER_INSET, MAKER_LOGO_Y, FRAME_MAKER_LOGO);
+  zo_kesh_DrawImg(SLOT_ICONS, engineX, engineY, FRAME_ENGINE_LOGO);
 }
 
 void CreditsRings(float cx, float cy, float s, int t) {
@@ -545,25 +567,37 @@ void CreditsRings(float cx, float cy, float s, int t) {
   zo_kesh_SetRot(0);
 }
 
-void CreditsEntry(float cx, float cy, float s) {
+// A screen narrower than the entry's widest line (a tall window) shrinks the
+// entry to fit.
+void CreditsEntry(float cx, float cy, float s, int w) {
   const float k = Clamp(10 * s + 6, 0, 1);
+  zo_kesh_SetSize(CRED_ENTRY_SCALE, CRED_ENTRY_SCALE);
+  int widest = 0;
+  for (int line = 0; line < CREDIT_STRINGS; ++line) {
+    const String& text = zo_kesh_KESH_Cred[zo_kesh_KESH_CredTickB + line];
+    widest = std::max(widest, zo_kesh_TextUnitsWidth(text.Data(), text.Length()));
+  }
+  const float room = w - 2 * CRED_ENTRY_MARGIN;
+  const float fit = widest > room ? room / widest : 1;
   White(1);
-  zo_kesh_SetSize(0.75f * k, 0.75f * k);
+  zo_kesh_SetSize(CRED_ENTRY_SCALE * k * fit, CRED_ENTRY_SCALE * k * fit);
   for (int line = 0; line < CREDIT_STRINGS; ++line) {
     const float y = cy + (line - 2) * 32 * k;
     zo_kesh_Text(cx, y, zo_kesh_KESH_Cred[zo_kesh_KESH_CredTickB + line], 1, 1, 0, 0);
   }
 }
 
+// The headings of the coming entries, down the bottom left; on a short screen
+// they start below the maker's corner.
 void CreditsPreview(int h) {
   zo_kesh_SetSize(0.25f, 0.25f);
   const int entries = CreditEntries();
   const int current = zo_kesh_KESH_CredTickB / CREDIT_STRINGS;
+  const float top = std::max(h - CRED_PREVIEW_TOP, MAKER_CORNER_BOTTOM + CRED_PREVIEW_STEP);
   for (int j = 0; j < CRED_PREVIEW; ++j) {
     White(0.8f - 0.05f * j);
     const int entry = (current + j) % entries;
-    zo_kesh_Text(8, h - 192 + CRED_PREVIEW_STEP * j, zo_kesh_KESH_Cred[entry * CREDIT_STRINGS], 0,
-                 1, 0, 0);
+    zo_kesh_Text(8, top + CRED_PREVIEW_STEP * j, zo_kesh_KESH_Cred[entry * CREDIT_STRINGS], 0, 1, 0, 0);
   }
 }
 
@@ -884,7 +918,7 @@ int zo_kesh_Credits() {
   const float s = zo_math_Sin(zo_kesh_KESH_CredTickA);
   CreditsCorners(w, h);
   CreditsRings(w / 2, h / 2, s, t);
-  CreditsEntry(w / 2, h / 2, s);
+  CreditsEntry(w / 2, h / 2, s, w);
   CreditsPreview(h);
   CreditsCounters(w);
   zo_kesh_ResetDraw();

@@ -511,4 +511,52 @@ TEST_F(ProfileTest, CreditsCycleSkipsTheTrailingEmptyEntry) {
   EXPECT_EQ(zo_kesh_KESH_Creds, 1020);
 }
 
+// At the window's extreme shapes every line of the credits lies across the
+// screen, and no text runs into a corner's logo or into another text: the
+// corners, the entry with its longest line, the preview of the headings.
+TEST_F(ProfileTest, CreditsReadCleanlyAtEveryWindowShape) {
+  zo_kesh_DefaultCredits();
+  zo_kesh_AddCredit(String(), String(), String(), String(), String());
+  zo_kesh_KESH_ImgD[90] = 16;  // the icon sheet, whose frames are 128 units
+  zo_kesh_KESH_OptCred = OPTCRED_CREDITS;
+  int longest = 0;  // the entry with the longest line
+  for (int i = 0, most = 0; i < zo_kesh_KESH_Creds; ++i) {
+    if (zo_kesh_KESH_Cred[i].Length() > most) {
+      most = zo_kesh_KESH_Cred[i].Length();
+      longest = i - i % CREDIT_STRINGS;
+    }
+  }
+  struct Box {
+    float x0, y0, x1, y1;
+    bool Meets(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+  };
+  for (const auto& shape : {std::pair{640, 480}, {1200, 300}, {240, 720}, {1280, 720}}) {
+    SCOPED_TRACE(std::to_string(shape.first) + "x" + std::to_string(shape.second));
+    Device(shape.first, shape.second);
+    zo_kesh_KESH_CredTickA = 89;  // the entry at its full size
+    zo_kesh_KESH_CredTickB = longest;
+    const int from = Update(zo_kesh_Credits);
+    std::vector<Box> logos;
+    std::vector<std::pair<float, Box>> glyphs;  // by scale: each text has its own
+    for (const Command& c : RecordsFrom(from)) {
+      if (c.code != KESH_CMD_IMAGE) continue;
+      const float s = c.raw[DS_SCALE_X];
+      if (c.slot == 90) logos.push_back({c.x - 64 * s, c.y - 64 * s, c.x + 64 * s, c.y + 64 * s});
+      // A glyph's box: its advance across and a line of text down.
+      if (c.slot == FONT_SLOT) glyphs.push_back({s, {c.x - 11 * s, c.y - 22 * s, c.x + 11 * s, c.y + 22 * s}});
+    }
+    ASSERT_EQ(logos.size(), 2u);
+    int offScreen = 0, onLogo = 0, onOtherText = 0;
+    for (const auto& [s, g] : glyphs) {
+      // A glyph's ink reaches about 6 of its 11 units either side of its centre.
+      offScreen += g.x0 + 5 * s < 0 || g.x1 - 5 * s > zo_kesh_jscrw;
+      for (const Box& l : logos) onLogo += g.Meets(l);
+      for (const auto& [t, o] : glyphs) onOtherText += t < s && g.Meets(o);
+    }
+    EXPECT_EQ(offScreen, 0) << "glyphs leave the screen";
+    EXPECT_EQ(onLogo, 0) << "text runs into a logo";
+    EXPECT_EQ(onOtherText, 0) << "texts run into each other";
+  }
+}
+
 }  // namespace
