@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "game/gameplay.h"
 #include "game/level.h"
@@ -57,6 +58,14 @@ constexpr int POINTER_LATCH = 9;
 
 constexpr int ICON_MAKER = 10;
 constexpr int ICON_BACK = 11;
+
+// The title logo and the title entries keep this far from the sides: a screen
+// narrower than they are at their own size (a tall window) shrinks them to fit.
+constexpr float TITLE_EDGE = 8;
+constexpr float LOGO_SCALE_LANDSCAPE = 0.4f;
+constexpr float LOGO_SCALE_PORTRAIT = 0.35f;
+constexpr float TITLE_ENTRY_SCALE = 0.75f;
+constexpr std::u16string_view SELECTED_MARK = u"> ";
 
 // Settings of the profile the game uses.
 constexpr int SET_LOADED = 100;
@@ -289,13 +298,12 @@ int c_MyGame::p_MainMenu() {
   MenuPos(MENU_SLIDE) = std::max(0, std::min(MenuPos(MENU_SLIDE), zo_kesh_jscrw));
 
   zo_kesh_SetCol(255, 255, 255, 1);
-  if (zo_kesh_KESH_Orientation == 0) {
-    zo_kesh_SetSize(0.4f, 0.4f);
-    zo_kesh_DrawImg(IMG_LOGO, cx, 8 * (16 - std::max(0, 100 - b)), 0);
-  } else {
-    zo_kesh_SetSize(0.35f, 0.35f);
-    zo_kesh_DrawImg(IMG_LOGO, cx, 8 * (20 - std::max(0, 100 - b)), 0);
-  }
+  const bool landscape = zo_kesh_KESH_Orientation == 0;
+  float logoScale = landscape ? LOGO_SCALE_LANDSCAPE : LOGO_SCALE_PORTRAIT;
+  const float logoW = zo_kesh_KESH_ImgW[IMG_LOGO];
+  if (logoW * logoScale > w - 2 * TITLE_EDGE) logoScale = (w - 2 * TITLE_EDGE) / logoW;
+  zo_kesh_SetSize(logoScale, logoScale);
+  zo_kesh_DrawImg(IMG_LOGO, cx, 8 * ((landscape ? 16 : 20) - std::max(0, 100 - b)), 0);
 
   zo_kesh_SetSize(1, 1);
   zo_kesh_DrawImg(IMG_ICONS, w - 64, 48, ICON_MAKER);
@@ -335,8 +343,15 @@ void TitleChoose(TitleAction action) {
 static void TitleMenu(c_MyGame* game, const String* labels, const TitleAction* actions, int count,
                       float spacing) {
   constexpr int MAX_ENTRIES = 5;
-  zo_kesh_SetSize(0.75f, 0.75f);
   const float x = zo_kesh_jscrw * 0.25f;
+  zo_kesh_SetSize(TITLE_ENTRY_SCALE, TITLE_ENTRY_SCALE);
+  int widest = 0;
+  for (int k = 0; k < count; ++k) {
+    widest = std::max(widest, zo_kesh_TextUnitsWidth(labels[k].Data(), labels[k].Length()));
+  }
+  widest += zo_kesh_TextUnitsWidth(SELECTED_MARK.data(), static_cast<int>(SELECTED_MARK.size()));
+  const float room = zo_kesh_jscrw - TITLE_EDGE - x;
+  if (widest > room) zo_kesh_SetSize(TITLE_ENTRY_SCALE * room / widest, TITLE_ENTRY_SCALE * room / widest);
   const float base = zo_kesh_jscrh - (zo_kesh_HasQuit != 0 ? 200 : 160);
   const int last = count - 1;
   int& cursor = MenuPos(MENU_CURSOR);
@@ -444,7 +459,10 @@ int c_MyGame::p_Menu_Basic(Array<String> items) {
 int c_MyGame::p_TBut(float x, float y, String label, int selected, int height) {
   int end = 0;
   if (selected == 0) end = zo_kesh_Text(x, y, label, 0, 1, 0, 0);
-  if (selected == 1) end = zo_kesh_Text(x, y, String("> ") + label, 0, 1, 0, 0);
+  if (selected == 1) {
+    const String mark(SELECTED_MARK.data(), static_cast<int>(SELECTED_MARK.size()));
+    end = zo_kesh_Text(x, y, mark + label, 0, 1, 0, 0);
+  }
   return zo_kesh_MouseIn(x, y - (height - 8) / 2, end - x, height - 8);
 }
 

@@ -328,7 +328,8 @@ int zo_kesh_TextUnits(float x, float y, const char16_t* s, int n, float alignX, 
 }
 
 int zo_kesh_TextUnitsWidth(const char16_t* s, int n) {
-  return TextWidth(LaidOutText{s, n}, zo_kesh_KESH_DrawStyle[DS_SCALE_X], zo_kesh_KESH_Font == KESH_WIDE_FONT_SLOT);
+  const bool wide = zo_kesh_KESH_Font == KESH_WIDE_FONT_SLOT;
+  return TextWidth(LaidOutText{s, n}, zo_kesh_KESH_DrawStyle[DS_SCALE_X], wide);
 }
 
 int zo_kesh_IntUnits(int value, char16_t* out) {

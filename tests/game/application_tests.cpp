@@ -193,6 +193,47 @@ TEST_F(AppTest, TitleMenuMovesByKeysAndOpensTheScreens) {
   EXPECT_EQ(zo_kesh_KESH_MenuPos[1], 3);
 }
 
+// On a screen as narrow as the window allows (1:3) the title logo and the
+// title entries shrink to fit across it; at 4:3 they keep their sizes.
+TEST_F(AppTest, TheTitleFitsAcrossATallWindow) {
+  constexpr int LOGO = 69, FONT = 99;
+  zo_kesh_KESH_Font = FONT;
+  zo_kesh_KESH_ImgD[FONT] = KESH_FONT_CELLS;
+  zo_kesh_KESH_ImgW[LOGO] = 1024;
+  zo_kesh_KESH_MenuPos[0] = 1;    // the title page
+  zo_kesh_KESH_MenuPos[10] = 140; // its intro done
+  SetName("Lanternlou123");
+  const struct {
+    int w, h, orientation;
+    float logoScale, entryScale;
+  } shapes[] = {{800, 600, 0, 0.4f, 0.75f}, {266, 800, 1, 0.25f, 0.45f}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(std::to_string(shape.w) + "x" + std::to_string(shape.h));
+    zo_kesh_jscrw = shape.w;
+    zo_kesh_jscrh = shape.h;
+    zo_kesh_KESH_Orientation = shape.orientation;
+    zo_kesh_Sprtup = 0;
+    game->p_MainMenu();
+    int offScreen = 0;
+    for (int r = 0; r < zo_kesh_Sprtup; ++r) {
+      const float* rec = &zo_kesh_KESH_Draw[KESH_RECORD_SIZE * r];
+      if (rec[KESH_REC_CODE] != KESH_CMD_IMAGE) continue;
+      const float scale = rec[DS_SCALE_X], x = rec[KESH_REC_X];
+      if (rec[KESH_REC_SLOT] == LOGO) {
+        EXPECT_LE(x + 512 * scale, shape.w);
+        EXPECT_GE(x - 512 * scale, 0);
+        EXPECT_NEAR(scale, shape.logoScale, 0.01f);
+      }
+      // The entries' glyphs, whose ink reaches about 6 units either side.
+      if (rec[KESH_REC_SLOT] == FONT && scale > 0.4f) {
+        offScreen += x - 6 * scale < 0 || x + 6 * scale > shape.w;
+        EXPECT_NEAR(scale, shape.entryScale, 0.05f);
+      }
+    }
+    EXPECT_EQ(offScreen, 0) << "entries leave the screen";
+  }
+}
+
 TEST_F(AppTest, StartUpSetsTheGameUp) {
   game->p_OnCreate();
   EXPECT_EQ(zo_kesh_KESH_GameNum, 523);
