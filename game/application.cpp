@@ -345,7 +345,7 @@ static void TitleMenu(c_MyGame* game, const String* labels, const TitleAction* a
   constexpr int MAX_ENTRIES = 5;
   const float x = zo_kesh_jscrw * 0.25f;
   zo_kesh_SetSize(TITLE_ENTRY_SCALE, TITLE_ENTRY_SCALE);
-  int widest = 0;
+  float widest = 0;
   for (int k = 0; k < count; ++k) {
     widest = std::max(widest, zo_kesh_TextUnitsWidth(labels[k].Data(), labels[k].Length()));
   }

@@ -541,11 +541,32 @@ bool AnyPlayKeyHeld() {
   return false;
 }
 
-// The lines as strings, made once: the hint must not allocate in the updates it shows.
-const String& RulesHintLine(int i) {
-  static const String lines[RULES_HINT_LINE_COUNT] = {String(RULES_HINT_LINES[0]), String(RULES_HINT_LINES[1]),
-                                                       String(RULES_HINT_LINES[2])};
-  return lines[i];
+// The hint's lines as strings, made once (the hint must not allocate in the
+// updates it shows): the whole lines, and the pieces on lines of their own.
+struct RulesHintText {
+  String whole[RULES_HINT_LINE_COUNT];
+  String pieces[RULES_HINT_PIECE_COUNT];
+  RulesHintText() {
+    int n = 0;
+    for (int i = 0; i < RULES_HINT_LINE_COUNT; ++i) {
+      const String first(RULES_HINT_PIECES[i][0]), second(RULES_HINT_PIECES[i][1]);
+      whole[i] = second.Length() > 0 ? first + String(" ") + second : first;
+      pieces[n++] = first;
+      if (second.Length() > 0) pieces[n++] = second;
+    }
+  }
+};
+
+const RulesHintText& RulesHint() {
+  static const RulesHintText text;
+  return text;
+}
+
+// The widest of n lines at the current scale.
+float WidestLine(const String* lines, int n) {
+  float widest = 0;
+  for (int i = 0; i < n; ++i) widest = std::max(widest, zo_kesh_TextUnitsWidth(lines[i].Data(), lines[i].Length()));
+  return widest;
 }
 
 }  // namespace
@@ -563,17 +584,25 @@ void c_MyGame::p_RulesHint() {
     return;
   }
   if (zo_kesh_KESH_Set[SET_GAMES_PLAYED] >= RULES_HINT_GAMES || zo_kesh_KESH_Font == 0) return;
-  const float cy = zo_kesh_jscrh / 2.0f;
-  const float top = cy - RULES_HINT_LINE_STEP * RULES_HINT_LINE_COUNT / 2;
   zo_kesh_ResetDraw();
+  zo_kesh_SetSize(RULES_HINT_SCALE, RULES_HINT_SCALE);
+  const RulesHintText& text = RulesHint();
+  const float room = zo_kesh_jscrw - 2 * RULES_HINT_EDGE;
+  const bool inPieces = WidestLine(text.whole, RULES_HINT_LINE_COUNT) > room;
+  const String* lines = inPieces ? text.pieces : text.whole;
+  const int count = inPieces ? RULES_HINT_PIECE_COUNT : RULES_HINT_LINE_COUNT;
+  const float scale = RULES_HINT_SCALE * std::min(1.0f, room / WidestLine(lines, count));
+
+  const float top = zo_kesh_jscrh / 2.0f - RULES_HINT_LINE_STEP * count / 2;
   zo_kesh_SetCol(0, 0, 0, 0.7f);
-  zo_kesh_Rect(0, top - 10, static_cast<float>(zo_kesh_jscrw), RULES_HINT_LINE_STEP * RULES_HINT_LINE_COUNT + 20, 0, 0);
+  zo_kesh_Rect(0, top - 10, static_cast<float>(zo_kesh_jscrw), RULES_HINT_LINE_STEP * count + 20, 0, 0);
   zo_kesh_SetCol(255, 240, 200, 1);
-  // Written for an 800-unit width; a narrower screen shrinks it to fit.
-  const float scale = RULES_HINT_SCALE * std::min(1.0f, zo_kesh_jscrw / 800.0f);
   zo_kesh_SetSize(scale, scale);
-  for (int i = 0; i < RULES_HINT_LINE_COUNT; ++i)
-    zo_kesh_Text(zo_kesh_jscrw / 2.0f, top + RULES_HINT_LINE_STEP * (i + 0.5f), RulesHintLine(i), 1, 1, 0, 0);
+  // Each line starts where its own width centres it.
+  for (int i = 0; i < count; ++i) {
+    const float x = (zo_kesh_jscrw - zo_kesh_TextUnitsWidth(lines[i].Data(), lines[i].Length())) / 2;
+    zo_kesh_Text(x, top + RULES_HINT_LINE_STEP * (i + 0.5f), lines[i], 0, 1, 0, 0);
+  }
   zo_kesh_ResetDraw();
 }
 

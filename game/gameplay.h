@@ -47,15 +47,21 @@ constexpr int TRACK_LAYERS = 4;           // breadth-first layers per update
 // profile's setting SET_GAMES_PLAYED).
 constexpr int RULES_HINT_GAMES = 3;
 constexpr int SET_GAMES_PLAYED = 5;
-// Its lines; the marker time is MARKER_LIT_UPDATES at 60 updates a second.
-constexpr const char* RULES_HINT_LINES[] = {
-    "Light all 4 plates around a block within 5 s to sink it",
-    "The first block hides the key: it opens the exit in the bottom wall",
-    "Space drops a bomb",
+// Its lines, each in up to two pieces, at RULES_HINT_SCALE; the marker time
+// is MARKER_LIT_UPDATES at 60 updates a second. A screen too narrow for the
+// whole lines (a tall window) shows every piece on a line of its own, and
+// shrinks the text only when a piece is still too wide; the text keeps
+// RULES_HINT_EDGE units from the sides.
+constexpr const char* RULES_HINT_PIECES[][2] = {
+    {"Light all 4 plates around a block", "within 5 s to sink it"},
+    {"The first block hides the key:", "it opens the exit in the bottom wall"},
+    {"Space drops a bomb", ""},
 };
 constexpr int RULES_HINT_LINE_COUNT = 3;
+constexpr int RULES_HINT_PIECE_COUNT = 5;  // pieces that are not empty
 constexpr float RULES_HINT_SCALE = 0.4f;
 constexpr float RULES_HINT_LINE_STEP = 26;
+constexpr float RULES_HINT_EDGE = 8;
 
 // ---- Where the board is drawn ----------------------------------------------
 // The board keeps its field size for the whole level, but the window may

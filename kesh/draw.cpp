@@ -327,9 +327,9 @@ int zo_kesh_TextUnits(float x, float y, const char16_t* s, int n, float alignX, 
   return static_cast<int>(pen.x);
 }
 
-int zo_kesh_TextUnitsWidth(const char16_t* s, int n) {
+float zo_kesh_TextUnitsWidth(const char16_t* s, int n) {
   const bool wide = zo_kesh_KESH_Font == KESH_WIDE_FONT_SLOT;
-  return TextWidth(LaidOutText{s, n}, zo_kesh_KESH_DrawStyle[DS_SCALE_X], wide);
+  return static_cast<float>(TextWidth(LaidOutText{s, n}, 1, wide)) * zo_kesh_KESH_DrawStyle[DS_SCALE_X];
 }
 
 int zo_kesh_IntUnits(int value, char16_t* out) {

@@ -82,9 +82,11 @@ int zo_kesh_Text(float x, float y, String s, float alignX, float alignY, float w
 int zo_kesh_TextUnits(float x, float y, const char16_t* s, int n, float alignX, float alignY, float wavePhase,
                       float waveAmp);
 
-// The width a text of n UTF-16 units is aligned by at the current scale:
-// a centred text reaches about half of it to either side of its point.
-int zo_kesh_TextUnitsWidth(const char16_t* s, int n);
+// The width of a text of n UTF-16 units at the current scale: the sum of the
+// advances a start-aligned text is drawn with. (Centring aligns by the same
+// sum truncated after every step, so a centred text lies a little right of
+// its point, the more so the smaller its scale.)
+float zo_kesh_TextUnitsWidth(const char16_t* s, int n);
 
 // The decimal text of value (with its minus sign) written into out, which
 // must hold KESH_INT_TEXT_MAX units; returns the number of units. Numbers are

@@ -572,7 +572,7 @@ void CreditsRings(float cx, float cy, float s, int t) {
 void CreditsEntry(float cx, float cy, float s, int w) {
   const float k = Clamp(10 * s + 6, 0, 1);
   zo_kesh_SetSize(CRED_ENTRY_SCALE, CRED_ENTRY_SCALE);
-  int widest = 0;
+  float widest = 0;
   for (int line = 0; line < CREDIT_STRINGS; ++line) {
     const String& text = zo_kesh_KESH_Cred[zo_kesh_KESH_CredTickB + line];
     widest = std::max(widest, zo_kesh_TextUnitsWidth(text.Data(), text.Length()));

@@ -607,10 +607,39 @@ TEST_F(RulesHintTest, ShowingItAllocatesNothing) {
   EXPECT_EQ(heap_blocks(), before);
 }
 
+// The hint reads at its own size across a 4:3 screen, in whole lines, and
+// on the narrowest screen the window allows, in pieces on lines of their own.
+TEST_F(RulesHintTest, FitsAcrossEveryScreenWidth) {
+  zo_kesh_KESH_Set[SET_GAMES_PLAYED] = 0;
+  const struct {
+    int w, h, lines;
+    float scale;
+  } screens[] = {{800, 600, RULES_HINT_LINE_COUNT, RULES_HINT_SCALE}, {266, 800, RULES_HINT_PIECE_COUNT, 0.3f}};
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(std::to_string(screen.w) + "x" + std::to_string(screen.h));
+    zo_kesh_jscrw = screen.w;
+    zo_kesh_jscrh = screen.h;
+    ASSERT_TRUE(HintShown());
+    std::set<float> lineYs;
+    int offScreen = 0;
+    for (int r = 0; r < zo_kesh_Sprtup; ++r) {
+      const float* rec = &zo_kesh_KESH_Draw[r * KESH_RECORD_SIZE];
+      if (rec[KESH_REC_CODE] != KESH_CMD_IMAGE || rec[KESH_REC_SLOT] != FONT || rec[DS_GREEN] != 240) continue;
+      const float x = rec[KESH_REC_X], scale = rec[DS_SCALE_X];
+      lineYs.insert(rec[KESH_REC_Y]);
+      EXPECT_GE(scale, screen.scale - 0.001f);
+      // A glyph's ink reaches about 6 units either side of its centre.
+      offScreen += x - 6 * scale < 0 || x + 6 * scale > screen.w;
+    }
+    EXPECT_EQ(static_cast<int>(lineYs.size()), screen.lines);
+    EXPECT_EQ(offScreen, 0) << "the hint leaves the screen";
+  }
+}
+
 // The hint states the marker time the rules use.
 TEST(RulesHintText, TellsTheMarkerTimeOfTheRules) {
   const int seconds = (MARKER_LIT_UPDATES + 30) / 60;  // rounded to the nearest second
-  EXPECT_NE(std::string(RULES_HINT_LINES[0]).find("within " + std::to_string(seconds) + " s"), std::string::npos);
+  EXPECT_NE(std::string(RULES_HINT_PIECES[0][1]).find("within " + std::to_string(seconds) + " s"), std::string::npos);
 }
 
 // ---- Every window shape plays ------------------------------------------------------
