@@ -179,3 +179,41 @@ TEST(GameEndToEnd, ADifficultyStartsAGameThatIsPlayedPausedAndQuitToTheMenu) {
 
     EXPECT_EQ(quitWithF4(game), 0) << game.output() << game.hangReport();
 }
+
+// F11 during a level, held long enough to auto-repeat, gives one fullscreen
+// window at the screen's size; the next F11 brings back the 640 x 480 window.
+// The level goes on, and the game ends cleanly without printing anything (an
+// X error would show here).
+TEST(GameEndToEnd, F11DuringALevelGoesFullscreenOnceAndBack) {
+    // Longer than the X server's auto-repeat delay, so repeats are queued
+    // while the window changes.
+    constexpr int kAutoRepeatingHoldMs = 1500;
+    constexpr int kUpdatesToPumpTheQueue = 10;
+
+    GameSession game;
+    ASSERT_TRUE(game.start());
+    ASSERT_TRUE(game.waitForWindow()) << game.output();
+    ASSERT_TRUE(game.waitForTitle()) << game.output();
+    ASSERT_TRUE(game.pressUntilScreenChanges("Return"));
+    ASSERT_TRUE(game.pressUntil("Return", [&] { return showsTheBoard(game.grab()); })) << "the board never appeared";
+
+    const std::string root = runCommand("xwininfo -root | awk '/Width:|Height:/ {print $2}' | paste -sd x");
+    const auto windowSize = [&] {
+        return game.waitForWindow(1000) ? std::to_string(windowDimension(game.windowId(), "Width")) + "x" +
+                                              std::to_string(windowDimension(game.windowId(), "Height")) + "\n"
+                                        : std::string();
+    };
+    ASSERT_TRUE(game.holdOnKeyboardUntil("F11", kAutoRepeatingHoldMs, [&] { return windowSize() == root; }))
+        << "no fullscreen window of " << root;
+    ASSERT_TRUE(game.waitForUpdates(kUpdatesToPumpTheQueue)) << game.output();
+    EXPECT_EQ(windowSize(), root) << "the queued repeats toggled again";
+
+    ASSERT_TRUE(game.holdOnKeyboardUntil("F11", 0, [&] { return windowSize() == "640x480\n"; }))
+        << "the 640 x 480 window never came back";
+    ASSERT_TRUE(game.waitForUpdates(kUpdatesToPumpTheQueue)) << game.output();
+    EXPECT_EQ(windowSize(), "640x480\n");
+    EXPECT_TRUE(game.running()) << game.output();
+
+    EXPECT_EQ(quitWithF4(game), 0) << game.output() << game.hangReport();
+    EXPECT_EQ(game.output(), "");
+}

@@ -336,6 +336,15 @@ bool GameSession::pressUntilScreenChanges(const std::string& key, int timeoutMil
         timeoutMilliseconds);
 }
 
+bool GameSession::holdOnKeyboardUntil(const std::string& key, int atLeastMs, const std::function<bool()>& condition,
+                                      int timeoutMilliseconds) {
+    runCommand("xdotool keydown " + key + " 2>/dev/null");
+    const auto heldUntil = Clock::now() + std::chrono::milliseconds(atLeastMs);
+    const bool seen = waitUntil([&] { return Clock::now() >= heldUntil && condition(); }, timeoutMilliseconds);
+    runCommand("xdotool keyup " + key + " 2>/dev/null");
+    return seen;
+}
+
 void GameSession::requestClose() { runCommand(std::string(LL_SEND_CLOSE_EXE) + " " + window_); }
 
 // --- The process and its folder ---------------------------------------------------------------------

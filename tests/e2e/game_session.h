@@ -90,6 +90,11 @@ public:
                     int timeoutMilliseconds = E2E_DEADLINE_MS);
     // Holds `key` until the picture differs from the one before the press.
     bool pressUntilScreenChanges(const std::string& key, int timeoutMilliseconds = E2E_DEADLINE_MS);
+    // Holds `key` as a keyboard does (to the window with the focus, with
+    // auto-repeat, outliving a change of window) for at least `atLeastMs`
+    // and until `condition` holds.
+    bool holdOnKeyboardUntil(const std::string& key, int atLeastMs, const std::function<bool()>& condition,
+                             int timeoutMilliseconds = E2E_DEADLINE_MS);
     void requestClose();  // the title bar's close button
 
     // --- The process and its folder.
