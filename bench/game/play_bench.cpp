@@ -2,8 +2,8 @@
 // the other 30 slots filled as if released from blocks, 250 live particles,
 // the distance field being rebuilt; the game's real data.
 //   - one update of play (c_MyGame::p_OnUpdate, as the host calls it);
-//   - its replay into a real window (run under xvfb-run; GALLIUM_NOOP=1
-//     leaves out the software rasteriser);
+//   - its replay into a real window, with the draw calls it takes (run under
+//     xvfb-run; GALLIUM_NOOP=1 leaves out the software rasteriser);
 //   - heap blocks and collected bytes one update of play takes: both must be 0.
 //
 //   xvfb-run -a -s "-screen 0 1280x720x24" env GALLIUM_NOOP=1 LP_NUM_THREADS=1
@@ -123,6 +123,7 @@ void BM_PlayRender(benchmark::State& state) {
   WorstCase();
   KeepBusy();
   g_game->p_OnUpdate();
+  const int64_t callsBefore = gxtkGraphics::drawCallCount;
   for (auto _ : state) {
     g_device->BeginRender();
     zo_graphics_BeginRender(zo_app_DeviceWidth(), zo_app_DeviceHeight());
@@ -132,6 +133,8 @@ void BM_PlayRender(benchmark::State& state) {
     glFinish();
   }
   state.counters["records"] = zo_kesh_Bufferup;
+  state.counters["draw_calls"] =
+      static_cast<double>(gxtkGraphics::drawCallCount - callsBefore) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PlayRender)->Unit(benchmark::kMicrosecond);
 
