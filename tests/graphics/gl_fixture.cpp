@@ -73,6 +73,20 @@ Pixels::Pixels(gxtkGraphics* device, int x, int y, int w, int h) : w_(w), data_(
   for (int i = 0; i < w * h; ++i) data_[i] = static_cast<uint32_t>(pixels[i]);
 }
 
+uint64_t WindowHash(gxtkGraphics* device) {
+  Pixels p(device, 0, 0, kWidth, kHeight);
+  uint64_t hash = 14695981039346656037ull;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      for (int b = 0; b < 24; b += 8) {
+        hash ^= (p.Rgb(x, y) >> b) & 0xffu;
+        hash *= 1099511628211ull;
+      }
+    }
+  }
+  return hash;
+}
+
 void DeviceTest::SetUpTestSuite() {
   InitRuntime();
   if (!glfwGetCurrentContext()) OpenWindow();

@@ -36,6 +36,10 @@ class Pixels {
   std::vector<uint32_t> data_;
 };
 
+// FNV-1a over the RGB of every pixel of the window: a check that a drawing
+// keeps every pixel as it is, not only those a test looks at.
+uint64_t WindowHash(gxtkGraphics* device);
+
 // A test case with a window and a fresh device in its first frame.
 class DeviceTest : public ::testing::Test {
  protected:

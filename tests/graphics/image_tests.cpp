@@ -140,6 +140,7 @@ TEST_F(Images, FramesOfALoadedImageDrawWhereTheirHandlesSay) {
   EXPECT_EQ(p.Rgb(47 - 40, 50 - 40), kBlack);
   EXPECT_EQ(p.Rgb(98 - 40, 48 - 40), kBlue);
   EXPECT_EQ(p.Rgb(101 - 40, 51 - 40), kBlue);
+  EXPECT_EQ(gltest::WindowHash(device), 9184526587353565157u);
 }
 
 TEST_F(Images, DrawImage2Rotate90TurnsCounterClockwise) {
@@ -158,6 +159,7 @@ TEST_F(Images, DrawImage2Rotate90TurnsCounterClockwise) {
   EXPECT_EQ(p.Rgb(98 - 96, 100 - 96), kBlack);
   EXPECT_EQ(p.Rgb(101 - 96, 100 - 96), kBlack);
   EXPECT_EQ(p.Rgb(99 - 96, 102 - 96), kBlack);
+  EXPECT_EQ(gltest::WindowHash(device), 8880156512782991405u);
 }
 
 TEST_F(Images, ModuleStateDrawsThroughToPixels) {
@@ -185,6 +187,7 @@ TEST_F(Images, ModuleStateDrawsThroughToPixels) {
   EXPECT_EQ(p.Rgb(200, 0), kGreen);
   EXPECT_EQ(p.Rgb(209, 9), kGreen);
   EXPECT_EQ(p.Rgb(210, 9), kBlack);
+  EXPECT_EQ(gltest::WindowHash(device), 11095162742938172889u);
 }
 
 TEST_F(Images, DefaultFontLoadsFromTheDataFolder) {

@@ -111,6 +111,22 @@ class RenderTest : public CoreTest {
     device->EndRender();
   }
 
+  // FNV-1a over the RGB of every pixel of the window: the replay must keep
+  // every pixel as it is, not only those a test looks at.
+  static uint64_t WindowHash() {
+    Array<int> pixels(W * H);
+    device->ReadPixels(pixels, 0, 0, W, H, 0, W);
+    uint64_t hash = 14695981039346656037ull;
+    for (int i = 0; i < W * H; ++i) {
+      const uint32_t rgb = static_cast<uint32_t>(pixels[i]) & 0xffffffu;
+      for (int b = 0; b < 24; b += 8) {
+        hash ^= (rgb >> b) & 0xffu;
+        hash *= 1099511628211ull;
+      }
+    }
+    return hash;
+  }
+
   static uint32_t Pixel(int x, int y) {
     Array<int> p(1);
     device->ReadPixels(p, x, y, 1, 1, 0, 1);
@@ -132,6 +148,7 @@ TEST_F(RenderTest, VirtualUnitsAreScaledToTheWindow) {
   EXPECT_EQ(Pixel(118, 118), RED);
   EXPECT_EQ(Pixel(78, 100), BLACK);
   EXPECT_EQ(Pixel(100, 122), BLACK);
+  EXPECT_EQ(WindowHash(), 17351528338761544165u);
 }
 
 TEST_F(RenderTest, ClearColourAndPause) {
@@ -142,6 +159,7 @@ TEST_F(RenderTest, ClearColourAndPause) {
   zo_kesh_KESH_Paused = 1;
   PublishAndRender();
   EXPECT_EQ(Pixel(5, 5), BLACK);
+  EXPECT_EQ(WindowHash(), 5465252321054384933u);
 }
 
 TEST_F(RenderTest, OverscanShrinksAndShiftsThePicture) {
@@ -158,6 +176,7 @@ TEST_F(RenderTest, OverscanShrinksAndShiftsThePicture) {
   EXPECT_EQ(Pixel(142, 133), RED);
   EXPECT_EQ(Pixel(146, 133), BLACK);
   EXPECT_EQ(Pixel(142, 137), BLACK);
+  EXPECT_EQ(WindowHash(), 7794996083639877461u);
 }
 
 TEST_F(RenderTest, SkewLastsUntilTheDrawingStateIsReset) {
@@ -177,6 +196,7 @@ TEST_F(RenderTest, SkewLastsUntilTheDrawingStateIsReset) {
   // After the reset: the plain scale, without overscan.
   EXPECT_EQ(Pixel(242, 82), RED);
   EXPECT_EQ(Pixel(238, 82), BLACK);
+  EXPECT_EQ(WindowHash(), 1065965380973752805u);
 }
 
 TEST_F(RenderTest, BlendRecordsSwitchToAdditiveAndBack) {
@@ -191,6 +211,7 @@ TEST_F(RenderTest, BlendRecordsSwitchToAdditiveAndBack) {
   PublishAndRender();
   EXPECT_EQ(Pixel(90, 90), YELLOW);
   EXPECT_EQ(Pixel(150, 90), BLUE);
+  EXPECT_EQ(WindowHash(), 9050707301134217445u);
 }
 
 TEST_F(RenderTest, ShapesAndAlpha) {
@@ -209,6 +230,7 @@ TEST_F(RenderTest, ShapesAndAlpha) {
   EXPECT_EQ(Pixel(402, 242), BLACK);
   const uint32_t half = Pixel(500, 260);
   EXPECT_NEAR(static_cast<int>((half >> 8) & 0xff), 128, 2);
+  EXPECT_EQ(WindowHash(), 1839805444292531029u);
 }
 
 TEST_F(RenderTest, ImagesLoadIntoSlotsAndDrawScaledAboutTheirMiddle) {
@@ -232,6 +254,7 @@ TEST_F(RenderTest, ImagesLoadIntoSlotsAndDrawScaledAboutTheirMiddle) {
   EXPECT_EQ(Pixel(174, 160), BLACK);
   EXPECT_EQ(Pixel(320, 160), RED);
   EXPECT_EQ(Pixel(328, 160), BLACK);
+  EXPECT_EQ(WindowHash(), 3641886720166002193u);
 }
 
 }  // namespace
