@@ -58,7 +58,9 @@ int gxtkGraphics::BeginRender() {
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  blendMode = kBlendAlpha;
   glDisable(GL_TEXTURE_2D);
+  texturing = false;
   batchCount = 0;
   // The first textured draw of a frame goes through StartBatch, which checks
   // that the surface's texture belongs to the current context.
@@ -83,7 +85,11 @@ void gxtkGraphics::LoadMatrices() {
   glLoadIdentity();
 }
 
-void gxtkGraphics::EndRender() { Flush(); }
+// Texturing stays on between textured batches; the frame leaves it off.
+void gxtkGraphics::EndRender() {
+  Flush();
+  SetTexturing(false);
+}
 
 void gxtkGraphics::DiscardGraphics() {}
 
@@ -98,11 +104,19 @@ void gxtkGraphics::StartBatch(int type, gxtkSurface* surface) {
   if (surface && surface->contextSeq != glfwGraphicsSeq) surface->Bind();
 }
 
-void gxtkGraphics::Submit() {
-  if (batchSurface) {
+void gxtkGraphics::SetTexturing(bool on) {
+  if (on == texturing) return;
+  texturing = on;
+  if (on) {
     glEnable(GL_TEXTURE_2D);
-    batchSurface->Bind();
+  } else {
+    glDisable(GL_TEXTURE_2D);
   }
+}
+
+void gxtkGraphics::Submit() {
+  SetTexturing(batchSurface != nullptr);
+  if (batchSurface) batchSurface->Bind();
   switch (batchType) {
     case kPoints:
       glDrawArrays(GL_POINTS, 0, batchCount);
@@ -127,7 +141,6 @@ void gxtkGraphics::Submit() {
       }
       break;
   }
-  if (batchSurface) glDisable(GL_TEXTURE_2D);
   batchCount = 0;
 }
 
@@ -151,13 +164,16 @@ int gxtkGraphics::Cls(float r, float g, float b) {
   return 0;
 }
 
+// Unchanged values leave the packed colour as it is.
 int gxtkGraphics::SetAlpha(float a) {
+  if (a == alpha) return 0;
   alpha = a;
   RepackColor();
   return 0;
 }
 
 int gxtkGraphics::SetColor(float r, float g, float b) {
+  if (r == colorR && g == colorG && b == colorB) return 0;
   colorR = r;
   colorG = g;
   colorB = b;
@@ -165,9 +181,14 @@ int gxtkGraphics::SetColor(float r, float g, float b) {
   return 0;
 }
 
+// The pending batch was made under the blend mode in force, so a mode that
+// does not change lets the batch go on.
 int gxtkGraphics::SetBlend(int mode) {
+  const int effective = mode == kBlendAdditive ? kBlendAdditive : kBlendAlpha;
+  if (effective == blendMode) return 0;
   Flush();
-  if (mode == kBlendAdditive) {
+  blendMode = effective;
+  if (effective == kBlendAdditive) {
     glBlendFunc(GL_ONE, GL_ONE);
   } else {
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -292,15 +313,7 @@ int gxtkGraphics::DrawSurface(gxtkSurface* surface, float x, float y) {
 }
 
 int gxtkGraphics::DrawSurface2(gxtkSurface* surface, float x, float y, int srcX, int srcY, int srcW, int srcH) {
-  BatchVertex* v = Begin(kQuads, 4, surface);  // first: it may give the surface its scales
-  const float uA = srcX * surface->uScale;
-  const float vA = srcY * surface->vScale;
-  const float uB = (srcX + srcW) * surface->uScale;
-  const float vB = (srcY + srcH) * surface->vScale;
-  PutTextured(v, x, y, uA, vA);
-  PutTextured(v + 1, x + srcW, y, uB, vA);
-  PutTextured(v + 2, x + srcW, y + srcH, uB, vB);
-  PutTextured(v + 3, x, y + srcH, uA, vB);
+  PutSurface2(surface, x, y, srcX, srcY, srcW, srcH);
   return 0;
 }
 

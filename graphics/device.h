@@ -20,6 +20,36 @@ struct BatchVertex {
 };
 static_assert(sizeof(BatchVertex) == 20, "the vertex layout is part of the OpenGL array set-up");
 
+// A 2x3 matrix: a point (x, y) maps to (ix x + jx y + tx, iy x + jy y + ty).
+struct Matrix2D {
+  float ix, iy, jx, jy, tx, ty;
+
+  // Multiplies (a, b, c, d, e, f) on from the inside, so that it acts first
+  // on drawn coordinates.
+  void Transform(float a, float b, float c, float d, float e, float f) {
+    const Matrix2D o = *this;
+    ix = a * o.ix + b * o.jx;
+    iy = a * o.iy + b * o.jy;
+    jx = c * o.ix + d * o.jx;
+    jy = c * o.iy + d * o.jy;
+    tx = e * o.ix + f * o.jx + o.tx;
+    ty = e * o.iy + f * o.jy + o.ty;
+  }
+
+  // Transform with its zero and one factors left out: the same values for
+  // every finite matrix (up to the sign of a zero).
+  void Translate(float x, float y) {
+    tx = x * ix + y * jx + tx;
+    ty = x * iy + y * jy + ty;
+  }
+  void Scale(float sx, float sy) {
+    ix *= sx;
+    iy *= sx;
+    jx *= sy;
+    jy *= sy;
+  }
+};
+
 class gxtkGraphics : public Object {
  public:
   static constexpr int kMaxVertices = 1024;
@@ -52,6 +82,12 @@ class gxtkGraphics : public Object {
   int batchType = 0;
   int batchCount = 0;
   gxtkSurface* batchSurface = nullptr;  // not owned; compared, bound only while batchCount > 0
+
+  // The OpenGL state this device set in the current frame, so that it is
+  // changed only when it changes: texturing, and the blend mode in force
+  // (kBlendAlpha or kBlendAdditive).
+  bool texturing = false;
+  int blendMode = kBlendAlpha;
 
   // The context and drawable size the OpenGL matrices were last loaded for.
   int matricesSeq = -1, matricesWidth = -1, matricesHeight = -1;
@@ -109,6 +145,38 @@ class gxtkGraphics : public Object {
     if (batchCount > 0) Submit();
   }
 
+  // The drawing module's inlined image drawing, without a virtual call or a
+  // matrix of the device's own:
+  //  - DrawSurface2 as it draws under the device's current matrix;
+  void PutSurface2(gxtkSurface* surface, float x, float y, int srcX, int srcY, int srcW, int srcH) {
+    BatchVertex* v = Begin(kQuads, 4, surface);  // first: it may give the surface its scales
+    const float uA = srcX * surface->uScale;
+    const float vA = srcY * surface->vScale;
+    const float uB = (srcX + srcW) * surface->uScale;
+    const float vB = (srcY + srcH) * surface->vScale;
+    PutTextured(v, x, y, uA, vA);
+    PutTextured(v + 1, x + srcW, y, uB, vA);
+    PutTextured(v + 2, x + srcW, y + srcH, uB, vB);
+    PutTextured(v + 3, x, y + srcH, uA, vB);
+  }
+  //  - DrawSurface2 at (0, 0) under the matrix m instead: the corners come
+  //    straight from m, with the values the device's transform gives them.
+  void PutSurface2At(const Matrix2D& m, gxtkSurface* surface, int srcX, int srcY, int srcW, int srcH) {
+    BatchVertex* v = Begin(kQuads, 4, surface);
+    const float uA = srcX * surface->uScale;
+    const float vA = srcY * surface->vScale;
+    const float uB = (srcX + srcW) * surface->uScale;
+    const float vB = (srcY + srcH) * surface->vScale;
+    const float w = static_cast<float>(srcW);
+    const float h = static_cast<float>(srcH);
+    const float wx = m.ix * w, wy = m.iy * w;  // the top edge
+    const float hx = m.jx * h, hy = m.jy * h;  // the left edge
+    v[0] = {m.tx, m.ty, uA, vA, packedColor};
+    v[1] = {wx + m.tx, wy + m.ty, uB, vA, packedColor};
+    v[2] = {wx + hx + m.tx, wy + hy + m.ty, uB, vB, packedColor};
+    v[3] = {hx + m.tx, hy + m.ty, uA, vB, packedColor};
+  }
+
   // The segment count DrawOval uses for the box (x, y, w, h) under the current matrix.
   int OvalSegments(float w, float h) const;
 
@@ -116,6 +184,7 @@ class gxtkGraphics : public Object {
   // Flushes and starts a batch of another kind.
   void StartBatch(int type, gxtkSurface* surface);
   void Submit();
+  void SetTexturing(bool on);
   void ReadWindowSize();
   void LoadMatrices();
   void RepackColor();

@@ -33,51 +33,12 @@ void Validate(gxtkGraphics* device) {
   c->m_matrixDirty = 0;
 }
 
-// Draws one frame with its top-left corner at (x, y).
-void DrawFrame(gxtkGraphics* device, c_Image* image, c_Frame* f, float x, float y) {
-  if (image->m_flags & c_Image::m_FullFrame) {
-    device->DrawSurface(image->m_surface, x, y);
-  } else {
-    device->DrawSurface2(image->m_surface, x, y, f->m_x, f->m_y, image->m_width, image->m_height);
-  }
-}
-
-// A 2x3 matrix: a point (x, y) maps to (ix x + jx y + tx, iy x + jy y + ty).
-struct Matrix {
-  float ix, iy, jx, jy, tx, ty;
-
-  // Multiplies (a, b, c, d, e, f) on from the inside, so that it acts first
-  // on drawn coordinates.
-  void Transform(float a, float b, float c, float d, float e, float f) {
-    const Matrix o = *this;
-    ix = a * o.ix + b * o.jx;
-    iy = a * o.iy + b * o.jy;
-    jx = c * o.ix + d * o.jx;
-    jy = c * o.iy + d * o.jy;
-    tx = e * o.ix + f * o.jx + o.tx;
-    ty = e * o.iy + f * o.jy + o.ty;
-  }
-
-  // Transform with its zero and one factors left out: the same values for
-  // every finite matrix (up to the sign of a zero).
-  void Translate(float x, float y) {
-    tx = x * ix + y * jx + tx;
-    ty = x * iy + y * jy + ty;
-  }
-  void Scale(float sx, float sy) {
-    ix *= sx;
-    iy *= sx;
-    jx *= sy;
-    jy *= sy;
-  }
-};
-
-Matrix CurrentMatrix() {
+Matrix2D CurrentMatrix() {
   const c_GraphicsContext* c = zo_graphics_context;
   return {c->m_ix, c->m_iy, c->m_jx, c->m_jy, c->m_tx, c->m_ty};
 }
 
-int SetCurrentMatrix(const Matrix& m) { return zo_graphics_SetMatrix(m.ix, m.iy, m.jx, m.jy, m.tx, m.ty); }
+int SetCurrentMatrix(const Matrix2D& m) { return zo_graphics_SetMatrix(m.ix, m.iy, m.jx, m.jy, m.tx, m.ty); }
 
 // Cosine and sine of an angle in degrees, worked out in double precision from
 // the single-precision radians.
@@ -320,7 +281,7 @@ int zo_graphics_GetMatrix2(Array<float> m) {
 }
 
 int zo_graphics_Transform(float a, float b, float c, float d, float e, float f) {
-  Matrix m = CurrentMatrix();
+  Matrix2D m = CurrentMatrix();
   m.Transform(a, b, c, d, e, f);
   return SetCurrentMatrix(m);
 }
@@ -443,24 +404,27 @@ int zo_graphics_DrawPoly2(Array<float> vertices, c_Image* image, int frame) {
   return device->DrawPoly2(vertices, image->m_surface, f->m_x, f->m_y);
 }
 
+// A full-frame image is its whole surface, which DrawSurface draws with the
+// same corners and texture coordinates as the source rectangle of that size.
 int zo_graphics_DrawImage(c_Image* image, float x, float y, int frame) {
   gxtkGraphics* device = zo_graphics_renderDevice;
   if (!device) return 0;
   c_Frame* f = FrameOf(image, frame);
   Validate(device);
-  DrawFrame(device, image, f, x - image->m_handleX, y - image->m_handleY);
+  device->PutSurface2(image->m_surface, x - image->m_handleX, y - image->m_handleY, f->m_x, f->m_y, image->m_width,
+                      image->m_height);
   return 0;
 }
 
-// The same steps as PushMatrix, Translate, Rotate, Scale, Translate, draw and
-// PopMatrix, with the products worked out on a local copy of the matrix so
-// that the context is written once.
+// The steps of PushMatrix, Translate, Rotate, Scale, Translate, draw and
+// PopMatrix, worked out on a local copy of the matrix: the frame's corners
+// come straight from it, and the context's matrix and the device's are left
+// as they are.
 int zo_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, float scaleX, float scaleY, int frame) {
   gxtkGraphics* device = zo_graphics_renderDevice;
   if (!device) return 0;
   c_Frame* f = FrameOf(image, frame);
-  zo_graphics_PushMatrix();
-  Matrix m = CurrentMatrix();
+  Matrix2D m = CurrentMatrix();
   m.Translate(x, y);
   if (rotation != 0.0f) {
     float c, s;
@@ -469,9 +433,6 @@ int zo_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, flo
   }
   m.Scale(scaleX, scaleY);
   m.Translate(-image->m_handleX, -image->m_handleY);
-  SetCurrentMatrix(m);
-  Validate(device);
-  DrawFrame(device, image, f, 0, 0);
-  zo_graphics_PopMatrix();
+  device->PutSurface2At(m, image->m_surface, f->m_x, f->m_y, image->m_width, image->m_height);
   return 0;
 }

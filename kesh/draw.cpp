@@ -242,7 +242,9 @@ int zo_kesh_DrawImgAny(int slot, float x, float y, int frame) {
   // The render raises empty frame counts to 1; an image drawn before the
   // first render gets the same treatment here instead of a division by zero.
   const int frames = zo_kesh_KESH_ImgD[slot] > 0 ? zo_kesh_KESH_ImgD[slot] : 1;
-  zo_kesh_Record(KESH_CMD_IMAGE, static_cast<float>(slot), x, y, static_cast<float>(frame % frames));
+  // Frames in range, the common case, need no division.
+  const int reduced = frame >= 0 && frame < frames ? frame : frame % frames;
+  zo_kesh_Record(KESH_CMD_IMAGE, static_cast<float>(slot), x, y, static_cast<float>(reduced));
   return 0;
 }
 

@@ -296,20 +296,36 @@ void SetScreenMatrix(int w, int h) {
   zo_graphics_Transform(1, 0, 0, 1, OVERSCAN_SHIFT * o, OVERSCAN_SHIFT * o * aspect);
 }
 
+// A record's slot or frame number rounded down; a negative or huge value (or
+// NaN) gives -1, which is no slot and no frame.
+int RecordIndex(float v) {
+  constexpr float INDEX_END = 2147483648.0f;
+  return v >= 0 && v < INDEX_END ? static_cast<int>(v) : -1;
+}
+
 void ReplayImage(const float* r) {
-  const int slot = static_cast<int>(zo_math_Floor(r[KESH_REC_SLOT]));
+  const int slot = RecordIndex(r[KESH_REC_SLOT]);
   if (slot < 0 || slot >= KESH_IMAGE_SLOTS) return;
   c_Image* image = zo_kesh_KESH_Img[slot];
-  const int frame = static_cast<int>(zo_math_Floor(r[KESH_REC_FRAME]));
+  const int frame = RecordIndex(r[KESH_REC_FRAME]);
   // An empty slot (a failed load) or a frame count larger than the picture
   // holds draws nothing rather than reading past the image.
   if (!image || frame < 0 || frame >= image->m_frames.Length()) return;
   zo_graphics_DrawImage2(image, r[KESH_REC_X], r[KESH_REC_Y], r[DS_ROTATION], r[DS_SCALE_X], r[DS_SCALE_Y], frame);
 }
 
+// Every record sets alpha and colour; they reach the drawing module only when
+// they differ from what it holds, which is most of the time the last record's.
+void ReplayColour(const float* r) {
+  const c_GraphicsContext* c = zo_graphics_context;
+  if (r[DS_ALPHA] != c->m_alpha) zo_graphics_SetAlpha(r[DS_ALPHA]);
+  if (r[DS_RED] != c->m_red || r[DS_GREEN] != c->m_green || r[DS_BLUE] != c->m_blue) {
+    zo_graphics_SetColor(r[DS_RED], r[DS_GREEN], r[DS_BLUE]);
+  }
+}
+
 void ReplayRecord(const float* r) {
-  zo_graphics_SetAlpha(r[DS_ALPHA]);
-  zo_graphics_SetColor(r[DS_RED], r[DS_GREEN], r[DS_BLUE]);
+  ReplayColour(r);
   const float* o = r + KESH_REC_OPERAND;
   switch (static_cast<int>(r[KESH_REC_CODE])) {
     case KESH_CMD_IMAGE:

@@ -91,6 +91,14 @@ TEST_F(Batching, RunsOfOneKindShareDrawCallsUpToTheVertexLimit) {
       {"points then lines", [](gxtkGraphics* d) { d->DrawPoint(1, 1); d->DrawPoint(2, 2); d->DrawLine(0, 0, 5, 5); }, 2},
       {"two ovals of one size: one fan each", [](gxtkGraphics* d) { d->DrawOval(0, 0, 4, 4); d->DrawOval(9, 9, 4, 4); }, 2},
       {"blend change flushes", [](gxtkGraphics* d) { d->DrawRect(0, 0, 1, 1); d->SetBlend(1); d->DrawRect(0, 0, 1, 1); }, 2},
+      {"the blend mode in force again keeps the batch",
+       [](gxtkGraphics* d) {
+         d->SetBlend(0);
+         d->DrawRect(0, 0, 1, 1);
+         d->SetBlend(2);
+         d->DrawRect(0, 0, 1, 1);
+       },
+       1},
       {"scissor change flushes",
        [](gxtkGraphics* d) { d->DrawRect(0, 0, 1, 1); d->SetScissor(1, 1, 5, 5); d->DrawRect(0, 0, 1, 1); }, 2},
   };

@@ -22,14 +22,6 @@ constexpr int DEVICE_HEIGHT = 480;
 // A device that records what the module sends it instead of calling OpenGL.
 class RecordingDevice : public gxtkGraphics {
  public:
-  struct Draw {
-    bool full;  // DrawSurface rather than DrawSurface2
-    float x, y;
-    int srcX, srcY, srcW, srcH;
-    float matrix[6];
-  };
-
-  std::vector<Draw> draws;
   std::vector<std::vector<int>> scissors;
   std::vector<std::string> loads;
   int matrixSends = 0;
@@ -42,6 +34,8 @@ class RecordingDevice : public gxtkGraphics {
     auto* s = new gxtkSurface;
     s->width = nextSurfaceWidth;
     s->height = nextSurfaceHeight;
+    s->uScale = 1.0f / static_cast<float>(nextSurfaceWidth);
+    s->vScale = 1.0f / static_cast<float>(nextSurfaceHeight);
     return s;
   }
   int SetMatrix(float a, float b, float c, float d, float e, float f) override {
@@ -55,19 +49,6 @@ class RecordingDevice : public gxtkGraphics {
   int SetBlend(int mode) override {
     ++blendSends;
     return 0;
-  }
-  int DrawSurface(gxtkSurface* s, float x, float y) override {
-    Record(true, x, y, 0, 0, s->Width(), s->Height());
-    return 0;
-  }
-  int DrawSurface2(gxtkSurface* s, float x, float y, int sx, int sy, int sw, int sh) override {
-    Record(false, x, y, sx, sy, sw, sh);
-    return 0;
-  }
-
- private:
-  void Record(bool full, float x, float y, int sx, int sy, int sw, int sh) {
-    draws.push_back({full, x, y, sx, sy, sw, sh, {ix, iy, jx, jy, tx, ty}});
   }
 };
 
@@ -117,6 +98,22 @@ class Module : public ::testing::Test {
   std::vector<float> Matrix() {
     Array<float> m = zo_graphics_GetMatrix();
     return std::vector<float>(m.begin(), m.end());
+  }
+
+  // The corners of the one quad in the device's batch, in order, which is
+  // then dropped: this device has no OpenGL context to submit it to.
+  struct Corner {
+    float x, y, u, v;
+  };
+  std::vector<Corner> TakeQuad() {
+    EXPECT_EQ(device->batchCount, 4);
+    std::vector<Corner> corners;
+    for (int i = 0; i < 4; ++i) {
+      const BatchVertex& v = device->vertices[i];
+      corners.push_back({v.x, v.y, v.u, v.v});
+    }
+    device->batchCount = 0;
+    return corners;
   }
 
   RecordingDevice* device = nullptr;
@@ -174,19 +171,22 @@ TEST_F(Module, FullFrameImagesDrawTheWholeSurface) {
     const char* what;
     int flags;
     bool full;
+    float u0, u1;  // texture coordinates across the drawn quad
   } cases[] = {
-      {"one frame, no flags", 0, true},
-      {"one frame, padded", c_Image::m_XPadding, false},
-      {"one frame, mid handle", c_Image::m_MidHandle, true},
+      {"one frame, no flags", 0, true, 0, 1},
+      {"one frame, padded", c_Image::m_XPadding, false, 1.0f / 32, 31.0f / 32},
+      {"one frame, mid handle", c_Image::m_MidHandle, true, 0, 1},
   };
   zo_graphics_BeginRender(DEVICE_WIDTH, DEVICE_HEIGHT);
   for (const Case& c : cases) {
     c_Image* image = Load(32, 24, 1, c.flags);
     EXPECT_EQ((image->m_flags & c_Image::m_FullFrame) != 0, c.full) << c.what;
-    device->draws.clear();
     zo_graphics_DrawImage(image, 100, 50, 0);
-    ASSERT_EQ(device->draws.size(), 1u);
-    EXPECT_EQ(device->draws[0].full, c.full) << c.what;
+    const std::vector<Corner> q = TakeQuad();
+    EXPECT_FLOAT_EQ(q[0].u, c.u0) << c.what;
+    EXPECT_FLOAT_EQ(q[2].u, c.u1) << c.what;
+    EXPECT_FLOAT_EQ(q[0].v, 0) << c.what;
+    EXPECT_FLOAT_EQ(q[2].v, 1) << c.what;
   }
   EXPECT_FALSE(Load(64, 24, 2)->m_flags & c_Image::m_FullFrame);
   zo_graphics_EndRender();
@@ -223,16 +223,17 @@ TEST_F(Module, DrawImageMovesByTheHandleAndPicksTheFrame) {
   image->p_SetHandle(4, 6);
   zo_graphics_BeginRender(DEVICE_WIDTH, DEVICE_HEIGHT);
   zo_graphics_DrawImage(image, 100, 50, 5);
+  const std::vector<Corner> q = TakeQuad();
   zo_graphics_EndRender();
-  ASSERT_EQ(device->draws.size(), 1u);
-  const RecordingDevice::Draw& d = device->draws[0];
-  EXPECT_FALSE(d.full);
-  EXPECT_FLOAT_EQ(d.x, 96);
-  EXPECT_FLOAT_EQ(d.y, 44);
-  EXPECT_EQ(d.srcX, 16);
-  EXPECT_EQ(d.srcY, 16);
-  EXPECT_EQ(d.srcW, 16);
-  EXPECT_EQ(d.srcH, 16);
+  // Frame 5 is the second of the second row: pixels (16, 16) to (32, 32).
+  const Corner expected[4] = {
+      {96, 44, 0.25f, 0.5f}, {112, 44, 0.5f, 0.5f}, {112, 60, 0.5f, 1}, {96, 60, 0.25f, 1}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(q[i].x, expected[i].x) << i;
+    EXPECT_FLOAT_EQ(q[i].y, expected[i].y) << i;
+    EXPECT_FLOAT_EQ(q[i].u, expected[i].u) << i;
+    EXPECT_FLOAT_EQ(q[i].v, expected[i].v) << i;
+  }
 }
 
 TEST_F(Module, DrawImage2TurnsAndScalesAboutTheHandle) {
@@ -241,21 +242,22 @@ TEST_F(Module, DrawImage2TurnsAndScalesAboutTheHandle) {
   zo_graphics_Translate(1000, 0);
   zo_graphics_DrawImage2(image, 100, 50, 90, 2, 3, 1);
   const std::vector<float> after = Matrix();
+  const std::vector<Corner> q = TakeQuad();
   zo_graphics_EndRender();
-  ASSERT_EQ(device->draws.size(), 1u);
-  const RecordingDevice::Draw& d = device->draws[0];
-  EXPECT_FLOAT_EQ(d.x, 0);
-  EXPECT_FLOAT_EQ(d.y, 0);
-  EXPECT_EQ(d.srcX, 16);
-  // The handle point (8, 8) of the frame must land on (1100, 50); the frame's
-  // x axis points up the screen (90 degrees counter-clockwise) at twice its length.
-  const float* m = d.matrix;
-  EXPECT_NEAR(m[0] * 8 + m[2] * 8 + m[4], 1100, 1e-3);
-  EXPECT_NEAR(m[1] * 8 + m[3] * 8 + m[5], 50, 1e-3);
-  EXPECT_NEAR(m[0], 0, 1e-5);
-  EXPECT_NEAR(m[1], -2, 1e-5);
-  EXPECT_NEAR(m[2], 3, 1e-5);
-  EXPECT_NEAR(m[3], 0, 1e-5);
+  // The handle, the middle of the frame, lands on (1100, 50); the frame's x
+  // axis points up the screen (90 degrees counter-clockwise) at twice its
+  // length, its y axis to the right at three times.
+  EXPECT_NEAR((q[0].x + q[2].x) / 2, 1100, 1e-3);
+  EXPECT_NEAR((q[0].y + q[2].y) / 2, 50, 1e-3);
+  EXPECT_NEAR(q[1].x - q[0].x, 0, 1e-4);
+  EXPECT_NEAR(q[1].y - q[0].y, -32, 1e-4);
+  EXPECT_NEAR(q[3].x - q[0].x, 48, 1e-4);
+  EXPECT_NEAR(q[3].y - q[0].y, 0, 1e-4);
+  // Frame 1: pixels (16, 0) to (32, 16).
+  EXPECT_FLOAT_EQ(q[0].u, 0.25f);
+  EXPECT_FLOAT_EQ(q[2].u, 0.5f);
+  EXPECT_FLOAT_EQ(q[0].v, 0);
+  EXPECT_FLOAT_EQ(q[2].v, 0.5f);
   EXPECT_EQ(after, (std::vector<float>{1, 0, 0, 1, 1000, 0}));
   EXPECT_EQ(zo_graphics_context->m_stackTop, 0);
 }
@@ -382,7 +384,6 @@ TEST_F(Module, OutsideAFrameDrawsAndStateSendsAreIgnored) {
   zo_graphics_DrawImage(image, 0, 0, 0);
   zo_graphics_DrawImage2(image, 0, 0, 0, 1, 1, 0);
   zo_graphics_DrawRect(0, 0, 1, 1);
-  EXPECT_TRUE(device->draws.empty());
   EXPECT_EQ(device->batchCount, 0);
   EXPECT_EQ(device->colorR, 0);
   EXPECT_EQ(zo_graphics_context->m_red, 1);  // the context still takes it
