@@ -37,6 +37,12 @@ gxtkGraphics::gxtkGraphics() {
     q[5] = n + 3;
   }
   ReadWindowSize();
+  frameSeq = glfwGraphicsSeq;
+}
+
+void gxtkGraphics::mark() {
+  Object::mark();
+  gc_mark_q(atlasPage);
 }
 
 void gxtkGraphics::ReadWindowSize() { zo_platform_DrawableSize(&width, &height); }
@@ -62,9 +68,9 @@ int gxtkGraphics::BeginRender() {
   glDisable(GL_TEXTURE_2D);
   texturing = false;
   batchCount = 0;
-  // The first textured draw of a frame goes through StartBatch, which checks
-  // that the surface's texture belongs to the current context.
   batchSurface = nullptr;
+  batchTexture = nullptr;
+  frameSeq = glfwGraphicsSeq;
   return 1;
 }
 
@@ -93,15 +99,11 @@ void gxtkGraphics::EndRender() {
 
 void gxtkGraphics::DiscardGraphics() {}
 
-// A surface that has no texture in this context yet is bound before its
-// vertices are written: its texture scales are only known once its texture
-// exists (for a surface loaded before the first window, or drawn for the first
-// time in a new context after a power-of-two fallback).
 void gxtkGraphics::StartBatch(int type, gxtkSurface* surface) {
   Flush();
   batchType = type;
   batchSurface = surface;
-  if (surface && surface->contextSeq != glfwGraphicsSeq) surface->Bind();
+  batchTexture = surface ? surface->textureOwner : nullptr;
 }
 
 void gxtkGraphics::SetTexturing(bool on) {
@@ -294,21 +296,16 @@ int gxtkGraphics::DrawPoly2(Array<float> verts, gxtkSurface* surface, int srcX, 
   BatchVertex* v = Begin(n, n, surface);
   for (int i = 0; i < n; ++i) {
     const float* q = &verts[i * 4];
-    PutTextured(v + i, q[0], q[1], (srcX + q[2]) * surface->uScale, (srcY + q[3]) * surface->vScale);
+    PutTextured(v + i, q[0], q[1], (surface->pageX + srcX + q[2]) * surface->uScale,
+                (surface->pageY + srcY + q[3]) * surface->vScale);
   }
   return 0;
 }
 
+// The whole surface: the source rectangle of its image size, which gives the
+// same corners and texture coordinates.
 int gxtkGraphics::DrawSurface(gxtkSurface* surface, float x, float y) {
-  const float w = static_cast<float>(surface->Width());
-  const float h = static_cast<float>(surface->Height());
-  BatchVertex* v = Begin(kQuads, 4, surface);  // first: it may give the surface its scales
-  const float u = w * surface->uScale;
-  const float tv = h * surface->vScale;
-  PutTextured(v, x, y, 0, 0);
-  PutTextured(v + 1, x + w, y, u, 0);
-  PutTextured(v + 2, x + w, y + h, u, tv);
-  PutTextured(v + 3, x, y + h, 0, tv);
+  PutSurface2(surface, x, y, 0, 0, surface->Width(), surface->Height());
   return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "graphics/atlas.h"
 #include "graphics/surface.h"
 #include "runtime/array.h"
 #include "runtime/gc.h"
@@ -81,7 +82,15 @@ class gxtkGraphics : public Object {
   uint16_t quadIndices[kQuadIndexCount];
   int batchType = 0;
   int batchCount = 0;
-  gxtkSurface* batchSurface = nullptr;  // not owned; compared, bound only while batchCount > 0
+  gxtkSurface* batchSurface = nullptr;  // not owned; bound only while batchCount > 0
+  // What a textured primitive must share to continue the batch: the texture
+  // owner (gxtkSurface::textureOwner) of batchSurface, or none when untextured.
+  const Object* batchTexture = nullptr;
+  // glfwGraphicsSeq of the context the current frame draws into.
+  int frameSeq = 0;
+  // The atlas page that takes the pictures this device loads, until it is
+  // closed or full; not owned alone (its pictures keep it too).
+  gxtkAtlasPage* atlasPage = nullptr;
 
   // The OpenGL state this device set in the current frame, so that it is
   // changed only when it changes: texturing, and the blend mode in force
@@ -93,6 +102,7 @@ class gxtkGraphics : public Object {
   int matricesSeq = -1, matricesWidth = -1, matricesHeight = -1;
 
   gxtkGraphics();
+  void mark() override;
 
   // Frame bracket and size.
   virtual int Width();
@@ -130,9 +140,13 @@ class gxtkGraphics : public Object {
                            int pitch);
 
   // Reserves count vertices for primitives of type vertices each, textured by
-  // surface (or none), and returns the first of them.
+  // surface (or none), and returns the first of them. A surface without its
+  // texels in this frame's context is bound first: its texture scales are
+  // known only then.
   BatchVertex* Begin(int type, int count, gxtkSurface* surface) {
-    if (type != batchType || surface != batchSurface || batchCount + count > kMaxVertices) {
+    if (surface && surface->contextSeq != frameSeq) surface->Bind();
+    const Object* texture = surface ? surface->textureOwner : nullptr;
+    if (type != batchType || texture != batchTexture || batchCount + count > kMaxVertices) {
       StartBatch(type, surface);
     }
     BatchVertex* first = &vertices[batchCount];
@@ -150,31 +164,25 @@ class gxtkGraphics : public Object {
   //  - DrawSurface2 as it draws under the device's current matrix;
   void PutSurface2(gxtkSurface* surface, float x, float y, int srcX, int srcY, int srcW, int srcH) {
     BatchVertex* v = Begin(kQuads, 4, surface);  // first: it may give the surface its scales
-    const float uA = srcX * surface->uScale;
-    const float vA = srcY * surface->vScale;
-    const float uB = (srcX + srcW) * surface->uScale;
-    const float vB = (srcY + srcH) * surface->vScale;
-    PutTextured(v, x, y, uA, vA);
-    PutTextured(v + 1, x + srcW, y, uB, vA);
-    PutTextured(v + 2, x + srcW, y + srcH, uB, vB);
-    PutTextured(v + 3, x, y + srcH, uA, vB);
+    const SourceCoords t = Coords(surface, srcX, srcY, srcW, srcH);
+    PutTextured(v, x, y, t.uA, t.vA);
+    PutTextured(v + 1, x + srcW, y, t.uB, t.vA);
+    PutTextured(v + 2, x + srcW, y + srcH, t.uB, t.vB);
+    PutTextured(v + 3, x, y + srcH, t.uA, t.vB);
   }
   //  - DrawSurface2 at (0, 0) under the matrix m instead: the corners come
   //    straight from m, with the values the device's transform gives them.
   void PutSurface2At(const Matrix2D& m, gxtkSurface* surface, int srcX, int srcY, int srcW, int srcH) {
     BatchVertex* v = Begin(kQuads, 4, surface);
-    const float uA = srcX * surface->uScale;
-    const float vA = srcY * surface->vScale;
-    const float uB = (srcX + srcW) * surface->uScale;
-    const float vB = (srcY + srcH) * surface->vScale;
+    const SourceCoords t = Coords(surface, srcX, srcY, srcW, srcH);
     const float w = static_cast<float>(srcW);
     const float h = static_cast<float>(srcH);
     const float wx = m.ix * w, wy = m.iy * w;  // the top edge
     const float hx = m.jx * h, hy = m.jy * h;  // the left edge
-    v[0] = {m.tx, m.ty, uA, vA, packedColor};
-    v[1] = {wx + m.tx, wy + m.ty, uB, vA, packedColor};
-    v[2] = {wx + hx + m.tx, wy + hy + m.ty, uB, vB, packedColor};
-    v[3] = {hx + m.tx, hy + m.ty, uA, vB, packedColor};
+    v[0] = {m.tx, m.ty, t.uA, t.vA, packedColor};
+    v[1] = {wx + m.tx, wy + m.ty, t.uB, t.vA, packedColor};
+    v[2] = {wx + hx + m.tx, wy + hy + m.ty, t.uB, t.vB, packedColor};
+    v[3] = {hx + m.tx, hy + m.ty, t.uA, t.vB, packedColor};
   }
 
   // The segment count DrawOval uses for the box (x, y, w, h) under the current matrix.
@@ -183,11 +191,24 @@ class gxtkGraphics : public Object {
  private:
   // Flushes and starts a batch of another kind.
   void StartBatch(int type, gxtkSurface* surface);
+  // Puts a loaded picture into an atlas page when it is one that pages take.
+  bool PlaceInAtlas(gxtkSurface* surface);
   void Submit();
   void SetTexturing(bool on);
   void ReadWindowSize();
   void LoadMatrices();
   void RepackColor();
+
+  // Texture coordinates of a source rectangle's corners: its pixels moved to
+  // where the picture sits in its texture, then scaled.
+  struct SourceCoords {
+    float uA, vA, uB, vB;
+  };
+  static SourceCoords Coords(const gxtkSurface* surface, int srcX, int srcY, int srcW, int srcH) {
+    const int x = surface->pageX + srcX;
+    const int y = surface->pageY + srcY;
+    return {x * surface->uScale, y * surface->vScale, (x + srcW) * surface->uScale, (y + srcH) * surface->vScale};
+  }
 
   // Writes one vertex at the transformed position of (x, y).
   void Put(BatchVertex* v, float x, float y) const {

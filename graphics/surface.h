@@ -1,13 +1,20 @@
 // Surfaces: one decoded image held as a premultiplied pixel copy in memory and
 // as an OpenGL texture made from that copy on first use, rebuilt whenever the
 // host has created a new OpenGL context (glfwGraphicsSeq has moved on).
+//
+// A picture the device loads from a file lets its pixel copy go once its
+// texels are in a texture, and decodes the file again when a new context
+// needs them: a picture is then held once, in its texture. Small pictures
+// share a texture, an atlas page (graphics/atlas.h), with other pictures.
 #pragma once
 
 #include <GL/gl.h>
 
 #include <cstdint>
 
+#include "graphics/atlas.h"
 #include "runtime/gc.h"
+#include "runtime/string.h"
 
 class gxtkSurface : public Object {
  public:
@@ -19,6 +26,19 @@ class gxtkSurface : public Object {
   GLuint textureName = 0;
   float uScale = 0, vScale = 0;  // 1 / texture width, 1 / texture height
 
+  // The atlas page holding the picture's texels, or none when the surface
+  // has a texture of its own; (pageX, pageY) is the texel of the picture's
+  // top-left pixel in its texture, (0, 0) in a texture of its own.
+  gxtkAtlasPage* page = nullptr;
+  int pageX = 0, pageY = 0;
+  // The texture a batch of this surface's vertices binds: the page, or the
+  // surface itself. Batches of equal owners share their draw calls.
+  const Object* textureOwner = this;
+  // The file the pixels were decoded from, decoded again when a texture is
+  // made without the pixel copy; empty when the copy is the only one (made
+  // or changed in memory).
+  String reloadPath;
+
   // When set, Bind treats every texture whose sides are not both powers of two
   // as refused by OpenGL, as some implementations do; tests use it to reach the
   // power-of-two fallback on drivers that accept any size.
@@ -26,6 +46,7 @@ class gxtkSurface : public Object {
 
   gxtkSurface() = default;
   ~gxtkSurface() override;
+  void mark() override;
 
   virtual int Discard();
   virtual int Width();
@@ -41,6 +62,25 @@ class gxtkSurface : public Object {
   // Makes the texture current, creating and filling it first when needed.
   void Bind();
 
+  // Puts the picture into a page at (x, y); its texels go there on its first
+  // draw in each context.
+  void JoinPage(gxtkAtlasPage* page, int x, int y);
+
  private:
   void DeleteTexture();
+  void LeavePage();
+  void BindInPage();
+  void UploadIntoPage();
+  // The pixel copy, decoded again from reloadPath when it was let go; false
+  // when there is none to be had.
+  bool RestorePixels();
+  // Lets the pixel copy go when the file can give it back.
+  void DropReloadablePixels();
 };
+
+// Generates and binds a texture of w x h texels in format, filtered nearest
+// and clamped to its edges, without contents; when OpenGL refuses that size
+// (or gxtkSurface::refuseNonPowerOfTwo asks), the next powers of two. The size
+// made is returned in texWidth and texHeight.
+GLuint gxtkMakeTexture(GLenum format, int w, int h, int* texWidth, int* texHeight);
+

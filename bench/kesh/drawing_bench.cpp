@@ -17,7 +17,8 @@
 //                 state) and replayed at render (zo_kesh_RenderWorld); the
 //                 sprites go in five updates of 4000, within the list's limit.
 //
-// The counter "per_quad" is processor time per quad. Mesa's no-op driver
+// The counter "per_quad" is processor time per quad; the framework's is split
+// into "record_ns" and "replay_ns" per quad. Mesa's no-op driver
 // leaves out the rasteriser, so that the figures are the cost of building
 // and submitting the draws; the game's own pictures come from the build's
 // data folder:
@@ -30,6 +31,7 @@
 #include <stb_image.h>
 
 #include <cmath>
+#include <ctime>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -313,8 +315,18 @@ __attribute__((noinline)) void DrawModule(const std::vector<Quad>& quads) {
   g_device->EndRender();
 }
 
+// Processor time of the calling thread, for splitting the framework's cost
+// into recording and replay.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+double g_recordSeconds = 0, g_replaySeconds = 0;
+
 // One update recording quads [from, to) and one render replaying them.
 __attribute__((noinline)) void DrawFramework(const std::vector<Quad>& quads, size_t from, size_t to) {
+  const double start = ThreadSeconds();
   zo_kesh_Sprtup = 0;
   zo_kesh_ResetDraw();
   for (size_t i = from; i < to; ++i) {
@@ -325,11 +337,14 @@ __attribute__((noinline)) void DrawFramework(const std::vector<Quad>& quads, siz
     zo_kesh_DrawImgAny(q.slot, q.x, q.y, q.frame);
   }
   zo_kesh_Buffer();
+  const double recorded = ThreadSeconds();
   g_device->BeginRender();
   zo_graphics_BeginRender(zo_app_DeviceWidth(), zo_app_DeviceHeight());
   zo_kesh_RenderWorld();
   zo_graphics_EndRender();
   g_device->EndRender();
+  g_recordSeconds += recorded - start;
+  g_replaySeconds += ThreadSeconds() - recorded;
 }
 
 template <class Draw>
@@ -339,9 +354,15 @@ void Run(benchmark::State& state, const std::vector<Quad>& quads, Draw draw) {
     return;
   }
   const int64_t callsBefore = gxtkGraphics::drawCallCount + g_yardstick->drawCalls;
+  g_recordSeconds = g_replaySeconds = 0;
   for (auto _ : state) draw(quads);
   glFinish();
   Report(state, static_cast<int64_t>(quads.size()), gxtkGraphics::drawCallCount + g_yardstick->drawCalls - callsBefore);
+  if (g_recordSeconds > 0) {
+    const double quadsDrawn = static_cast<double>(quads.size()) * static_cast<double>(state.iterations());
+    state.counters["record_ns"] = 1e9 * g_recordSeconds / quadsDrawn;
+    state.counters["replay_ns"] = 1e9 * g_replaySeconds / quadsDrawn;
+  }
 }
 
 const std::vector<Quad>& TheGameFrame() {

@@ -17,6 +17,7 @@
 namespace {
 
 using gltest::DeviceTest;
+using gltest::Floats;
 using gltest::Pixels;
 
 constexpr uint32_t kWhite = 0xffffff;
@@ -43,12 +44,6 @@ gxtkSurface* SolidSurface(int w, int h, uint32_t rgb) {
   return MakeSurface(w, h, 4, bytes);
 }
 
-Array<float> Floats(std::initializer_list<float> values) {
-  Array<float> a(static_cast<int>(values.size()));
-  int i = 0;
-  for (float v : values) a[i++] = v;
-  return a;
-}
 
 // ---- batching ----
 

@@ -73,6 +73,13 @@ Pixels::Pixels(gxtkGraphics* device, int x, int y, int w, int h) : w_(w), data_(
   for (int i = 0; i < w * h; ++i) data_[i] = static_cast<uint32_t>(pixels[i]);
 }
 
+Array<float> Floats(std::initializer_list<float> values) {
+  Array<float> a(static_cast<int>(values.size()));
+  int i = 0;
+  for (float v : values) a[i++] = v;
+  return a;
+}
+
 uint64_t WindowHash(gxtkGraphics* device) {
   Pixels p(device, 0, 0, kWidth, kHeight);
   uint64_t hash = 14695981039346656037ull;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "graphics/device.h"
@@ -35,6 +36,9 @@ class Pixels {
   int w_;
   std::vector<uint32_t> data_;
 };
+
+// An array of the given floats.
+Array<float> Floats(std::initializer_list<float> values);
 
 // FNV-1a over the RGB of every pixel of the window: a check that a drawing
 // keeps every pixel as it is, not only those a test looks at.

@@ -88,7 +88,7 @@ class Images : public gltest::DeviceTest {
 std::string Images::dir_;
 std::vector<std::string> Images::files_;
 
-TEST_F(Images, LoadSurfaceDecodesPremultipliesAndMakesTheTexture) {
+TEST_F(Images, LoadSurfaceDecodesAndPremultiplies) {
   const std::string path = WritePng("rgba.png", 2, 1, 4, {200, 100, 50, 128, 1, 2, 3, 255});
   gxtkSurface* s = device->LoadSurface(String(path.c_str()));
   ASSERT_NE(s, nullptr);
@@ -96,16 +96,23 @@ TEST_F(Images, LoadSurfaceDecodesPremultipliesAndMakesTheTexture) {
   EXPECT_EQ(s->Height(), 1);
   EXPECT_EQ(s->depth, 4);
   const unsigned char expected[] = {100, 50, 25, 128, 1, 2, 3, 255};
+  ASSERT_NE(s->pixels, nullptr);  // until its first draw
   EXPECT_EQ(0, std::memcmp(s->pixels, expected, sizeof expected));
-  EXPECT_EQ(s->contextSeq, glfwGraphicsSeq);
 
   const std::string grey = WritePng("greyalpha.png", 2, 1, 2, {255, 0, 200, 128});
   gxtkSurface* g = device->LoadSurface(String(grey.c_str()));
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->depth, 2);
   EXPECT_EQ(g->glFormat, static_cast<GLenum>(GL_LUMINANCE_ALPHA));
-  const unsigned char greyExpected[] = {0, 0, 100, 128};
-  EXPECT_EQ(0, std::memcmp(g->pixels, greyExpected, sizeof greyExpected));
+
+  // Over black, premultiplied texels show as they are stored.
+  device->DrawSurface(s, 10, 10);
+  device->DrawSurface(g, 10, 12);
+  Pixels p(device, 10, 10, 2, 3);
+  EXPECT_EQ(p.Rgb(0, 0), 0x643219u);
+  EXPECT_EQ(p.Rgb(1, 0), 0x010203u);
+  EXPECT_EQ(p.Rgb(0, 2), kBlack);
+  EXPECT_EQ(p.Rgb(1, 2), 0x646464u);
 }
 
 TEST_F(Images, MissingTruncatedAndCorruptFilesGiveNone) {
@@ -188,6 +195,131 @@ TEST_F(Images, ModuleStateDrawsThroughToPixels) {
   EXPECT_EQ(p.Rgb(209, 9), kGreen);
   EXPECT_EQ(p.Rgb(210, 9), kBlack);
   EXPECT_EQ(gltest::WindowHash(device), 11095162742938172889u);
+}
+
+// ---- pictures in atlas pages, and pixel copies let go ----
+
+// Small RGBA pictures share a texture; anything else keeps one of its own.
+TEST_F(Images, SmallLoadedPicturesShareATextureAndItsDrawCalls) {
+  gxtkSurface* red = device->LoadSurface(String(WritePng("red.png", 8, 8, 4, Cells({kRed}, 8, 8)).c_str()));
+  gxtkSurface* green = device->LoadSurface(String(WritePng("green.png", 16, 4, 4, Cells({kGreen}, 16, 4)).c_str()));
+  gxtkSurface* wide = device->LoadSurface(String(WritePng("wide.png", 600, 2, 4, Cells({kBlue}, 600, 2)).c_str()));
+  gxtkSurface* rgb = device->LoadSurface(String(WritePng("rgb.png", 4, 4, 3, std::vector<unsigned char>(48, 255)).c_str()));
+  ASSERT_TRUE(red && green && wide && rgb);
+  EXPECT_NE(red->page, nullptr);
+  EXPECT_EQ(red->page, green->page);
+  EXPECT_EQ(red->textureOwner, green->textureOwner);
+  EXPECT_EQ(wide->page, nullptr);
+  EXPECT_EQ(rgb->page, nullptr);
+
+  const int64_t before = gxtkGraphics::drawCallCount;
+  for (int i = 0; i < 5; ++i) {
+    device->DrawSurface(red, 20.0f * i, 0);
+    device->DrawSurface(green, 20.0f * i, 10);
+  }
+  device->Flush();
+  EXPECT_EQ(gxtkGraphics::drawCallCount - before, 1);
+  device->DrawSurface(wide, 0, 20);
+  Pixels p(device, 0, 0, 100, 22);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(p.Rgb(20 * i, 0), kRed) << i;
+    EXPECT_EQ(p.Rgb(20 * i + 7, 7), kRed) << i;
+    EXPECT_EQ(p.Rgb(20 * i + 8, 7), kBlack) << i;
+    EXPECT_EQ(p.Rgb(20 * i + 15, 13), kGreen) << i;
+    EXPECT_EQ(p.Rgb(20 * i + 16, 13), kBlack) << i;
+  }
+  EXPECT_EQ(p.Rgb(99, 21), kBlue);
+}
+
+// Texture coordinates up to a texel beyond a picture read its own edge, as a
+// texture of its own clamped to its edge would, and never its neighbours.
+TEST_F(Images, SamplingBeyondAPicturesEdgeReadsItsEdge) {
+  // 2 x 2: red, green above blue, white; loaded between two black pictures.
+  const std::vector<unsigned char> quad = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  const std::vector<unsigned char> black(4 * 2 * 2, 0);
+  std::vector<unsigned char> opaqueBlack = black;
+  for (size_t i = 3; i < opaqueBlack.size(); i += 4) opaqueBlack[i] = 255;
+  device->LoadSurface(String(WritePng("before.png", 2, 2, 4, opaqueBlack).c_str()));
+  gxtkSurface* s = device->LoadSurface(String(WritePng("quad.png", 2, 2, 4, quad).c_str()));
+  device->LoadSurface(String(WritePng("after.png", 2, 2, 4, opaqueBlack).c_str()));
+  ASSERT_NE(s->page, nullptr);
+  // The picture's texels -1 .. 3 in both directions, 10 pixels each.
+  const float a = -1, b = 3;
+  device->DrawPoly2(gltest::Floats({0, 0, a, a, 40, 0, b, a, 40, 40, b, b, 0, 40, a, b}), s, 0, 0);
+  Pixels p(device, 0, 0, 40, 40);
+  const uint32_t expected[4][4] = {
+      {kRed, kRed, kGreen, kGreen},
+      {kRed, kRed, kGreen, kGreen},
+      {kBlue, kBlue, 0xffffff, 0xffffff},
+      {kBlue, kBlue, 0xffffff, 0xffffff},
+  };
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 4; ++col) EXPECT_EQ(p.Rgb(10 * col + 5, 10 * row + 5), expected[row][col]) << col << "," << row;
+}
+
+// A page whose size OpenGL refuses gets the next powers of two, and its
+// pictures the scales that go with them.
+TEST_F(Images, PageRefusedAtItsSizeFallsBackToPowersOfTwo) {
+  gxtkSurface::refuseNonPowerOfTwo = true;
+  gxtkSurface* s = device->LoadSurface(String(WritePng("pot.png", 5, 3, 4, Cells({kGreen}, 5, 3)).c_str()));
+  ASSERT_NE(s, nullptr);
+  device->DrawSurface(s, 4, 4);
+  gxtkSurface::refuseNonPowerOfTwo = false;
+  ASSERT_NE(s->page, nullptr);
+  EXPECT_EQ(s->page->textureWidth, 8);
+  EXPECT_EQ(s->page->textureHeight, 8);
+  EXPECT_FLOAT_EQ(s->uScale, 1.0f / 8);
+  Pixels p(device, 0, 0, 12, 10);
+  EXPECT_EQ(p.Rgb(4, 4), kGreen);
+  EXPECT_EQ(p.Rgb(8, 6), kGreen);
+  EXPECT_EQ(p.Rgb(9, 6), kBlack);
+  EXPECT_EQ(p.Rgb(8, 7), kBlack);
+}
+
+// A picture changed in memory keeps its pixel copy and leaves its page for a
+// texture of its own.
+TEST_F(Images, ChangedPictureLeavesItsPage) {
+  gxtkSurface* s = device->LoadSurface(String(WritePng("change.png", 2, 1, 4, Cells({kRed}, 2, 1)).c_str()));
+  ASSERT_NE(s->page, nullptr);
+  device->DrawSurface(s, 0, 0);
+  Array<int> blue(1);
+  blue[0] = static_cast<int>(0xff0000ffu);
+  device->WritePixels2(s, blue, 1, 0, 1, 1, 0, 1);
+  EXPECT_EQ(s->page, nullptr);
+  EXPECT_EQ(s->textureOwner, s);
+  device->DrawSurface(s, 0, 2);
+  Pixels p(device, 0, 0, 2, 3);
+  EXPECT_EQ(p.Rgb(0, 2), kRed);
+  EXPECT_EQ(p.Rgb(1, 2), kBlue);
+  EXPECT_NE(s->pixels, nullptr);
+}
+
+// Pictures from files hold their pixels only in their textures once drawn,
+// and decode their files again for a new context (a re-created window).
+TEST_F(Images, PicturesComeBackFromTheirFilesInANewContext) {
+  gxtkSurface* small = device->LoadSurface(String(WritePng("small.png", 3, 3, 4, Cells({kGreen}, 3, 3)).c_str()));
+  gxtkSurface* big = device->LoadSurface(String(WritePng("big.png", 520, 3, 4, Cells({kBlue}, 520, 3)).c_str()));
+  ASSERT_TRUE(small && big);
+  device->DrawSurface(small, 0, 0);
+  device->DrawSurface(big, 0, 5);
+  device->EndRender();
+  EXPECT_EQ(small->pixels, nullptr);
+  EXPECT_EQ(big->pixels, nullptr);
+
+  gltest::OpenWindow();
+  device = new gxtkGraphics;
+  device->BeginRender();
+  device->SetColor(255, 255, 255);
+  device->SetAlpha(1);
+  device->Cls(0, 0, 0);
+  device->DrawSurface(small, 0, 0);
+  device->DrawSurface(big, 0, 5);
+  Pixels p(device, 0, 0, 520, 8);
+  EXPECT_EQ(p.Rgb(2, 2), kGreen);
+  EXPECT_EQ(p.Rgb(3, 2), kBlack);
+  EXPECT_EQ(p.Rgb(519, 7), kBlue);
+  EXPECT_EQ(small->pixels, nullptr);
+  EXPECT_EQ(big->pixels, nullptr);
 }
 
 TEST_F(Images, DefaultFontLoadsFromTheDataFolder) {
