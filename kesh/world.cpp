@@ -1,6 +1,7 @@
 #include "kesh/world.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "app/app.h"
 #include "graphics/graphics.h"
@@ -248,9 +249,7 @@ void DrawRateOverlay() {
 void Publish() {
   if (zo_kesh_Sprtup <= KESH_PUBLISH_MIN) return;
   const int count = KESH_RECORD_SIZE * zo_kesh_Sprtup + 1;
-  const float* from = zo_kesh_KESH_Draw.Data();
-  float* to = zo_kesh_KESH_Buffer.Data();
-  for (int i = 0; i < count; ++i) to[i] = from[i];
+  std::memcpy(zo_kesh_KESH_Buffer.Data(), zo_kesh_KESH_Draw.Data(), sizeof(float) * static_cast<size_t>(count));
   zo_kesh_Bufferup = zo_kesh_Sprtup;
   zo_kesh_Sprtup = 0;
 }
@@ -410,8 +409,7 @@ void zoInit_kesh_world() {
 void zo_kesh_Record(int code, float e10, float e11, float e12, float e13, float e14, float e15, float e16) {
   if (zo_kesh_Sprtup > KESH_RECORD_LIMIT) return;
   float* r = zo_kesh_KESH_Draw.Data() + KESH_RECORD_SIZE * zo_kesh_Sprtup;
-  const float* s = zo_kesh_KESH_DrawStyle.Data();
-  for (int i = 0; i < KESH_REC_STYLE_COUNT; ++i) r[i] = s[i];
+  std::memcpy(r, zo_kesh_KESH_DrawStyle.Data(), sizeof(float) * KESH_REC_STYLE_COUNT);
   r[KESH_REC_CODE] = static_cast<float>(code);
   r[10] = e10;
   r[11] = e11;

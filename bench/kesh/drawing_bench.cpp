@@ -262,7 +262,7 @@ bool Start() {
   zo_kesh_KESH_GameNum = 523;
   zo_kesh_SetDefaults();
   zo_kesh_SetCLSCol(0, 0, 0, 1);
-  g_device = OpenBenchWindow("drawing bench");
+  g_device = OpenBenchWindow();
   if (!g_device) {
     g_fault = "no display: run under xvfb-run";
     return false;

@@ -98,7 +98,7 @@ void Start() {
   zo_kesh_SetDefaults();
   zo_kesh_SetCLSCol(0, 0, 0, 1);
   g_host->dataDir = MakeData();
-  g_device = OpenBenchWindow("kesh bench");
+  g_device = OpenBenchWindow();
   if (g_device) {
     LoadSlots();
   } else {

@@ -31,18 +31,18 @@ class BenchHost : public ZoGame {
 // A 1280 x 720 window without depth or stencil buffers (llvmpipe's fast 2-D
 // path) that leaves the input focus to other programs on the display, with
 // the graphics device made in its context. Null when there is no display.
-inline gxtkGraphics* OpenBenchWindow(const char* title) {
+// The window is made and kept by a GLFW host, as the game's is, so that the
+// device reads its size from the host rather than from the X server at every
+// frame; the benchmark's own host still answers for clock, files and state.
+inline gxtkGraphics* OpenBenchWindow() {
   if (!glfwInit()) return nullptr;
-  glfwWindowHint(GLFW_ALPHA_BITS, 0);
-  glfwWindowHint(GLFW_DEPTH_BITS, 0);
-  glfwWindowHint(GLFW_STENCIL_BITS, 0);
   glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
   glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
-  GLFWwindow* window = glfwCreateWindow(1280, 720, title, nullptr, nullptr);
-  if (!window) return nullptr;
-  ++glfwGraphicsSeq;
-  glfwMakeContextCurrent(window);
-  glfwSwapInterval(0);
+  ZoGame* benchHost = ZoGame::_game;
+  auto* windowHost = new ZoGlfwGame;
+  ZoGame::_game = benchHost;
+  windowHost->SetSwapInterval(0);
+  windowHost->SetDeviceWindow(1280, 720, 0);
   gxtkGraphics* device = new gxtkGraphics;
   zo_graphics_SetGraphicsDevice(device);
   return device;

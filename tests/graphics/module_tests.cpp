@@ -4,12 +4,14 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "graphics/graphics.h"
 #include "runtime/array.h"
+#include "runtime/containers.h"
 #include "runtime/gc.h"
 #include "tests/support/start_runtime.h"
 
@@ -297,6 +299,32 @@ TEST_F(Module, Rotate90TurnsCounterClockwiseOnTheScreen) {
   // (10, 0) goes to about (0, -10): up the screen.
   EXPECT_NEAR(m[0] * 10 + m[4], 0, 1e-5);
   EXPECT_NEAR(m[1] * 10 + m[5], -10, 1e-5);
+}
+
+// The rotation's own cosine and sine are the C library's, worked out in
+// double precision and rounded to single, to the last bit.
+TEST_F(Module, RotationGivesTheLibrarysCosineAndSine) {
+  std::vector<float> angles;
+  for (int i = -1440 * 16; i <= 1440 * 16; ++i) angles.push_back(static_cast<float>(i) / 16);
+  uint32_t r = 12345;
+  for (int i = 0; i < 100000; ++i) {
+    r = r * 1664525u + 1013904223u;
+    angles.push_back((static_cast<float>(r >> 8) / 16777216.0f - 0.5f) * 120000.0f);  // beyond the fast range too
+  }
+  Array<float> m(6);
+  int wrong = 0;
+  for (float angle : angles) {
+    zo_graphics_SetMatrix(1, 0, 0, 1, 0, 0);
+    zo_graphics_Rotate(angle);
+    zo_graphics_GetMatrix2(m);
+    const double theta = static_cast<double>(angle * D2R);
+    const float c = angle == 0 ? 1.0f : static_cast<float>(std::cos(theta));
+    const float s = angle == 0 ? 0.0f : static_cast<float>(std::sin(theta));
+    if (m[0] != c || m[2] != s || m[1] != -s || m[3] != c) {
+      if (++wrong < 5) ADD_FAILURE() << "angle " << angle;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(Module, MatrixArraysAndStack) {
