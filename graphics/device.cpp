@@ -40,6 +40,10 @@ gxtkGraphics::gxtkGraphics() {
   frameSeq = glfwGraphicsSeq;
 }
 
+gxtkGraphics::~gxtkGraphics() {
+  if (whiteTextureSeq == glfwGraphicsSeq) glDeleteTextures(1, &whiteTexture);
+}
+
 void gxtkGraphics::mark() {
   Object::mark();
   gc_mark_q(atlasPage);
@@ -65,8 +69,7 @@ int gxtkGraphics::BeginRender() {
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   blendMode = kBlendAlpha;
-  glDisable(GL_TEXTURE_2D);
-  texturing = false;
+  glEnable(GL_TEXTURE_2D);
   batchCount = 0;
   batchSurface = nullptr;
   batchTexture = nullptr;
@@ -91,13 +94,19 @@ void gxtkGraphics::LoadMatrices() {
   glLoadIdentity();
 }
 
-// Texturing stays on between textured batches; the frame leaves it off.
+// Texturing is on only inside a frame.
 void gxtkGraphics::EndRender() {
   Flush();
-  SetTexturing(false);
+  glDisable(GL_TEXTURE_2D);
 }
 
 void gxtkGraphics::DiscardGraphics() {}
+
+void gxtkGraphics::ChangeBatch(int type, int count, gxtkSurface* surface) {
+  if (surface && surface->contextSeq != frameSeq) surface->Bind();
+  const Object* texture = surface ? surface->textureOwner : nullptr;
+  if (type != batchType || texture != batchTexture || batchCount + count > kMaxVertices) StartBatch(type, surface);
+}
 
 void gxtkGraphics::StartBatch(int type, gxtkSurface* surface) {
   Flush();
@@ -106,19 +115,25 @@ void gxtkGraphics::StartBatch(int type, gxtkSurface* surface) {
   batchTexture = surface ? surface->textureOwner : nullptr;
 }
 
-void gxtkGraphics::SetTexturing(bool on) {
-  if (on == texturing) return;
-  texturing = on;
-  if (on) {
-    glEnable(GL_TEXTURE_2D);
-  } else {
-    glDisable(GL_TEXTURE_2D);
+void gxtkGraphics::BindWhiteTexture() {
+  if (whiteTextureSeq == glfwGraphicsSeq) {
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    return;
   }
+  whiteTextureSeq = glfwGraphicsSeq;
+  int texWidth = 0, texHeight = 0;
+  whiteTexture = gxtkMakeTexture(GL_RGBA, 1, 1, &texWidth, &texHeight);
+  const unsigned char white[kBytesPerPixel] = {255, 255, 255, 255};
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, white);
 }
 
 void gxtkGraphics::Submit() {
-  SetTexturing(batchSurface != nullptr);
-  if (batchSurface) batchSurface->Bind();
+  if (batchSurface) {
+    batchSurface->Bind();
+  } else {
+    BindWhiteTexture();
+  }
   switch (batchType) {
     case kPoints:
       glDrawArrays(GL_POINTS, 0, batchCount);

@@ -92,16 +92,21 @@ class gxtkGraphics : public Object {
   // closed or full; not owned alone (its pictures keep it too).
   gxtkAtlasPage* atlasPage = nullptr;
 
-  // The OpenGL state this device set in the current frame, so that it is
-  // changed only when it changes: texturing, and the blend mode in force
-  // (kBlendAlpha or kBlendAdditive).
-  bool texturing = false;
+  // The blend mode in force in the current frame (kBlendAlpha or
+  // kBlendAdditive), so that it is changed only when it changes.
   int blendMode = kBlendAlpha;
+  // Texturing stays on through a frame: untextured primitives are drawn with
+  // a texture of one opaque white texel, which leaves their colour as it is.
+  // Turning texturing off and on again between batches made Mesa rebuild its
+  // vertex upload state each time, at about the cost of all a frame's sprites.
+  GLuint whiteTexture = 0;
+  int whiteTextureSeq = -1;  // glfwGraphicsSeq when whiteTexture was made
 
   // The context and drawable size the OpenGL matrices were last loaded for.
   int matricesSeq = -1, matricesWidth = -1, matricesHeight = -1;
 
   gxtkGraphics();
+  ~gxtkGraphics() override;
   void mark() override;
 
   // Frame bracket and size.
@@ -144,10 +149,11 @@ class gxtkGraphics : public Object {
   // texels in this frame's context is bound first: its texture scales are
   // known only then.
   BatchVertex* Begin(int type, int count, gxtkSurface* surface) {
-    if (surface && surface->contextSeq != frameSeq) surface->Bind();
     const Object* texture = surface ? surface->textureOwner : nullptr;
-    if (type != batchType || texture != batchTexture || batchCount + count > kMaxVertices) {
-      StartBatch(type, surface);
+    if (__builtin_expect(type != batchType || texture != batchTexture || batchCount + count > kMaxVertices ||
+                             (surface && surface->contextSeq != frameSeq),
+                         0)) {
+      ChangeBatch(type, count, surface);
     }
     BatchVertex* first = &vertices[batchCount];
     batchCount += count;
@@ -189,12 +195,15 @@ class gxtkGraphics : public Object {
   int OvalSegments(float w, float h) const;
 
  private:
-  // Flushes and starts a batch of another kind.
+  // Begin's rare work, out of its way: binds a surface new to this context,
+  // and flushes and starts a batch of another kind when the primitive cannot
+  // join the pending one.
+  void ChangeBatch(int type, int count, gxtkSurface* surface);
   void StartBatch(int type, gxtkSurface* surface);
   // Puts a loaded picture into an atlas page when it is one that pages take.
   bool PlaceInAtlas(gxtkSurface* surface);
   void Submit();
-  void SetTexturing(bool on);
+  void BindWhiteTexture();
   void ReadWindowSize();
   void LoadMatrices();
   void RepackColor();

@@ -20,8 +20,11 @@ void RequireMatrixArray(const Array<float>& m) {
   if (m.Length() < c_GraphicsContext::kMatrixFloats) zoError(String("Matrix array needs 6 elements"));
 }
 
-c_Frame* FrameOf(c_Image* image, int frame) {
-  if (frame < 0 || frame >= image->m_frames.Length()) zoError(String("Image frame out of range"));
+// Kept out of line: the error's text stays out of the drawing functions.
+[[noreturn]] __attribute__((noinline)) void FrameOutOfRange() { zoError(String("Image frame out of range")); }
+
+inline c_Frame* FrameOf(c_Image* image, int frame) {
+  if (__builtin_expect(frame < 0 || frame >= image->m_frames.Length(), 0)) FrameOutOfRange();
   return image->m_frames[frame];
 }
 
