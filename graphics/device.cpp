@@ -181,20 +181,13 @@ int gxtkGraphics::Cls(float r, float g, float b) {
   return 0;
 }
 
-// Unchanged values leave the packed colour as it is.
 int gxtkGraphics::SetAlpha(float a) {
-  if (a == alpha) return 0;
-  alpha = a;
-  RepackColor();
+  PutAlpha(a);
   return 0;
 }
 
 int gxtkGraphics::SetColor(float r, float g, float b) {
-  if (r == colorR && g == colorG && b == colorB) return 0;
-  colorR = r;
-  colorG = g;
-  colorB = b;
-  RepackColor();
+  PutColor(r, g, b);
   return 0;
 }
 

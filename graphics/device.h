@@ -165,6 +165,21 @@ class gxtkGraphics : public Object {
     if (batchCount > 0) Submit();
   }
 
+  // SetColor and SetAlpha without a virtual call, for the drawing module's
+  // inlined copies of them. Unchanged values leave the packed colour as it is.
+  void PutColor(float r, float g, float b) {
+    if (r == colorR && g == colorG && b == colorB) return;
+    colorR = r;
+    colorG = g;
+    colorB = b;
+    RepackColor();
+  }
+  void PutAlpha(float a) {
+    if (a == alpha) return;
+    alpha = a;
+    RepackColor();
+  }
+
   // The drawing module's inlined image drawing, without a virtual call or a
   // matrix of the device's own:
   //  - DrawSurface2 as it draws under the device's current matrix;

@@ -20,11 +20,8 @@ void RequireMatrixArray(const Array<float>& m) {
   if (m.Length() < c_GraphicsContext::kMatrixFloats) zoError(String("Matrix array needs 6 elements"));
 }
 
-// Kept out of line: the error's text stays out of the drawing functions.
-[[noreturn]] __attribute__((noinline)) void FrameOutOfRange() { zoError(String("Image frame out of range")); }
-
-inline c_Frame* FrameOf(c_Image* image, int frame) {
-  if (__builtin_expect(frame < 0 || frame >= image->m_frames.Length(), 0)) FrameOutOfRange();
+c_Frame* FrameOf(c_Image* image, int frame) {
+  if (frame < 0 || frame >= image->m_frames.Length()) zo_graphics_FrameOutOfRange();
   return image->m_frames[frame];
 }
 
@@ -43,7 +40,30 @@ Matrix2D CurrentMatrix() {
 
 int SetCurrentMatrix(const Matrix2D& m) { return zo_graphics_SetMatrix(m.ix, m.iy, m.jx, m.jy, m.tx, m.ty); }
 
+void MarkRoots() {
+  gc_mark_q(zo_graphics_device);
+  gc_mark_q(zo_graphics_renderDevice);
+  gc_mark_q(zo_graphics_context);
+}
+
+}  // namespace
+
+gxtkGraphics* zo_graphics_device = nullptr;
+gxtkGraphics* zo_graphics_renderDevice = nullptr;
+c_GraphicsContext* zo_graphics_context = nullptr;
+int c_Image::m_DefaultFlags = 0;
+
+void zoInit_graphics() {
+  gc_assign(zo_graphics_device, static_cast<gxtkGraphics*>(nullptr));
+  gc_assign(zo_graphics_renderDevice, static_cast<gxtkGraphics*>(nullptr));
+  gc_assign(zo_graphics_context, (new c_GraphicsContext)->m_new());
+  c_Image::m_DefaultFlags = 0;
+  gc_add_roots(MarkRoots);
+}
+
 // ---- rotation ----
+
+namespace {
 
 // Cosine and sine of theta (radians) in double precision, rounded to single:
 // the values of (float)std::cos((double)theta) and (float)std::sin(...) for
@@ -100,9 +120,10 @@ void CosSinNear(float theta, float* c, float* s) {
   }
 }
 
-// Cosine and sine of an angle in degrees, worked out in double precision from
-// the single-precision radians.
-void RotationCosSin(float angle, float* c, float* s) {
+}  // namespace
+
+// Worked out in double precision from the single-precision radians.
+void zo_graphics_RotationCosSin(float angle, float* c, float* s) {
   // sin and cos of 0 are exact, so the common unrotated case skips the work.
   if (angle == 0.0f) {
     *c = 1.0f;
@@ -118,26 +139,7 @@ void RotationCosSin(float angle, float* c, float* s) {
   *s = static_cast<float>(std::sin(static_cast<double>(theta)));
 }
 
-void MarkRoots() {
-  gc_mark_q(zo_graphics_device);
-  gc_mark_q(zo_graphics_renderDevice);
-  gc_mark_q(zo_graphics_context);
-}
-
-}  // namespace
-
-gxtkGraphics* zo_graphics_device = nullptr;
-gxtkGraphics* zo_graphics_renderDevice = nullptr;
-c_GraphicsContext* zo_graphics_context = nullptr;
-int c_Image::m_DefaultFlags = 0;
-
-void zoInit_graphics() {
-  gc_assign(zo_graphics_device, static_cast<gxtkGraphics*>(nullptr));
-  gc_assign(zo_graphics_renderDevice, static_cast<gxtkGraphics*>(nullptr));
-  gc_assign(zo_graphics_context, (new c_GraphicsContext)->m_new());
-  c_Image::m_DefaultFlags = 0;
-  gc_add_roots(MarkRoots);
-}
+[[noreturn]] void zo_graphics_FrameOutOfRange() { zoError(String("Image frame out of range")); }
 
 // ---- frames and images ----
 
@@ -257,21 +259,6 @@ int zo_graphics_EndRender() {
   return 0;
 }
 
-int zo_graphics_SetColor(float r, float g, float b) {
-  c_GraphicsContext* c = zo_graphics_context;
-  c->m_red = r;
-  c->m_green = g;
-  c->m_blue = b;
-  if (zo_graphics_renderDevice) zo_graphics_renderDevice->SetColor(r, g, b);
-  return 0;
-}
-
-int zo_graphics_SetAlpha(float alpha) {
-  zo_graphics_context->m_alpha = alpha;
-  if (zo_graphics_renderDevice) zo_graphics_renderDevice->SetAlpha(alpha);
-  return 0;
-}
-
 int zo_graphics_SetBlend(int mode) {
   zo_graphics_context->m_blend = mode;
   if (zo_graphics_renderDevice) zo_graphics_renderDevice->SetBlend(mode);
@@ -361,7 +348,7 @@ int zo_graphics_Scale(float x, float y) { return zo_graphics_Transform(x, 0, 0, 
 
 int zo_graphics_Rotate(float angle) {
   float c, s;
-  RotationCosSin(angle, &c, &s);
+  zo_graphics_RotationCosSin(angle, &c, &s);
   return zo_graphics_Transform(c, -s, s, c, 0, 0);
 }
 
@@ -480,23 +467,3 @@ int zo_graphics_DrawImage(c_Image* image, float x, float y, int frame) {
   return 0;
 }
 
-// The steps of PushMatrix, Translate, Rotate, Scale, Translate, draw and
-// PopMatrix, worked out on a local copy of the matrix: the frame's corners
-// come straight from it, and the context's matrix and the device's are left
-// as they are.
-int zo_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, float scaleX, float scaleY, int frame) {
-  gxtkGraphics* device = zo_graphics_renderDevice;
-  if (!device) return 0;
-  c_Frame* f = FrameOf(image, frame);
-  Matrix2D m = CurrentMatrix();
-  m.Translate(x, y);
-  if (rotation != 0.0f) {
-    float c, s;
-    RotationCosSin(rotation, &c, &s);
-    m.Transform(c, -s, s, c, 0, 0);
-  }
-  m.Scale(scaleX, scaleY);
-  m.Translate(-image->m_handleX, -image->m_handleY);
-  device->PutSurface2At(m, image->m_surface, f->m_x, f->m_y, image->m_width, image->m_height);
-  return 0;
-}

@@ -90,8 +90,8 @@ int zo_graphics_SetGraphicsDevice(gxtkGraphics* device);
 // scissor over the whole device, whose size the application layer keeps.
 int zo_graphics_BeginRender(int deviceWidth, int deviceHeight);
 int zo_graphics_EndRender();
-int zo_graphics_SetColor(float r, float g, float b);
-int zo_graphics_SetAlpha(float alpha);
+inline int zo_graphics_SetColor(float r, float g, float b);
+inline int zo_graphics_SetAlpha(float alpha);
 int zo_graphics_SetBlend(int mode);
 int zo_graphics_SetScissor(float x, float y, float w, float h);
 int zo_graphics_SetFont(c_Image* font, int firstChar);
@@ -131,4 +131,54 @@ int zo_graphics_DrawOval(float x, float y, float w, float h);
 int zo_graphics_DrawPoly(Array<float> vertices);
 int zo_graphics_DrawPoly2(Array<float> vertices, c_Image* image, int frame);
 int zo_graphics_DrawImage(c_Image* image, float x, float y, int frame);
-int zo_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, float scaleX, float scaleY, int frame);
+inline int zo_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, float scaleX, float scaleY,
+                                  int frame);
+
+// ---- the calls of every sprite, inline ----
+// Colour, alpha and turned images are set and drawn for nearly every record
+// the framework replays, so they are defined here, where the replay's loop
+// takes them in whole.
+
+// Raises the runtime error "Image frame out of range".
+[[noreturn]] void zo_graphics_FrameOutOfRange();
+// Cosine and sine of a turn by angle degrees, as zo_graphics_Rotate turns.
+void zo_graphics_RotationCosSin(float angle, float* c, float* s);
+
+inline int zo_graphics_SetColor(float r, float g, float b) {
+  c_GraphicsContext* c = zo_graphics_context;
+  c->m_red = r;
+  c->m_green = g;
+  c->m_blue = b;
+  if (zo_graphics_renderDevice) zo_graphics_renderDevice->PutColor(r, g, b);
+  return 0;
+}
+
+inline int zo_graphics_SetAlpha(float alpha) {
+  zo_graphics_context->m_alpha = alpha;
+  if (zo_graphics_renderDevice) zo_graphics_renderDevice->PutAlpha(alpha);
+  return 0;
+}
+
+// The steps of PushMatrix, Translate, Rotate, Scale, Translate, draw and
+// PopMatrix, worked out on a local copy of the matrix: the frame's corners
+// come straight from it, and the context's matrix and the device's are left
+// as they are.
+inline int zo_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, float scaleX, float scaleY,
+                                  int frame) {
+  gxtkGraphics* device = zo_graphics_renderDevice;
+  if (!device) return 0;
+  if (__builtin_expect(frame < 0 || frame >= image->m_frames.Length(), 0)) zo_graphics_FrameOutOfRange();
+  const c_Frame* f = image->m_frames[frame];
+  const c_GraphicsContext* c = zo_graphics_context;
+  Matrix2D m = {c->m_ix, c->m_iy, c->m_jx, c->m_jy, c->m_tx, c->m_ty};
+  m.Translate(x, y);
+  if (rotation != 0.0f) {
+    float cosine, sine;
+    zo_graphics_RotationCosSin(rotation, &cosine, &sine);
+    m.Transform(cosine, -sine, sine, cosine, 0, 0);
+  }
+  m.Scale(scaleX, scaleY);
+  m.Translate(-image->m_handleX, -image->m_handleY);
+  device->PutSurface2At(m, image->m_surface, f->m_x, f->m_y, image->m_width, image->m_height);
+  return 0;
+}
