@@ -28,12 +28,13 @@
 //     --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
-#include <stb_image.h>
 
 #include <cmath>
 #include <ctime>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "app/app.h"
@@ -41,6 +42,7 @@
 #include "bench/support/bench_host.h"
 #include "graphics/device.h"
 #include "graphics/graphics.h"
+#include "graphics/image_file.h"
 #include "kesh/kesh.h"
 #include "runtime/runtime.h"
 #include "tests/support/start_runtime.h"
@@ -142,8 +144,10 @@ class Yardstick {
   bool Load(const std::string& dataDir) {
     for (const Sheet& s : SHEETS) {
       int w = 0, h = 0, d = 0;
-      unsigned char* pixels = stbi_load((dataDir + "/" + s.file).c_str(), &w, &h, &d, 4);
-      if (!pixels) return false;
+      std::ifstream in(dataDir + "/" + s.file, std::ios::binary);
+      const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      unsigned char* pixels = gxtkDecodeImage(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &d);
+      if (!pixels || d != 4) return false;
       for (int i = 0; i < w * h; ++i) {
         unsigned char* p = pixels + 4 * i;
         for (int c = 0; c < 3; ++c) p[c] = static_cast<unsigned char>(p[c] * p[3] / 255);
@@ -158,7 +162,7 @@ class Yardstick {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-      stbi_image_free(pixels);
+      std::free(pixels);
     }
     for (int k = 0; k < MAX_QUADS; ++k) {
       const uint16_t n = static_cast<uint16_t>(4 * k);
