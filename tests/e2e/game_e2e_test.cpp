@@ -101,13 +101,6 @@ std::string runAndVisitOptions(const std::string& profile) {
     return game.savedState();
 }
 
-// The score line's green digits at the top of the board: no menu shows them.
-bool showsTheBoard(const WindowImage& image) {
-    const int greenDigits = image.count(image.width / 2 - 40, 0, 80, 40,
-                                        [](int r, int g, int b) { return g > r + 80 && g > b + 80; });
-    return greenDigits > 20;
-}
-
 }  // namespace
 
 TEST(GameEndToEnd, LeavingTheOptionsSavesACompleteProfile) {

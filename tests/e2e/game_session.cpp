@@ -120,6 +120,13 @@ double difference(const WindowImage& a, const WindowImage& b) {
     return std::sqrt(squares / (3.0 * a.pixels.size()));
 }
 
+// The score line's green digits at the top of the board: no menu shows them.
+bool showsTheBoard(const WindowImage& image) {
+    const int greenDigits = image.count(image.width / 2 - 40, 0, 80, 40,
+                                        [](int r, int g, int b) { return g > r + 80 && g > b + 80; });
+    return greenDigits > 20;
+}
+
 std::string runCommand(const std::string& command) {
     std::string result;
     FILE* pipe = popen(command.c_str(), "r");

@@ -46,6 +46,9 @@ struct WindowImage {
 // their sizes differ or one is empty.
 double difference(const WindowImage& a, const WindowImage& b);
 
+// The score line's green digits at the top of the board: no menu shows them.
+bool showsTheBoard(const WindowImage& image);
+
 class GameSession {
 public:
     // Makes a fresh working folder; `profile`, when not empty, is written

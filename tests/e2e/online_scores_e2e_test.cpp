@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "game_session.h"
@@ -13,11 +14,16 @@
 
 namespace {
 
-// The saved record: the Normal difficulty's best score and its awards (scores
-// 40 and 50 of the table, each after one block check value).
-constexpr int kNormalBestField = 222 + 40 + 1;
-constexpr int kNormalAwardsField = 222 + 50 + 1;
+// The saved record: the table of scores starts at field 222, and each block
+// of 32 scores is followed by its check value. The Normal difficulty's best
+// score and its awards are scores 40 and 50, in the second block.
+constexpr int kScoresField = 222;
+constexpr int kScoreBlock = 32;
+constexpr int kNormalBest = 40;
+constexpr int kNormalAwards = 50;
 constexpr const char* kSeededBest = "4321";
+// The block check's modulus for this game (number 523).
+constexpr long long kBlockModulus = 7000003 + 3 * 523;
 constexpr int kProfileParts = 10535;  // a complete record split at "|"
 
 // The share of a region's pixels bright enough to be the panels' white text.
@@ -48,10 +54,21 @@ bool isCompleteRecord(const std::string& record) {
     return static_cast<int>(std::count(record.begin(), record.end(), '|')) == kProfileParts - 1;
 }
 
-// A first run saves a complete profile (leaving the options saves it). It
-// comes back cut short after the Normal best score and its awards, which
-// are set: a shortened record loads without the checks of its missing
-// fields, so the player starts with a best score to report.
+int scoreField(int k) { return kScoresField + k + k / kScoreBlock; }
+
+// The check value that follows the block of scores holding score k.
+void recheckBlock(std::vector<std::string>& parts, int k) {
+    const int first = k - k % kScoreBlock;
+    long long value = 0;
+    for (int j = first; j < first + kScoreBlock; ++j) {
+        value = (value * 37 + std::stoll(parts[scoreField(j)]) * (j + 1) + j) % kBlockModulus;
+    }
+    parts[scoreField(first + kScoreBlock - 1) + 1] = std::to_string(value);
+}
+
+// A first run saves a complete profile (leaving the options saves it); it
+// comes back with a Normal best score and awards, and their block's check
+// value to match, so the player starts with a best score to report.
 std::string profileWithANormalBest() {
     GameSession game;
     if (!game.start() || !game.waitForWindow() || !game.waitForTitle()) return "";
@@ -65,10 +82,10 @@ std::string profileWithANormalBest() {
     game.pressUntil("F4", [&] { return !game.running(); });
     game.waitExit();
     std::vector<std::string> parts = splitRecord(game.savedState());
-    if (parts.size() <= kNormalAwardsField) return "";
-    parts.resize(kNormalAwardsField + 1);
-    parts[kNormalBestField] = kSeededBest;
-    parts[kNormalAwardsField] = "3";
+    if (static_cast<int>(parts.size()) != kProfileParts - 1) return "";
+    parts[scoreField(kNormalBest)] = kSeededBest;
+    parts[scoreField(kNormalAwards)] = "3";
+    recheckBlock(parts, kNormalBest);
     std::string record;
     for (const std::string& p : parts) record += p + "|";
     return record;
@@ -110,8 +127,7 @@ TEST(OnlineScoresEndToEnd, AReportedGameShowsInTheOnlinePanelAndTheDatabase) {
     ASSERT_TRUE(game.waitForTitle());
     ASSERT_TRUE(game.pressUntilScreenChanges("Up"));
     ASSERT_TRUE(game.pressUntilScreenChanges("Return"));
-    ASSERT_TRUE(game.waitForTitle());
-    ASSERT_TRUE(game.pressUntilScreenChanges("Return")) << "the game never started";
+    ASSERT_TRUE(game.pressUntil("Return", [&] { return showsTheBoard(game.grab()); })) << "the game never started";
 
     // Pause, Quit: back on the list, the first game played is reported.
     for (const char* key : {"Escape", "Up", "Up", "z"}) ASSERT_TRUE(game.press(key)) << key;
@@ -120,12 +136,14 @@ TEST(OnlineScoresEndToEnd, AReportedGameShowsInTheOnlinePanelAndTheDatabase) {
     // The Online panel's first line holds the name and the score; the
     // lines below only a 0.
     WindowImage panel;
-    ASSERT_TRUE(game.waitForScreen([&](const WindowImage& image) {
+    const bool named = game.waitForScreen([&](const WindowImage& image) {
         panel = image;
         return textShare(image, 0, 266, 40, 16) > 0.05;
-    })) << "no name in the Online panel";
+    });
+    const std::string shot = std::string(LL_BINARY_DIR) + "/online_scores_e2e.png";
+    runCommand("import -window " + game.windowId() + " '" + shot + "'");
+    ASSERT_TRUE(named) << "no name in the Online panel: see " << shot;
     EXPECT_GT(textShare(panel, 38, 278, 44, 18), 2 * textShare(panel, 38, 296, 44, 22)) << "no score beside the name";
-    runCommand("import -window " + game.windowId() + " '" + std::string(LL_BINARY_DIR) + "/online_scores_e2e.png'");
 
     game.pressUntil("F4", [&] { return !game.running(); });
     EXPECT_EQ(game.waitExit(), 0) << game.output() << game.hangReport();

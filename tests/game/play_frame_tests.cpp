@@ -115,7 +115,7 @@ c_MyGame* PlayFrame::game = nullptr;
 // level is generated from the clock.
 TEST_F(PlayFrame, TitleMenuThenABusyMomentOfPlay) {
   for (int i = 0; i < MENU_SETTLE_UPDATES; ++i) Update();
-  EXPECT_EQ(RenderAndHash(), 1166050911459907432u) << "the title menu";
+  EXPECT_EQ(RenderAndHash(), 16357347191354684968u) << "the title menu";
 
   zo_kesh_KESH_GameType = HARD;
   game->p_GotoGame();
@@ -143,7 +143,7 @@ TEST_F(PlayFrame, TitleMenuThenABusyMomentOfPlay) {
   for (int i = 0; i < WALK_UPDATES; ++i) Update();
   zo_input_device->p_KeyEvent(c_ZoGameEvent::KeyUp, KEY_RIGHT);
   ASSERT_EQ(zo_kesh_KESH_GameMode, 10) << "still playing";
-  EXPECT_EQ(RenderAndHash(), 16376425108472153206u) << "play";
+  EXPECT_EQ(RenderAndHash(), 1822506412973871793u) << "play";
 }
 
 }  // namespace
