@@ -1,15 +1,25 @@
 // lantern-scores: the score server of Lantern Lou in the Shifting Crypt.
 // Reads the command line, opens the database and serves until SIGTERM or
 // SIGINT; or hides or shows a player and exits.
+#include <malloc.h>
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdio>
-#include <pthread.h>
 #include <thread>
 
 #include "server/http_service.h"
 #include "server/settings.h"
 
 namespace {
+
+// Each request thread frees what it allocated for its request, and by default
+// the C library hands the freed top of a thread's heap back to the system as
+// soon as 128 KiB lie free there, only to fault it in again for the next
+// request: under load that was a fifth of the server's processor time (page
+// faults, and the processor-wide TLB flushes of each release). Memory is
+// given back only past this much.
+constexpr int HEAP_RELEASE_THRESHOLD = 32 * 1024 * 1024;
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "lantern-scores: %s\n", message.c_str());
@@ -33,6 +43,7 @@ void WaitForStop(sigset_t signals, ScoreService& service) {
 }
 
 int Serve(const ServerSettings& settings) {
+  mallopt(M_TRIM_THRESHOLD, HEAP_RELEASE_THRESHOLD);
   const int writers = settings.writers > 0 ? settings.writers
                       : IsPostgresLocation(settings.database) ? DEFAULT_POSTGRES_WRITERS
                                                               : DEFAULT_SQLITE_WRITERS;

@@ -1,5 +1,7 @@
 #include "server/recorder.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -27,9 +29,16 @@ Recorder::Recorder(std::vector<std::unique_ptr<ScoreStore>> stores, Settings set
     w->store = std::move(store);
     writers_.push_back(std::move(w));
   }
+  finisher_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), FINISHER_THREAD_NAME);
+    Finish();
+  });
   for (std::size_t i = 0; i < writers_.size(); ++i) {
     Writer& w = *writers_[i];
-    w.thread = std::thread([this, &w, i] { Run(w, i == 0); });
+    w.thread = std::thread([this, &w, i] {
+      pthread_setname_np(pthread_self(), WRITER_THREAD_NAME);
+      Run(w, i == 0);
+    });
   }
 }
 
@@ -70,6 +79,12 @@ void Recorder::Stop() {
   for (auto& w : writers_) {
     if (w->thread.joinable()) w->thread.join();
   }
+  {
+    std::lock_guard<std::mutex> lock(finishMutex_);
+    finishClosed_ = true;
+  }
+  finishWake_.notify_one();
+  if (finisher_.joinable()) finisher_.join();
 }
 
 void Recorder::Run(Writer& w, bool keepsCacheFresh) {
@@ -89,13 +104,11 @@ void Recorder::Run(Writer& w, bool keepsCacheFresh) {
         batch.push_back(p);
       }
     }
-    std::vector<Outcome> outcomes;
-    std::vector<bool> hidden;
     if (!batch.empty()) {
-      outcomes = RecordBatch(w, batch, hidden);
-      Merge(batch, outcomes, hidden);
+      std::vector<bool> hidden;
+      std::vector<Outcome> outcomes = RecordBatch(w, batch, hidden);
+      HandOver({std::move(batch), std::move(outcomes), std::move(hidden)});
     }
-    for (std::size_t i = 0; i < batch.size(); ++i) batch[i]->done.set_value(outcomes[i]);
     if (keepsCacheFresh) {
       if (std::chrono::steady_clock::now() - Tops()->read >= settings_.cacheTime) Refresh(*w.store);
       ForgetOldRates(w);
@@ -109,6 +122,35 @@ void Recorder::Run(Writer& w, bool keepsCacheFresh) {
       w.queue.clear();
       return;
     }
+  }
+}
+
+void Recorder::HandOver(Finished finished) {
+  {
+    std::lock_guard<std::mutex> lock(finishMutex_);
+    finished_.push_back(std::move(finished));
+  }
+  finishWake_.notify_one();
+}
+
+// Batches are finished in the order they were committed, so the lists see
+// each player's submissions in order. Ends once the writers have ended and
+// everything they handed over is answered.
+void Recorder::Finish() {
+  for (;;) {
+    std::deque<Finished> ready;
+    bool closed;
+    {
+      std::unique_lock<std::mutex> lock(finishMutex_);
+      finishWake_.wait(lock, [&] { return !finished_.empty() || finishClosed_; });
+      ready.swap(finished_);
+      closed = finishClosed_;
+    }
+    for (Finished& f : ready) {
+      Merge(f.batch, f.outcomes, f.hidden);
+      for (std::size_t i = 0; i < f.batch.size(); ++i) f.batch[i]->done.set_value(f.outcomes[i]);
+    }
+    if (closed && ready.empty()) return;
   }
 }
 

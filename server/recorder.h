@@ -1,9 +1,13 @@
 // The path of a submission to the database, and the cached top lists.
 //
 // Request threads hand submissions to writer threads, each with its own
-// database connection. A writer takes whatever has queued up, records it in
-// one transaction (group commit: one disk sync for many submissions) and
-// answers each request only after the commit. Requests read the top lists
+// database connection. A writer takes whatever has queued up and records it
+// in one transaction (group commit: one disk sync for many submissions). It
+// then passes the committed batch to the finisher thread, which merges it
+// into the top lists and answers its requests, while the writer goes on with
+// the next batch: waking a batch's waiting threads one by one took a fifth
+// of the writer's time, and the writer is the one thing that cannot run side
+// by side with itself. Requests read the top lists
 // from a snapshot and never touch the database: after each commit the writer
 // merges what it recorded into the snapshot, so a reply always shows the
 // submission it answers, and once per cache period the lists are read from
@@ -26,6 +30,9 @@
 
 constexpr int TOP_LIST_SIZE = 100;   // the longest list anyone can ask for
 constexpr std::size_t BATCH_MAX = 256;  // submissions per transaction
+// The names of the recorder's threads, as process viewers show them.
+constexpr const char* WRITER_THREAD_NAME = "scores-writer";
+constexpr const char* FINISHER_THREAD_NAME = "scores-finisher";
 
 struct TopLists {
   std::array<TopList, SCORE_DIFFICULTIES> lists;  // difficulty d at index d - 1
@@ -41,7 +48,8 @@ class Recorder {
     std::chrono::milliseconds cacheTime{2000};
   };
 
-  // One writer thread per store. Reads the top lists once before returning.
+  // One writer thread per store, and the finisher. Reads the top lists once
+  // before returning.
   Recorder(std::vector<std::unique_ptr<ScoreStore>> stores, Settings settings);
   ~Recorder();
 
@@ -67,7 +75,16 @@ class Recorder {
     int64_t ratesForgottenMinute = 0;
   };
 
+  // A committed batch on its way to the finisher.
+  struct Finished {
+    std::vector<Pending*> batch;
+    std::vector<Outcome> outcomes;
+    std::vector<bool> hidden;
+  };
+
   void Run(Writer& w, bool keepsCacheFresh);
+  void HandOver(Finished finished);
+  void Finish();
   std::vector<Outcome> RecordBatch(Writer& w, const std::vector<Pending*>& batch, std::vector<bool>& hidden);
   void Merge(const std::vector<Pending*>& batch, const std::vector<Outcome>& outcomes,
              const std::vector<bool>& hidden);
@@ -76,6 +93,11 @@ class Recorder {
 
   Settings settings_;
   std::vector<std::unique_ptr<Writer>> writers_;
+  std::mutex finishMutex_;
+  std::condition_variable finishWake_;
+  std::deque<Finished> finished_;
+  bool finishClosed_ = false;  // set once every writer has ended
+  std::thread finisher_;
   mutable std::mutex topsMutex_;
   std::shared_ptr<const TopLists> tops_;
   std::mutex stopMutex_;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <string>
 
 #include "server/database.h"
 
@@ -21,6 +22,7 @@ class SqliteDatabase : public Database {
     // Every acknowledged submission is on disk: the log is synced at each commit.
     Execute("PRAGMA journal_mode=WAL");
     Execute("PRAGMA synchronous=FULL");
+    Execute("PRAGMA wal_autocheckpoint=" + std::to_string(SQLITE_CHECKPOINT_PAGES));
   }
   ~SqliteDatabase() override {
     for (auto& entry : statements_) sqlite3_finalize(entry.second);

@@ -2,11 +2,14 @@
 // submissions per second on SQLite and PostgreSQL (each a distinct, valid
 // report as the game sends it), top-list reads per second, the latencies and
 // the server's peak resident memory. Each benchmark runs its load once for
-// LOAD_SECONDS; the figures are its counters.
+// LOAD_SECONDS; the figures are its counters. The processor time each side
+// spends per answered request tells where the two cores go, whatever else
+// the machine is running at the time.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,9 +19,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
+#include "server/recorder.h"
 #include "tests/support/score_server.h"
 
 namespace {
@@ -106,10 +111,52 @@ struct LoadResult {
   double perSecond = 0;
   double p50 = 0, p99 = 0;  // milliseconds
   long ok = 0, failed = 0;
+  double serverCpuUs = 0, writerCpuUs = 0, clientCpuUs = 0;  // processor time per answered request
 };
 
+// The processor time a process or thread has used so far (user and system),
+// in seconds; `stat` is its /proc stat file.
+double CpuSeconds(const std::string& stat) {
+  std::ifstream in(stat);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.empty()) return 0;
+  // The fields after the command name, which may hold spaces, end at its ')'.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int k = 3; k <= 15 && fields >> field; ++k) {
+    if (k == 14 || k == 15) ticks += std::stod(field);  // utime, stime
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double ProcessCpuSeconds(pid_t pid) { return CpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }
+
+// The processor time of the server's threads that record submissions: they
+// run one batch after another, so their time per submission bounds the rate.
+double WriterCpuSeconds(pid_t pid) {
+  double seconds = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name == WRITER_THREAD_NAME) seconds += CpuSeconds(task.path() / "stat");
+  }
+  return seconds;
+}
+
+double OwnCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // CONNECTIONS threads each send their targets back to back for LOAD_SECONDS.
-LoadResult RunLoad(int port, const Targets& targets, const std::function<bool(int, const std::string&)>& good) {
+LoadResult RunLoad(int port, pid_t server, const Targets& targets,
+                   const std::function<bool(int, const std::string&)>& good) {
+  const double serverCpuBefore = ProcessCpuSeconds(server), writerCpuBefore = WriterCpuSeconds(server),
+               clientCpuBefore = OwnCpuSeconds();
   std::vector<std::vector<float>> latencies(CONNECTIONS);
   std::atomic<long> ok{0}, failed{0};
   const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -131,6 +178,8 @@ LoadResult RunLoad(int port, const Targets& targets, const std::function<bool(in
     });
   }
   for (auto& t : threads) t.join();
+  const double serverCpu = ProcessCpuSeconds(server) - serverCpuBefore,
+               writerCpu = WriterCpuSeconds(server) - writerCpuBefore, clientCpu = OwnCpuSeconds() - clientCpuBefore;
   std::vector<float> all;
   for (const auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
   std::sort(all.begin(), all.end());
@@ -138,6 +187,10 @@ LoadResult RunLoad(int port, const Targets& targets, const std::function<bool(in
   r.ok = ok;
   r.failed = failed;
   r.perSecond = static_cast<double>(ok) / LOAD_SECONDS;
+  const double answered = static_cast<double>(std::max(1L, r.ok + r.failed));
+  r.serverCpuUs = serverCpu * 1e6 / answered;
+  r.writerCpuUs = writerCpu * 1e6 / answered;
+  r.clientCpuUs = clientCpu * 1e6 / answered;
   if (!all.empty()) {
     r.p50 = all[all.size() / 2];
     r.p99 = all[std::min(all.size() - 1, all.size() * 99 / 100)];
@@ -183,6 +236,9 @@ void Report(benchmark::State& state, const LoadResult& r, pid_t server) {
   state.counters["p50_ms"] = r.p50;
   state.counters["p99_ms"] = r.p99;
   state.counters["failed"] = static_cast<double>(r.failed);
+  state.counters["server_cpu_us"] = r.serverCpuUs;
+  state.counters["writer_cpu_us"] = r.writerCpuUs;
+  state.counters["client_cpu_us"] = r.clientCpuUs;
   state.counters["server_peak_rss_mb"] = PeakResidentMb(server);
 }
 
@@ -192,7 +248,7 @@ void Submissions(benchmark::State& state, const std::string& database) {
   servertest::ServerProcess server(LL_SCORES_EXE, {"--database", database, "--per-address", "0"});
   if (server.port() < 0) return state.SkipWithError("lantern-scores did not start");
   const Targets targets = MakeTargets(SubmissionTarget, REPORTS_PER_CONNECTION);
-  for (auto _ : state) Report(state, RunLoad(server.port(), targets, Acknowledged), server.pid());
+  for (auto _ : state) Report(state, RunLoad(server.port(), server.pid(), targets, Acknowledged), server.pid());
 }
 
 void BM_SubmissionsSqlite(benchmark::State& state) {
@@ -216,7 +272,7 @@ void BM_TopListReads(benchmark::State& state) {
   for (long n = 0; n < PREFILL_PLAYERS; ++n) c.Get(SubmissionTarget(0, n), body);
   const Targets targets = MakeTargets([](int, long) { return std::string("/api/top?difficulty=1&limit=100"); }, 1);
   for (auto _ : state) {
-    Report(state, RunLoad(server.port(), targets, [](int status, const std::string&) { return status == 200; }),
+    Report(state, RunLoad(server.port(), server.pid(), targets, [](int status, const std::string&) { return status == 200; }),
            server.pid());
   }
   std::filesystem::remove_all(dir);
