@@ -66,6 +66,9 @@ constexpr float LOGO_SCALE_LANDSCAPE = 0.4f;
 constexpr float LOGO_SCALE_PORTRAIT = 0.35f;
 constexpr float TITLE_ENTRY_SCALE = 0.75f;
 constexpr std::u16string_view SELECTED_MARK = u"> ";
+// The difficulty list starts right of the online panel's half on screen and
+// of its longest names, which a narrow screen would otherwise put it under.
+constexpr float LIST_LEFT_MIN = 160;
 
 // Settings of the profile the game uses.
 constexpr int SET_LOADED = 100;
@@ -411,7 +414,7 @@ int c_MyGame::p_Menu_Basic(Array<String> items) {
   int& cursor = MenuPos(MENU_LIST);
   int result = -1;
 
-  const float x = zo_kesh_jscrw * 0.25f;
+  const float x = std::max(zo_kesh_jscrw * 0.25f, LIST_LEFT_MIN);
   for (int k = 0; k < n; ++k) {
     const bool selected = k == cursor;
     const int hit = p_TBut(x, zo_kesh_jscrh - 48 * n + 48 * k, items[k], selected ? 1 : 0, 48);

@@ -78,6 +78,13 @@ constexpr int WINDOWED_FLAGS = 6;  // resizable + decorated
 constexpr int FULLSCREEN_FLAGS = 1;
 constexpr float CLEAR_MARGIN = 128;  // the clear rectangle overlaps the device by this
 constexpr float OVERSCAN_SHRINK = 2.0f / 101.0f;
+// The virtual screen's long side is the target size. Outside play (and while
+// paused) its short side never falls below that of a 16:9 screen, so that the
+// menus, laid out for 800 x 450, fit across a tall or a wide window, which
+// shows them smaller; play fits its field to any shape itself.
+constexpr float SCREEN_SHORT_SIDE_MIN = 450;
+// Keeps a side that comes out a hair under a whole unit (449.9998) whole.
+constexpr float SCREEN_SIDE_ROUNDING = 1e-3f;
 constexpr float OVERSCAN_SHIFT = 10;
 
 constexpr float OVERLAY_SCALE = 0.5f;
@@ -268,11 +275,17 @@ void MeasureScreen(int w, int h) {
   const float target = static_cast<float>(zo_kesh_KESH_TargetSize);
   const float sw = w / target;
   const float sh = h / target;
+  const float shortSide = static_cast<float>(w < h ? w : h) / SCREEN_SHORT_SIDE_MIN;
+  // A game's start counts as play: its first level takes its field's size
+  // from this screen.
+  const bool playing = (zo_kesh_KESH_GameMode == GAMEMODE_PLAY || zo_kesh_KESH_GameMode == GAMEMODE_START) &&
+                       zo_kesh_KESH_Paused != 1;
   zo_kesh_KESH_Scale = sw > sh ? sw : sh;
+  if (!playing && shortSide < zo_kesh_KESH_Scale) zo_kesh_KESH_Scale = shortSide;
   // A device of no size (none yet) would make the virtual screen infinite.
   if (zo_kesh_KESH_Scale <= 0) return;
-  zo_kesh_jscrw = static_cast<int>(w / zo_kesh_KESH_Scale);
-  zo_kesh_jscrh = static_cast<int>(h / zo_kesh_KESH_Scale);
+  zo_kesh_jscrw = static_cast<int>(w / zo_kesh_KESH_Scale + SCREEN_SIDE_ROUNDING);
+  zo_kesh_jscrh = static_cast<int>(h / zo_kesh_KESH_Scale + SCREEN_SIDE_ROUNDING);
 }
 
 void ClearScreen(int w, int h) {

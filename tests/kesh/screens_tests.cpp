@@ -170,6 +170,7 @@ TEST_F(ScoreTest, OnlineTargetShowsTheHolder) {
 // Every glyph of the score line, with long names and numbers, lies on the
 // screen at the window's extreme shapes, and no target runs into the score.
 TEST_F(ScoreTest, TheScoreLineIsReadableAtEveryWindowShape) {
+  zo_kesh_KESH_GameMode = GAMEMODE_PLAY;  // the line's screen, measured as in play
   zo_kesh_KESH_GameType = 1;
   for (int i = 0; i < 5; ++i) {
     zo_kesh_KESH_OnScore[20 + i] = 90000000 - i;

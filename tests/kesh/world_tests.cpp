@@ -196,19 +196,29 @@ TEST_F(WorldTest, F4QuitsWithStatusZero) {
   EXPECT_EXIT(zo_kesh_UpdateWorld(), ::testing::ExitedWithCode(0), "");
 }
 
+// Outside play a tall or a wide window keeps the short side of a 16:9 screen,
+// so that the menus fit across it; play keeps the long side at 800.
 TEST_F(WorldTest, RenderMeasuresTheVirtualScreen) {
   struct Case {
-    int w, h;
+    int w, h, mode, paused;
     float scale;
     int jw, jh;
   };
   const Case cases[] = {
-      {1280, 720, 1.6f, 800, 450},
-      {1024, 768, 1.28f, 800, 600},
-      {600, 1000, 1.25f, 480, 800},
-      {640, 480, 0.8f, 800, 600},
+      {1280, 720, GAMEMODE_MENU, 0, 1.6f, 800, 450},
+      {1024, 768, GAMEMODE_MENU, 0, 1.28f, 800, 600},
+      {600, 1000, GAMEMODE_MENU, 0, 1.25f, 480, 800},
+      {640, 480, GAMEMODE_MENU, 0, 0.8f, 800, 600},
+      {300, 900, GAMEMODE_MENU, 0, 300 / 450.0f, 450, 1350},
+      {1200, 300, GAMEMODE_MENU, 0, 300 / 450.0f, 1800, 450},
+      {1200, 300, GAMEMODE_PLAY, 1, 300 / 450.0f, 1800, 450},
+      {1200, 300, GAMEMODE_PLAY, 0, 1.5f, 800, 200},
+      {300, 900, GAMEMODE_PLAY, 0, 1.125f, 266, 800},
+      {300, 900, GAMEMODE_START, 0, 1.125f, 266, 800},  // the first level's field fits play
   };
   for (const Case& c : cases) {
+    zo_kesh_KESH_GameMode = c.mode;
+    zo_kesh_KESH_Paused = c.paused;
     Device(c.w, c.h);
     EXPECT_FLOAT_EQ(zo_kesh_KESH_Scale, c.scale) << c.w << "x" << c.h;
     EXPECT_EQ(zo_kesh_jscrw, c.jw) << c.w << "x" << c.h;
