@@ -110,6 +110,27 @@ void DrawFallingLogo(int step) {
   }
 }
 
+// The title art's plaque (the game's name under its middle) would sit behind
+// the entries on a screen somewhat taller than 4:3: the art is lifted until
+// the plaque clears them. Lengths in the art's own units unless named.
+constexpr float MENU_ART_SCALE = 0.85f;
+constexpr float PLAQUE_BELOW_MIDDLE = (853 - 512) * MENU_ART_SCALE;
+constexpr float PLAQUE_HALF_HEIGHT = 17 * MENU_ART_SCALE;
+// The entries' zone, measured up from the screen's bottom: from the first
+// title entry's top to the ink of the last one (the plaque just below it at
+// 4:3 is clear).
+constexpr int ENTRIES_TOP_UP = 220;
+constexpr int ENTRIES_BOTTOM_UP = 26;
+
+int MenuArtMiddleY() {
+  const int middle = zo_kesh_jscrh / 2;
+  const float plaqueTop = middle + PLAQUE_BELOW_MIDDLE - PLAQUE_HALF_HEIGHT;
+  const float plaqueBottom = middle + PLAQUE_BELOW_MIDDLE + PLAQUE_HALF_HEIGHT;
+  const int zoneTop = zo_kesh_jscrh - ENTRIES_TOP_UP, zoneBottom = zo_kesh_jscrh - ENTRIES_BOTTOM_UP;
+  if (plaqueBottom <= zoneTop || plaqueTop >= zoneBottom) return middle;
+  return middle - static_cast<int>(std::ceil(plaqueBottom - zoneTop));
+}
+
 }  // namespace
 
 c_MyGame* c_MyGame::m_new() {
@@ -263,9 +284,9 @@ int c_MyGame::p_MainMenu() {
   MenuPos(MENU_INTRO) = std::min(MenuPos(MENU_INTRO), INTRO_FULL);
 
   const int cx = zo_kesh_jscrw / 2;
-  const int cy = zo_kesh_jscrh / 2;
+  const int cy = MenuArtMiddleY();
   // The three panels slide in from the top, the left and the bottom.
-  zo_kesh_SetSize(0.85f, 0.85f);
+  zo_kesh_SetSize(MENU_ART_SCALE, MENU_ART_SCALE);
   zo_kesh_DrawImg(IMG_MENU, cx, cy - 8 * std::max(0, 140 - b), 0);
   zo_kesh_DrawImg(IMG_MENU, cx - 8 * std::max(0, 120 - b), cy, 2);
   zo_kesh_DrawImg(IMG_MENU, cx, cy + 8 * std::max(0, 100 - b), 1);
