@@ -478,6 +478,8 @@ constexpr int BANNER_END = 160;
 constexpr int BANNER_SETTLE = 40;
 constexpr int BANNER_STOP_TUNE = 60;
 constexpr int BANNER_SOUND = 70;
+constexpr float BANNER_WORD_SCALE = 2;
+constexpr float BANNER_EDGE = 16;  // a word's last glyph inks a little past its advance
 
 struct BannerWords {
   std::u16string_view first;
@@ -493,6 +495,19 @@ BannerWords WordsFor(int reason) {
     case END_WELL_DONE: return {u"!Well", u"Done!"};
     default: return {u"Game", u"Over"};
   }
+}
+
+// The banner's words are centred at 35 % and 65 % of the width; on a narrow
+// screen (a tall window in play) the longer one would run off an edge, so
+// both shrink until it fits.
+float BannerWordScale(const BannerWords& words, float w) {
+  zo_kesh_SetSize(1, 1);
+  const auto width = [](std::u16string_view t) {
+    return zo_kesh_TextUnitsWidth(t.data(), static_cast<int>(t.size()));
+  };
+  const float widest = std::max(width(words.first), width(words.second));
+  const float room = 0.7f * w - 2 * BANNER_EDGE;
+  return widest * BANNER_WORD_SCALE > room ? room / widest : BANNER_WORD_SCALE;
 }
 
 void BannerTimeline(int n) {
@@ -852,7 +867,8 @@ int zo_kesh_GameOver() {
   zo_kesh_Triangle(-a - 128, -128, w - a + 132, -128, w - a + 132, ht + 128);
   const BannerWords words = WordsFor(zo_kesh_KESH_EndReason);
   White(1);
-  zo_kesh_SetSize(2, 2);
+  const float scale = BannerWordScale(words, w);
+  zo_kesh_SetSize(scale, scale);
   const int mid = zo_kesh_jscrh / 2;
   zo_kesh_Label(w * 0.35f, mid - h - 36, words.first, 1, 1);
   zo_kesh_Label(w * 0.65f, mid + h + 36, words.second, 1, 1);

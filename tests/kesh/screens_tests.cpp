@@ -485,6 +485,22 @@ TEST_F(PauseTest, BannerTimelineAndWords) {
     EXPECT_EQ(TextAt(from, 225 - 36), w.first);
     EXPECT_EQ(TextAt(from, 225 + 36), w.second);
   }
+
+  // In play at a tall window the longest words shrink to stay on the screen.
+  zo_kesh_KESH_GameMode = GAMEMODE_PLAY;
+  Device(300, 900);
+  for (int reason : {END_LEVEL_COMPLETE, END_CAUGHT, END_WELL_DONE}) {
+    zo_kesh_KESH_EndofGame = 59;
+    zo_kesh_KESH_EndReason = reason;
+    int offScreen = 0;
+    for (const Command& g : RecordsFrom(Update(zo_kesh_GameOver))) {
+      if (g.code != KESH_CMD_IMAGE || g.slot != FONT_SLOT) continue;
+      // A glyph's ink reaches about 6 units either side of its centre at scale 1.
+      const float s = g.raw[DS_SCALE_X];
+      offScreen += g.x - 6 * s < 0 || g.x + 6 * s > zo_kesh_jscrw;
+    }
+    EXPECT_EQ(offScreen, 0) << "banner " << reason << " leaves the screen";
+  }
 }
 
 // --- Credits ------------------------------------------------------------------------------------------------
