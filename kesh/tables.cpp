@@ -46,10 +46,9 @@ void MarkRoots() {
   gc_mark_q(zo_kesh_astar);
 }
 
-void Clear(Array<float>& table, int count) {
-  float* d = table.Data();
-  for (int i = 0; i < count; ++i) d[i] = 0;
-}
+// The grid's millions of cells are mostly never used: clearing hands their
+// pages back rather than writing them (see gc_zero_fill).
+void Clear(Array<float>& table, int count) { gc_zero_fill(table.Data(), sizeof(float) * count); }
 
 float Rnd() { return zo_random_Rnd(); }
 

@@ -30,11 +30,10 @@ class Array {
     // The permanent empty representation.
     explicit constexpr Rep(gc_static_t tag) : gc_object(tag), length(0) {}
     // A collected representation of n elements (n > 0), all zero, null,
-    // false or empty. Use Rep::Create.
+    // false or empty. Use Rep::Create: plain elements are zero already, in a
+    // block that comes zeroed.
     explicit Rep(int n) : length(n) {
-      if constexpr (std::is_trivially_default_constructible_v<T>) {
-        std::memset(static_cast<void*>(data()), 0, sizeof(T) * n);
-      } else {
+      if constexpr (!std::is_trivially_default_constructible_v<T>) {
         for (int i = 0; i < n; ++i) ::new (static_cast<void*>(data() + i)) T();
       }
     }
@@ -52,7 +51,8 @@ class Array {
     T* data() { return reinterpret_cast<T*>(this + 1); }
 
     static Rep* Create(int n) {
-      void* block = gc_object_alloc(static_cast<int>(sizeof(Rep) + sizeof(T) * n));
+      const int size = static_cast<int>(sizeof(Rep) + sizeof(T) * n);
+      void* block = std::is_trivially_default_constructible_v<T> ? gc_object_alloc_zeroed(size) : gc_object_alloc(size);
       return ::new (block) Rep(n);
     }
   };

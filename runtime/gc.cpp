@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "runtime/errors.h"
 
@@ -177,7 +181,9 @@ int Object::Compare(Object* other) {
 String Object::debug() { return String("+Object\n"); }
 
 // --- Allocation -------------------------------------------------------------------
-void* gc_object_alloc(int size) {
+namespace {
+
+void* AllocateBlock(int size, bool zeroed) {
   size = RoundToBlock(size);
   gc_new_bytes += size;
   gc_flush_free(size);
@@ -185,13 +191,34 @@ void* gc_object_alloc(int size) {
   if (size <= GC_CACHED_MAX_SIZE && gc_cache[size / 8]) {
     block = gc_cache[size / 8];
     gc_cache[size / 8] = NextCached(gc_cache[size / 8]);
+    if (zeroed) std::memset(block, 0, static_cast<std::size_t>(size));
   } else {
-    block = std::malloc(static_cast<std::size_t>(size));
+    block = zeroed ? std::calloc(1, static_cast<std::size_t>(size)) : std::malloc(static_cast<std::size_t>(size));
     if (!block) std::abort();
   }
   if (g_pendingCount == MAX_PENDING) dbg_error("Collected allocations nested too deep");
   g_pending[g_pendingCount++] = PendingBlock{static_cast<char*>(block), size};
   return block;
+}
+
+}  // namespace
+
+void* gc_object_alloc(int size) { return AllocateBlock(size, false); }
+void* gc_object_alloc_zeroed(int size) { return AllocateBlock(size, true); }
+
+void gc_zero_fill(void* data, std::size_t bytes) {
+  constexpr std::size_t kSmallestReleased = std::size_t{1} << 20;  // below this, writing is cheaper
+  char* start = static_cast<char*>(data);
+  char* end = start + bytes;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  char* first = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1));
+  char* last = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(end) & ~(page - 1));
+  if (bytes < kSmallestReleased || madvise(first, static_cast<std::size_t>(last - first), MADV_DONTNEED) != 0) {
+    std::memset(data, 0, bytes);
+    return;
+  }
+  std::memset(start, 0, static_cast<std::size_t>(first - start));
+  std::memset(last, 0, static_cast<std::size_t>(end - last));
 }
 
 void gc_object_free(gc_object* object) {

@@ -121,6 +121,15 @@ void gc_add_roots(void (*markRoots)());
 // Memory for a new object of `size` bytes (rounded up to 8). Construct a
 // gc_object-derived object in it at once: its constructor links it.
 void* gc_object_alloc(int size);
+// The same, with every byte zero. A block too large to be recycled comes from
+// calloc, whose large blocks are fresh pages: the parts of a big array that
+// are never written then take no resident memory.
+void* gc_object_alloc_zeroed(int size);
+// Sets `bytes` bytes of a block to zero. The whole pages of a large range go
+// back to the system, which maps fresh zeroed ones when they are next touched:
+// a large table that is cleared often but mostly unused takes no resident
+// memory (on a kernel without a shared zero page, even reading it would).
+void gc_zero_fill(void* data, std::size_t bytes);
 // Frees the block of an object whose destructor has run (the object starts its block).
 void gc_object_free(gc_object* object);
 // Destroys swept objects until gc_free_bytes dropped by `bytes` or reached 0.

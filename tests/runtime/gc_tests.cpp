@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 
 #include "runtime/runtime.h"
 #include "tests/runtime/collector_fixture.h"
@@ -53,6 +54,19 @@ class c_Wrapper : public Object {
 };
 
 using GcTest = CollectorTest;
+
+// The process's resident memory (VmRSS), in KiB.
+long ResidentKibibytes() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
+  }
+  std::fclose(status);
+  return kib;
+}
 
 TEST_F(GcTest, NewObjectsAreWhiteOnTheUnmarkedListAndCounted) {
   ASSERT_EQ(gc_alloced_bytes, 0);
@@ -250,6 +264,54 @@ TEST_F(GcTest, ArraysStartZeroedAndEmptyResultsShareTheEmptyArray) {
   EXPECT_EQ(copy.Resize(2)[1], 2);
   EXPECT_EQ(copy.Slice(1)[0], 2);
   EXPECT_EQ(Array<float>(3).rep->Size(), 32 + 16);  // 12 element bytes rounded up
+}
+
+// Small blocks come back from the caches with their old contents, large ones
+// from the system: both kinds of array must still start zeroed, and a large
+// one must not be written through to do so (the framework's tables are tens
+// of mebibytes, mostly never touched).
+TEST_F(GcTest, RecycledAndLargeArraysStartZeroedWithoutTouchingTheirPages) {
+  Array<int> used(5);
+  ASSERT_LE(used.rep->Size(), GC_CACHED_MAX_SIZE);
+  for (int& value : used) value = -1;
+  void* block = used.rep;
+  used = Array<int>();
+  gc_collect_all();
+  Array<int> again(5);
+  ASSERT_EQ(static_cast<void*>(again.rep), block) << "the block is recycled";
+  for (int value : again) EXPECT_EQ(value, 0);
+
+  constexpr int kLargeLength = 16 << 20;  // 64 MiB of floats
+  const long before = ResidentKibibytes();
+  Array<float> large(kLargeLength);
+  EXPECT_EQ(large[0], 0.0f);
+  EXPECT_EQ(large[kLargeLength / 2], 0.0f);
+  EXPECT_EQ(large[kLargeLength - 1], 0.0f);
+  EXPECT_LT(ResidentKibibytes() - before, 8 * 1024) << "the array's pages were written";
+}
+
+// Both ways of clearing (writing a small range, handing back the pages of a
+// large one) clear exactly the range, unaligned ends included.
+TEST_F(GcTest, ZeroFillClearsExactlyItsRangeAndGivesLargeRangesBack) {
+  const struct {
+    int length, from, count;
+  } cases[] = {{100, 10, 50}, {16 << 20, 1, (16 << 20) - 2}};
+  for (const auto& c : cases) {
+    Array<float> table(c.length);
+    for (float& value : table) value = 1;
+    const long written = ResidentKibibytes();
+    gc_zero_fill(table.Data() + c.from, sizeof(float) * c.count);
+    const long cleared = ResidentKibibytes();
+    if (c.count > (1 << 20)) {
+      EXPECT_LT(cleared, written - 32 * 1024) << "the pages were kept";
+    }
+    int wrong = 0;
+    for (int i = 0; i < c.length; ++i) {
+      const bool inside = i >= c.from && i < c.from + c.count;
+      if (table[i] != (inside ? 0.0f : 1.0f)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << "length " << c.length;
+  }
 }
 
 TEST_F(GcTest, ObjectIdentityAndDescription) {
