@@ -172,6 +172,7 @@ void gxtkGraphics::RepackColor() {
   const uint32_t b = static_cast<uint32_t>(Clamp(colorB, 255.0f) * a);
   const uint32_t a8 = static_cast<uint32_t>(a * 255.0f);
   packedColor = r | g << 8 | b << 16 | a8 << 24;
+  colorStale = false;
 }
 
 int gxtkGraphics::Cls(float r, float g, float b) {

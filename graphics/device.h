@@ -74,6 +74,9 @@ class gxtkGraphics : public Object {
 
   int width = 0, height = 0;
   uint32_t packedColor = 0;
+  // Colour or alpha changed since packedColor was packed: it is packed again
+  // by the next Begin, once for both when a draw changes both.
+  bool colorStale = false;
   float colorR = 0, colorG = 0, colorB = 0;
   float alpha = 0;
   float ix = 1, iy = 0, jx = 0, jy = 1, tx = 0, ty = 0;
@@ -155,6 +158,7 @@ class gxtkGraphics : public Object {
                          0)) {
       ChangeBatch(type, count, surface);
     }
+    if (colorStale) RepackColor();
     BatchVertex* first = &vertices[batchCount];
     batchCount += count;
     return first;
@@ -165,6 +169,13 @@ class gxtkGraphics : public Object {
     if (batchCount > 0) Submit();
   }
 
+  // The colour and alpha as the next vertex gets them: RGBA bytes,
+  // premultiplied by alpha.
+  uint32_t PackedColor() {
+    if (colorStale) RepackColor();
+    return packedColor;
+  }
+
   // SetColor and SetAlpha without a virtual call, for the drawing module's
   // inlined copies of them. Unchanged values leave the packed colour as it is.
   void PutColor(float r, float g, float b) {
@@ -172,12 +183,12 @@ class gxtkGraphics : public Object {
     colorR = r;
     colorG = g;
     colorB = b;
-    RepackColor();
+    colorStale = true;
   }
   void PutAlpha(float a) {
     if (a == alpha) return;
     alpha = a;
-    RepackColor();
+    colorStale = true;
   }
 
   // The drawing module's inlined image drawing, without a virtual call or a

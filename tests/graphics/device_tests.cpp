@@ -166,8 +166,9 @@ TEST_F(DeviceTest, ColourIsPackedPremultipliedWithRedInTheLowByte) {
   for (const Case& c : cases) {
     device->SetColor(c.r, c.g, c.b);
     device->SetAlpha(c.a);
+    const uint32_t packed = device->PackedColor();
     uint8_t bytes[4];
-    std::memcpy(bytes, &device->packedColor, 4);
+    std::memcpy(bytes, &packed, 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(bytes[i], c.bytes[i]) << c.r << "," << c.g << "," << c.b << " a " << c.a;
   }
 }

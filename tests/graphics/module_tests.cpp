@@ -389,7 +389,7 @@ TEST_F(Module, BeginRenderResetsTheStateAndSendsIt) {
   EXPECT_EQ(c->m_matrixDirty, 1);
   EXPECT_EQ(device->colorR, 255);
   EXPECT_EQ(device->alpha, 1);
-  EXPECT_EQ(device->packedColor, 0xffffffffu);
+  EXPECT_EQ(device->PackedColor(), 0xffffffffu);
   EXPECT_EQ(device->blendSends, 1);
   EXPECT_EQ(device->scissors.back(), (std::vector<int>{0, 0, 640, 480}));
   EXPECT_EQ(c->m_font, font);
