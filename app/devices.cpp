@@ -51,13 +51,13 @@ void c_GameDelegate::UpdateGame() {
 void c_GameDelegate::RenderGame() {
   zo_app_ValidateDeviceWindow(true);
   const int mode = m_graphics->BeginRender();
-  if (mode != RENDER_MODE_NONE) zo_graphics_BeginRender(zo_app__devWidth, zo_app__devHeight);
-  if (mode == RENDER_MODE_LOADING) {
+  if (mode != gxtkGraphics::kRenderNone) zo_graphics_BeginRender(zo_app__devWidth, zo_app__devHeight);
+  if (mode == gxtkGraphics::kRenderLoading) {
     zo_app__app->p_OnLoading();
   } else {
     zo_app__app->p_OnRender();
   }
-  if (mode != RENDER_MODE_NONE) zo_graphics_EndRender();
+  if (mode != gxtkGraphics::kRenderNone) zo_graphics_EndRender();
   m_graphics->EndRender();
 }
 

@@ -19,6 +19,3 @@ int zo_app_DisplayModeKey(int width, int height);
 // The first character of the default font.
 constexpr int DEFAULT_FONT_FIRST_CHAR = 32;
 
-// BeginRender's modes: 0 nothing to open, 2 loading (p_OnLoading runs).
-constexpr int RENDER_MODE_NONE = 0;
-constexpr int RENDER_MODE_LOADING = 2;

@@ -24,12 +24,10 @@ constexpr int JOYSTICK_FLAGS = 10;
 // Menu positions (zo_kesh_KESH_MenuPos elements).
 constexpr int MENU_PAGE = 0;       // 1 title menu, 2 difficulty list
 constexpr int MENU_CURSOR = 1;     // title menu cursor
-constexpr int MENU_LIST = 2;       // difficulty list cursor
 constexpr int MENU_OPENED = 3;     // set when Start Game opens the list
 constexpr int MENU_SLIDE = 5;      // slide of the title page, 0..jscrw
 constexpr int MENU_INTRO = 10;     // intro counter of the title screen
 constexpr int MENU_SHOWN = 12;     // entries of the list shown
-constexpr int MENU_OPTIONS_POS = 47;
 constexpr int PAGE_TITLE = 1;
 constexpr int PAGE_LIST = 2;
 constexpr int INTRO_HIDDEN = -64;
@@ -37,27 +35,8 @@ constexpr int INTRO_FULL = 140;
 constexpr int INTRO_STEP = 4;
 constexpr int SLIDE_STEP = 32;
 
-// Overlay screens (zo_kesh_KESH_OptCred) and game modes (zo_kesh_KESH_GameMode).
-constexpr int OVERLAY_OPTIONS = 1;
-constexpr int OVERLAY_CREDITS = 2;
-constexpr int OVERLAY_NAME = 3;
-constexpr int MODE_MENU = 0;
-constexpr int MODE_LEAVE = 1;
-constexpr int MODE_PLAY = 10;
-constexpr int MODE_START = 11;
-
-// Control channels of the menus.
-constexpr int CH_UP = 0;
-constexpr int CH_DOWN = 8;
-constexpr int CH_FIRE = 10;
-constexpr int CH_FIRE2 = 11;
-constexpr int CH_FIRE3 = 12;
-constexpr int CH_BACK = 20;
 constexpr int MENU_LATCH = 0;      // zo_kesh_kdis element the menus share
 constexpr int POINTER_LATCH = 9;
-
-constexpr int ICON_MAKER = 10;
-constexpr int ICON_BACK = 11;
 
 // The title logo and the title entries keep this far from the sides: a screen
 // narrower than they are at their own size (a tall window) shrinks them to fit.
@@ -92,20 +71,26 @@ void LoadStep(int step) {
   }
   for (const GameEffect& effect : GAME_EFFECTS)
     if (effect.step == step) zo_kesh_LoadSFX(effect.number, KESH_SFX_OWN_NUMBER);
-  if (step == JINGLE_STEP) Sfx(SFX_JINGLE);
+  if (step == JINGLE_STEP) Sfx(KESH_SFX_JINGLE);
 }
 
 // The maker's logo assembling from falling tiles: lower rows land first.
+// Tiles are drawn at half size a hair closer than their 16 units, so that
+// neighbours overlap; tile (15, 15) sits at the screen's centre.
+constexpr int LOGO_TILES = 32;  // per row and per column
+constexpr float LOGO_TILE_SCALE = 0.5f;
+constexpr float LOGO_TILE_STEP = 15.99f;
+constexpr float LOGO_CENTRE_OFFSET = 239.85f;  // 15 tile steps, rounded
 void DrawFallingLogo(int step) {
-  constexpr int TILES = 32;
-  zo_kesh_SetSize(0.5f, 0.5f);
-  const float left = zo_kesh_jscrw / 2 - 239.85f;
-  const float top = zo_kesh_jscrh / 2 - 239.85f;
-  for (int i = 0; i < TILES; ++i) {
-    for (int j = 0; j < TILES; ++j) {
+  zo_kesh_SetSize(LOGO_TILE_SCALE, LOGO_TILE_SCALE);
+  const float left = zo_kesh_jscrw / 2 - LOGO_CENTRE_OFFSET;
+  const float top = zo_kesh_jscrh / 2 - LOGO_CENTRE_OFFSET;
+  for (int i = 0; i < LOGO_TILES; ++i) {
+    for (int j = 0; j < LOGO_TILES; ++j) {
       const float o = 30 - (j - 0.3f * i) * 0.25f - step;
       const float drop = o > 0 ? 5 * o * o : 0;
-      zo_kesh_DrawImg(IMG_LOGO_TILES, left + 15.99f * i, top + 15.99f * j - drop, i + TILES * j);
+      zo_kesh_DrawImg(KESH_IMG_LOGO_TILES, left + LOGO_TILE_STEP * i, top + LOGO_TILE_STEP * j - drop,
+                      i + LOGO_TILES * j);
     }
   }
 }
@@ -160,13 +145,13 @@ int c_MyGame::p_OnCreate() {
   zo_kesh_SetCLSCol(0, 0, 0, 1);
   zo_kesh_ResetDraw();
   zo_kesh_KESH_Loader = 1;
-  zo_kesh_KESH_GameMode = MODE_MENU;
+  zo_kesh_KESH_GameMode = GAMEMODE_MENU;
   zo_kesh_Load();
 
   zo_kesh_LockKeys();
-  zo_kesh_KESH_OptCred = 0;
+  zo_kesh_KESH_OptCred = OPTCRED_NONE;
   MenuPos(MENU_PAGE) = PAGE_TITLE;
-  MenuPos(MENU_LIST) = 1;
+  MenuPos(MENUPOS_DIFFICULTY) = 1;
   MenuPos(MENU_SLIDE) = zo_kesh_jscrw - SLIDE_STEP;
   zo_kesh_FlushGame(1, 1, 1);
 
@@ -202,17 +187,17 @@ int c_MyGame::p_OnUpdate() {
     loading = zo_kesh_KESH_Loader != 0;
   }
   if (!loading) {
-    if (zo_kesh_KESH_GameMode == MODE_MENU) {
-      if (zo_kesh_KESH_OptCred == 0) {
+    if (zo_kesh_KESH_GameMode == GAMEMODE_MENU) {
+      if (zo_kesh_KESH_OptCred == OPTCRED_NONE) {
         p_MainMenu();
         if (zo_kesh_KESH_EndofGame > 0) zo_kesh_GameOver();
       }
     } else {
       MenuPos(MENU_INTRO) = INTRO_HIDDEN;
-      if (zo_kesh_KESH_OptCred == 0) {
+      if (zo_kesh_KESH_OptCred == OPTCRED_NONE) {
         switch (zo_kesh_KESH_GameMode) {
-          case MODE_LEAVE: p_GotoMenu(); break;
-          case MODE_PLAY:
+          case GAMEMODE_LEAVE: p_GotoMenu(); break;
+          case GAMEMODE_PLAY:
             if (zo_kesh_KESH_EndofGame > 0) {
               zo_kesh_KESH_Paused = 0;
               p_Game();
@@ -221,7 +206,7 @@ int c_MyGame::p_OnUpdate() {
             }
             zo_kesh_InGame();
             break;
-          case MODE_START: p_GotoGame(); break;
+          case GAMEMODE_START: p_GotoGame(); break;
           default: break;
         }
         // The game keeps running under the game-over banner.
@@ -229,9 +214,9 @@ int c_MyGame::p_OnUpdate() {
       }
     }
     // Each overlay may hand over to the next in the same update.
-    if (zo_kesh_KESH_OptCred == OVERLAY_OPTIONS) zo_kesh_Options();
-    if (zo_kesh_KESH_OptCred == OVERLAY_CREDITS) zo_kesh_Credits();
-    if (zo_kesh_KESH_OptCred == OVERLAY_NAME) zo_kesh_EnterName();
+    if (zo_kesh_KESH_OptCred == OPTCRED_OPTIONS) zo_kesh_Options();
+    if (zo_kesh_KESH_OptCred == OPTCRED_CREDITS) zo_kesh_Credits();
+    if (zo_kesh_KESH_OptCred == OPTCRED_NAME) zo_kesh_EnterName();
   }
 
   zo_kesh_Buffer();
@@ -260,7 +245,7 @@ int c_MyGame::p_LoadScreen() {
   const int l = zo_kesh_KESH_Loader;
 
   zo_kesh_ResetDraw();
-  zo_kesh_SetCol(180, 160, 120, -100);
+  zo_kesh_SetCol(180, 160, 120, KESH_KEEP_ALPHA);
   zo_kesh_Rect(-128, -128, zo_kesh_jscrw + 256, zo_kesh_jscrh + 256, 0, 0);
   zo_kesh_ResetDraw();
   if (l > 2) DrawFallingLogo(l);
@@ -298,7 +283,7 @@ int c_MyGame::p_MainMenu() {
     items[2] = String("Hard");
     const int g = p_Menu_Basic(items);
     if (g >= 0) {
-      zo_kesh_KESH_GameMode = MODE_START;
+      zo_kesh_KESH_GameMode = GAMEMODE_START;
       zo_kesh_KESH_GameType = g;
       zo_kesh_GuessControlMethod();
     }
@@ -309,7 +294,7 @@ int c_MyGame::p_MainMenu() {
   const float h = static_cast<float>(zo_kesh_jscrh);
   zo_kesh_SetCol(100, 100, 0, 0.75f);
   zo_kesh_Triangle(l - 124, -128, w + l + 132, h + 128, l - 124, h + 128);
-  zo_kesh_SetCol(100, 50, 0, -100);
+  zo_kesh_SetCol(100, 50, 0, KESH_KEEP_ALPHA);
   zo_kesh_Triangle(-l - 128, -128, w - l + 132, -128, w - l + 132, h + 128);
   // The entries and the logo in their own colours, not the triangles' tint.
   zo_kesh_SetCol(255, 255, 255, 1);
@@ -330,7 +315,7 @@ int c_MyGame::p_MainMenu() {
   zo_kesh_DrawImg(IMG_LOGO, cx, 8 * ((landscape ? 16 : 20) - std::max(0, 100 - b)), 0);
 
   zo_kesh_SetSize(1, 1);
-  zo_kesh_DrawImg(IMG_ICONS, w - 64, 48, ICON_MAKER);
+  zo_kesh_DrawImg(KESH_IMG_ICONS, w - 64, 48, KESH_ICON_MAKER_LOGO);
   zo_kesh_Draw_Scoreboard(3 * w + l + 64, h - 190, 0, 0);
   return 0;
 }
@@ -341,21 +326,21 @@ enum TitleAction { START_GAME, NAME, OPTIONS, CREDITS, QUIT };
 
 void TitleChoose(TitleAction action) {
   zo_kesh_LockKeys();
-  Sfx(SFX_CHOOSE);
+  Sfx(KESH_SFX_CHOOSE);
   switch (action) {
     case START_GAME:
       MenuPos(MENU_PAGE) = PAGE_LIST;
       MenuPos(MENU_OPENED) = 1;
       break;
     case NAME:
-      zo_kesh_KESH_OptCred = OVERLAY_NAME;
-      MenuPos(MENU_OPTIONS_POS) = 0;
+      zo_kesh_KESH_OptCred = OPTCRED_NAME;
+      MenuPos(MENUPOS_LIST_TARGET) = 0;
       break;
     case OPTIONS:
-      zo_kesh_KESH_OptCred = OVERLAY_OPTIONS;
-      MenuPos(MENU_OPTIONS_POS) = 128;
+      zo_kesh_KESH_OptCred = OPTCRED_OPTIONS;
+      MenuPos(MENUPOS_LIST_TARGET) = OPTIONS_LIST_START;
       break;
-    case CREDITS: zo_kesh_KESH_OptCred = OVERLAY_CREDITS; break;
+    case CREDITS: zo_kesh_KESH_OptCred = OPTCRED_CREDITS; break;
     case QUIT: zoError(String());
   }
 }
@@ -387,21 +372,21 @@ static void TitleMenu(c_MyGame* game, const String* labels, const TitleAction* a
     if (chosen[k] && k != cursor && zo_kesh_kdis[MENU_LATCH] == 0) {
       cursor = k;
       zo_kesh_LockKeys();
-      Sfx(SFX_MOVE);
+      Sfx(KESH_SFX_MOVE);
       chosen[k] = 0;
     }
   }
 
-  const bool up = Held(CH_UP), down = Held(CH_DOWN), fire = Held(CH_FIRE), fire2 = Held(CH_FIRE2);
+  const bool up = Held(CTRL_UP), down = Held(CTRL_DOWN), fire = Held(CTRL_BUTTON1), fire2 = Held(CTRL_BUTTON2);
   if (up && cursor > 0 && zo_kesh_kdis[MENU_LATCH] == 0) {
     cursor -= 1;
     zo_kesh_LockKeys();
-    Sfx(SFX_MOVE);
+    Sfx(KESH_SFX_MOVE);
   }
   if (down && cursor < last && zo_kesh_kdis[MENU_LATCH] == 0) {
     cursor += 1;
     zo_kesh_LockKeys();
-    Sfx(SFX_MOVE);
+    Sfx(KESH_SFX_MOVE);
   }
   if (fire && cursor >= 0 && cursor < count) chosen[cursor] = 1;
   if (zo_kesh_mdAll == 0 && !up && !down && !fire && !fire2) zo_kesh_kdis[MENU_LATCH] = 0;
@@ -432,7 +417,7 @@ int c_MyGame::p_Menu_Basic(Array<String> items) {
   zo_kesh_KESH_Levels = n;
   MenuPos(MENU_SLIDE) += SLIDE_STEP;
   MenuPos(MENU_SHOWN) = n;
-  int& cursor = MenuPos(MENU_LIST);
+  int& cursor = MenuPos(MENUPOS_DIFFICULTY);
   int result = -1;
 
   const float x = std::max(zo_kesh_jscrw * 0.25f, LIST_LEFT_MIN);
@@ -441,41 +426,41 @@ int c_MyGame::p_Menu_Basic(Array<String> items) {
     const int hit = p_TBut(x, zo_kesh_jscrh - 48 * n + 48 * k, items[k], selected ? 1 : 0, 48);
     if (!selected && hit && zo_kesh_kdis[MENU_LATCH] == 0) {
       cursor = k;
-      Sfx(SFX_MOVE);
+      Sfx(KESH_SFX_MOVE);
       zo_kesh_LockKeys();
-    } else if (selected && (Held(CH_FIRE) || hit) && zo_kesh_kdis[MENU_LATCH] == 0) {
-      Sfx(SFX_CHOOSE);
+    } else if (selected && (Held(CTRL_BUTTON1) || hit) && zo_kesh_kdis[MENU_LATCH] == 0) {
+      Sfx(KESH_SFX_CHOOSE);
       zo_kesh_LockKeys();
       result = k + 1;
     }
   }
 
-  if (Held(CH_UP) && zo_kesh_kdis[MENU_LATCH] == 0) {
+  if (Held(CTRL_UP) && zo_kesh_kdis[MENU_LATCH] == 0) {
     cursor -= 1;
     zo_kesh_LockKeys();
-    Sfx(SFX_MOVE);
+    Sfx(KESH_SFX_MOVE);
   }
-  if (Held(CH_DOWN) && zo_kesh_kdis[MENU_LATCH] == 0) {
+  if (Held(CTRL_DOWN) && zo_kesh_kdis[MENU_LATCH] == 0) {
     cursor += 1;
     zo_kesh_LockKeys();
-    Sfx(SFX_MOVE);
+    Sfx(KESH_SFX_MOVE);
   }
   if (cursor < 0) cursor = n - 1;
   if (cursor >= n) cursor = 0;
 
   zo_kesh_Alpha(0.75f);
-  zo_kesh_DrawImg(IMG_ICONS, 64, 64, ICON_BACK);
+  zo_kesh_DrawImg(KESH_IMG_ICONS, 64, 64, KESH_ICON_BACK);
   zo_kesh_Alpha(1);
-  const bool back = zo_kesh_MouseIn_Centered(64, 64, 128, 128) || Held(CH_FIRE2) || Held(CH_FIRE3) ||
-                    Held(CH_BACK);
+  const bool back = zo_kesh_MouseIn_Centered(64, 64, 128, 128) || Held(CTRL_BUTTON2) || Held(CTRL_BUTTON3) ||
+                    Held(CTRL_BACK);
   if (back && zo_kesh_kdis[MENU_LATCH] == 0) {
     zo_kesh_LockKeys();
     MenuPos(MENU_PAGE) = PAGE_TITLE;
-    Sfx(SFX_CHOOSE);
+    Sfx(KESH_SFX_CHOOSE);
   }
 
-  if (zo_kesh_mdAll == 0 && !Held(CH_UP) && !Held(CH_DOWN) && !Held(CH_FIRE) && !Held(CH_FIRE2) &&
-      !Held(CH_FIRE3) && !Held(CH_BACK))
+  if (zo_kesh_mdAll == 0 && !Held(CTRL_UP) && !Held(CTRL_DOWN) && !Held(CTRL_BUTTON1) && !Held(CTRL_BUTTON2) &&
+      !Held(CTRL_BUTTON3) && !Held(CTRL_BACK))
     zo_kesh_kdis[MENU_LATCH] = 0;
   return result;
 }
@@ -499,7 +484,7 @@ int c_MyGame::p_GotoGame() {
   zo_kesh_plr[PLR_LEVEL] = 0;
   zo_kesh_plr[PLR_RUBBLE] = 5.0f * zo_kesh_KESH_GameType - 5;
   p_NewLevel();
-  zo_kesh_KESH_GameMode = MODE_PLAY;
+  zo_kesh_KESH_GameMode = GAMEMODE_PLAY;
   zo_kesh_plr[PLR_SCORE] = 0;
   zo_kesh_plr[PLR_LIVES] = 3;
   return 0;
@@ -509,7 +494,7 @@ int c_MyGame::p_GotoMenu() {
   const int t = zo_kesh_KESH_GameType;
   const float s = zo_kesh_plr[PLR_SCORE];
   const float a = zo_kesh_plr[PLR_AWARDS];
-  zo_kesh_KESH_GameMode = MODE_MENU;
+  zo_kesh_KESH_GameMode = GAMEMODE_MENU;
   zo_kesh_StopTune();
   zo_kesh_LockKeys();
   zo_kesh_KESH_LastPlay = t;

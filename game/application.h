@@ -11,9 +11,6 @@
 #include "net/http.h"
 #include "runtime/string.h"
 
-// The framework's marker for "seed from the clock".
-constexpr int SEED_FROM_CLOCK = -37171650;
-
 struct BoardView;
 
 class c_MyGame : public c_App, public c_IOnHttpRequestComplete {

@@ -10,9 +10,8 @@
 #include <string>
 
 #include "kesh/data_files.h"
-
-// The game's number, which names its own folder in the data folder.
-constexpr int GAME_NUMBER = 523;
+#include "kesh/slots.h"
+#include "scores/wire.h"  // LANTERN_GAME_NUMBER names the game's own data folder
 
 // ---- Image slots -------------------------------------------------------------------
 
@@ -22,10 +21,6 @@ constexpr int IMG_MUMMY = 3;
 constexpr int IMG_FLOOR = 5;  // the cell tiles of every colour theme
 constexpr int IMG_MENU = 68;  // the title screen's panels
 constexpr int IMG_LOGO = 69;
-constexpr int IMG_ICONS = 90;
-constexpr int IMG_LOGO_TILES = 95;  // the maker's logo cut into tiles
-constexpr int IMG_LOGO_WHOLE = 96;
-constexpr int FONT_SLOT = 99;
 
 // ---- Sound effects -----------------------------------------------------------------
 
@@ -36,10 +31,6 @@ constexpr int SFX_CAUGHT = 5;
 constexpr int SFX_KEY = 6;
 constexpr int SFX_BOMB_DROP = 7;
 constexpr int SFX_MUMMY_FIRST = 10;  // 10..15, one chosen at random
-constexpr int SFX_LEVEL_DONE = 95;
-constexpr int SFX_JINGLE = 96;  // the maker's jingle on the loading screen
-constexpr int SFX_MOVE = 98;    // a menu cursor moved
-constexpr int SFX_CHOOSE = 99;  // a menu entry chosen
 
 // ---- The table ---------------------------------------------------------------------
 
@@ -52,25 +43,25 @@ struct GameImage {
   bool font;           // loaded as the framework's font, in cells of KESH_FONT_CELL
 };
 
-// The slots from 70 up are those the framework's own screens, particles and
-// stars draw from. The maker's logo is loaded twice: cut into tiles for the
+// The slots from 70 up (kesh/slots.h) are those the framework's own screens,
+// particles and stars draw from. The maker's logo is loaded twice: cut into tiles for the
 // loading animation, and whole.
 constexpr GameImage GAME_IMAGES[] = {
-    {1, FONT_SLOT, "bandwidth", KESH_FONT_CELL, KESH_FONT_CELL, KESH_FONT_CELLS, true},
-    {2, IMG_LOGO_TILES, "KESHLogo", 32, 32, 1024, false},
-    {30, IMG_LOGO_WHOLE, "KESHLogo", 1024, 1024, 1, false},
-    {31, 70, "part-shapefull", 32, 32, 16, false},
-    {32, 71, "parts_shape", 32, 32, 16, false},
-    {33, 72, "parts_smoke", 32, 32, 16, false},
-    {34, 73, "parts_cluster", 32, 32, 16, false},
-    {35, 74, "parts_stars", 32, 32, 16, false},
-    {36, 80, "Buttons", 64, 64, 16, false},
-    {37, IMG_ICONS, "icons", 128, 128, 16, false},
-    {38, 91, "circle", 256, 256, 4, false},
+    {1, KESH_IMG_FONT, "bandwidth", KESH_FONT_CELL, KESH_FONT_CELL, KESH_FONT_CELLS, true},
+    {2, KESH_IMG_LOGO_TILES, "KESHLogo", 32, 32, 1024, false},
+    {30, KESH_IMG_LOGO_WHOLE, "KESHLogo", 1024, 1024, 1, false},
+    {31, KESH_IMG_PART_SHAPEFULL, "part-shapefull", 32, 32, 16, false},
+    {32, KESH_IMG_PARTS_SHAPE, "parts_shape", 32, 32, 16, false},
+    {33, KESH_IMG_PARTS_SMOKE, "parts_smoke", 32, 32, 16, false},
+    {34, KESH_IMG_PARTS_CLUSTER, "parts_cluster", 32, 32, 16, false},
+    {35, KESH_IMG_PARTS_STARS, "parts_stars", 32, 32, 16, false},
+    {36, KESH_IMG_BUTTONS, "Buttons", 64, 64, 16, false},
+    {37, KESH_IMG_ICONS, "icons", 128, 128, 16, false},
+    {38, KESH_IMG_RINGS, "circle", 256, 256, 4, false},
     {39, IMG_LOGO, "logo", 1024, 512, 1, false},
     {40, IMG_MENU, "menu", 1024, 1024, 4, false},
-    {41, 81, "options", 68, 68, 49, false},
-    {42, 82, "scoreboard", 256, 256, 1, false},
+    {41, KESH_IMG_OPTION_ICONS, "options", 68, 68, 49, false},
+    {42, KESH_IMG_SCOREBOARD, "scoreboard", 256, 256, 1, false},
     {43, IMG_GFX, "gfx", 36, 36, 49, false},
     {44, IMG_FLOOR, "floor", 36, 36, 49, false},
     {45, IMG_HERO, "bob", 36, 36, 49, false},
@@ -85,11 +76,11 @@ struct GameEffect {
 // The jingle is loaded at the first two steps alike; the second load
 // replaces the first.
 constexpr GameEffect GAME_EFFECTS[] = {
-    {1, SFX_JINGLE},
-    {2, SFX_JINGLE},
-    {30, SFX_MOVE},
-    {31, SFX_CHOOSE},
-    {32, SFX_LEVEL_DONE},
+    {1, KESH_SFX_JINGLE},
+    {2, KESH_SFX_JINGLE},
+    {30, KESH_SFX_MOVE},
+    {31, KESH_SFX_CHOOSE},
+    {32, KESH_SFX_LEVEL_DONE},
     {47, SFX_BOOM},
     {48, SFX_MARKER},
     {49, SFX_BLOCK},
@@ -118,7 +109,7 @@ constexpr const GameImage& GameImageInSlot(int slot) {
 
 // Files relative to the data folder.
 inline std::string GameImageFile(const GameImage& image) {
-  return zo_kesh_ImageFileName(GAME_NUMBER, image.slot, image.name);
+  return zo_kesh_ImageFileName(LANTERN_GAME_NUMBER, image.slot, image.name);
 }
-inline std::string GameEffectFile(int number) { return zo_kesh_EffectFileName(GAME_NUMBER, number); }
-inline std::string GameTuneFile() { return zo_kesh_TuneFileName(GAME_NUMBER, GAME_TUNE); }
+inline std::string GameEffectFile(int number) { return zo_kesh_EffectFileName(LANTERN_GAME_NUMBER, number); }
+inline std::string GameTuneFile() { return zo_kesh_TuneFileName(LANTERN_GAME_NUMBER, GAME_TUNE); }

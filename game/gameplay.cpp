@@ -143,11 +143,11 @@ int c_MyGame::p_Game() {
 
   p_Bombs();
 
-  if (!Held(KEY_CH_SKIP)) {
-    zo_kesh_kdis[KEY_CH_SKIP] = 0;
-  } else if (zo_kesh_kdis[KEY_CH_SKIP] == 0 && !HeroIsOut()) {
+  if (!Held(CTRL_SKIP_LEVEL)) {
+    zo_kesh_kdis[CTRL_SKIP_LEVEL] = 0;
+  } else if (zo_kesh_kdis[CTRL_SKIP_LEVEL] == 0 && !HeroIsOut()) {
     p_NewLevel();
-    zo_kesh_kdis[KEY_CH_SKIP] = 1;
+    zo_kesh_kdis[CTRL_SKIP_LEVEL] = 1;
   }
 
   p_LevelComplete();
@@ -180,7 +180,7 @@ void c_MyGame::p_DrawRow(int y, const BoardView& board, int chance, bool& opened
 
 namespace {
 
-// Step 1 of a cell: the tile of its type, and the theme it is drawn in.
+// A cell's tile by its type, and the theme it is drawn in.
 int CellTile(int type, int& base) {
   if (type == CELL_EXIT) {
     // The open exit's floor cycles through the seven themes.
@@ -190,7 +190,7 @@ int CellTile(int type, int& base) {
   return type <= CELL_BLOCK_FIRST - 1 ? type : TILE_BLOCK;
 }
 
-// Step 3: an opened block sinks and fades; returns how far down it is drawn.
+// An opened block sinks and fades; returns how far down it is drawn.
 float SinkCell(int x, int y, int type, int& tile) {
   if (type <= CELL_OPENED - 1 || type >= 2 * CELL_OPENED) return 0;
   float& sink = Cell(x, y, GRID_SINK);
@@ -205,7 +205,7 @@ float SinkCell(int x, int y, int type, int& tile) {
   return sink;
 }
 
-// Step 4: a side marker clears its block's flag while unlit, counts down on
+// A side marker clears its block's flag while unlit, counts down on
 // floor, and is lit by the hero standing on it.
 void MarkerCell(int x, int y, int& tile) {
   if (Cell(x, y, GRID_MARKER) <= MARKER_BASE - 2) return;
@@ -228,18 +228,22 @@ void MarkerCell(int x, int y, int& tile) {
   }
 }
 
-// Step 6: the sparkles of a live blast, one additive and one normal.
+// The sparkles of a live blast, one additive and one normal, each a random
+// one of the sheet's sparkles, fading with the blast's countdown.
+constexpr float BLAST_GLOW_LAST = 0.3f;  // the glow of the countdown's last update
+constexpr float BLAST_GLOW_SPAN = 54;    // countdown updates per unit of glow
+constexpr float SPARKLE_PICK = SPARKLE_FRAMES - 0.01f;
 void BlastGlow(int x, int y, float sx, float sy) {
   float& blast = Cell(x, y, GRID_BLAST);
   if (blast <= 0) return;
-  const float v = blast / 54 + 0.3f;
+  const float v = blast / BLAST_GLOW_SPAN + BLAST_GLOW_LAST;
   blast -= 1;
   zo_kesh_Alpha(v / 2);
   zo_kesh_Blend(KESH_BLEND_ADDITIVE);
-  zo_kesh_DrawImg(IMG_GFX, sx, sy, static_cast<int>(std::floor(FRAME_SPARKLE + 20.99f * zo_random_Rnd())));
+  zo_kesh_DrawImg(IMG_GFX, sx, sy, static_cast<int>(std::floor(FRAME_SPARKLE + SPARKLE_PICK * zo_random_Rnd())));
   zo_kesh_Alpha(0.8f * v);
   zo_kesh_Blend(KESH_BLEND_ALPHA);
-  zo_kesh_DrawImg(IMG_GFX, sx, sy, static_cast<int>(std::floor(FRAME_SPARKLE + 20.99f * zo_random_Rnd())));
+  zo_kesh_DrawImg(IMG_GFX, sx, sy, static_cast<int>(std::floor(FRAME_SPARKLE + SPARKLE_PICK * zo_random_Rnd())));
   zo_kesh_Alpha(1);
 }
 
@@ -336,10 +340,10 @@ void c_MyGame::p_MoveHero() {
 
   // Facing up or down a turn wins over going on, and the same across.
   struct Way { int channel; int* can; float* offset; float step; int facing; };
-  Way left{KEY_CH_LEFT, &m_canLeft, &dx, -STEP, 3};
-  Way right{KEY_CH_RIGHT, &m_canRight, &dx, STEP, 1};
-  Way up{KEY_CH_UP, &m_canUp, &dy, -STEP, 0};
-  Way down{KEY_CH_DOWN, &m_canDown, &dy, STEP, 2};
+  Way left{CTRL_LEFT, &m_canLeft, &dx, -STEP, 3};
+  Way right{CTRL_RIGHT, &m_canRight, &dx, STEP, 1};
+  Way up{CTRL_UP, &m_canUp, &dy, -STEP, 0};
+  Way down{CTRL_DOWN, &m_canDown, &dy, STEP, 2};
   const int facing = static_cast<int>(Plr(PLR_FACING));
   const bool vertical = facing == 0 || facing == 2;
   const Way* order[4] = {&left, &right, &up, &down};
@@ -382,11 +386,11 @@ void c_MyGame::p_Bombs() {
     if (timer < 1) timer = 0;
   }
 
-  if (!Held(KEY_CH_BOMB)) zo_kesh_kdis[KEY_CH_BOMB] = 0;
+  if (!Held(CTRL_BOMB)) zo_kesh_kdis[CTRL_BOMB] = 0;
   if (std::fabs(Plr(PLR_HERO_DX)) < BOMB_DROP_BELOW && std::fabs(Plr(PLR_HERO_DY)) < BOMB_DROP_BELOW &&
-      timer == 0 && Held(KEY_CH_BOMB) && zo_kesh_kdis[KEY_CH_BOMB] == 0 && !HeroIsOut()) {
+      timer == 0 && Held(CTRL_BOMB) && zo_kesh_kdis[CTRL_BOMB] == 0 && !HeroIsOut()) {
     timer = BOMB_FUSE;
-    zo_kesh_kdis[KEY_CH_BOMB] = 1;
+    zo_kesh_kdis[CTRL_BOMB] = 1;
     Plr(PLR_BOMB_X) = Plr(PLR_HERO_X);
     Plr(PLR_BOMB_Y) = Plr(PLR_HERO_Y);
     zo_kesh_PlaySFX(SFX_BOMB_DROP);
@@ -402,13 +406,13 @@ int c_MyGame::p_Boom(int x, int y) {
   const float sx = board.X(static_cast<float>(x));
   const float sy = board.Y(static_cast<float>(y));
   zo_kesh_Gimme(RUBBLE_POINTS, sx, sy, 1);
-  zo_kesh_ThrowParticle(sx, sy, 1, 9, 0, 0);
+  zo_kesh_ThrowParticle(sx, sy, PART_SMOKE, INK_WHITE, 0, 0);
   for (int n = 0; n < RUBBLE_PARTICLES; ++n) {
     const float px = sx + std::floor(32.99f * zo_random_Rnd() - 16);
     const float py = sy + std::floor(32.99f * zo_random_Rnd() - 16);
     const float angle = std::floor(360.99f * zo_random_Rnd());
     const float speed = zo_random_Rnd() + 1;
-    zo_kesh_ThrowParticle(px, py, 4, 9, angle, speed);
+    zo_kesh_ThrowParticle(px, py, PART_SHAPE, INK_WHITE, angle, speed);
   }
   return 0;
 }
@@ -420,7 +424,7 @@ void c_MyGame::p_LevelComplete() {
   if (!(Plr(PLR_HERO_Y) > h - 1) || HeroIsOut()) return;
   zo_kesh_StopTune();
   if (Plr(PLR_COMPLETE) == 0) {
-    zo_kesh_PlaySFX(SFX_LEVEL_DONE);
+    zo_kesh_PlaySFX(KESH_SFX_LEVEL_DONE);
     Plr(PLR_SCORE) += LEVEL_POINTS;
     Plr(PLR_AWARDS) += 1;
   }
@@ -471,8 +475,9 @@ void c_MyGame::p_Mummy(int s, const BoardView& board, bool& caught) {
     for (int n = 0; n < MUMMY_PARTICLES; ++n) {
       const float speed = zo_random_Rnd() + 2;
       const float angle = 360 * zo_random_Rnd();
-      const int colour = static_cast<int>(std::floor(1 + 2.99f * zo_random_Rnd()));
-      zo_kesh_ThrowParticle(px, py, 4, colour, angle, speed);
+      // Red, orange or yellow.
+      const int colour = static_cast<int>(std::floor(INK_RED + 2.99f * zo_random_Rnd()));
+      zo_kesh_ThrowParticle(px, py, PART_SHAPE, colour, angle, speed);
     }
     Obj(s, OBJ_USED) = 0;
   }
@@ -526,8 +531,9 @@ void c_MyGame::p_Hurt() {
   for (int n = 0; n < CATCH_PARTICLES; ++n) {
     const float speed = std::floor(3 + 4.99f * zo_random_Rnd());
     const float angle = std::floor(360.99f * zo_random_Rnd());
-    const int kind = static_cast<int>(std::floor(2 + 2.99f * zo_random_Rnd()));
-    zo_kesh_ThrowParticle(Plr(PLR_DRAW_X), Plr(PLR_DRAW_Y), kind, 1, angle, speed);
+    // Debris, a bouncer or a shape.
+    const int kind = static_cast<int>(std::floor(PART_DEBRIS + 2.99f * zo_random_Rnd()));
+    zo_kesh_ThrowParticle(Plr(PLR_DRAW_X), Plr(PLR_DRAW_Y), kind, INK_RED, angle, speed);
   }
 }
 
@@ -536,7 +542,7 @@ void c_MyGame::p_Hurt() {
 namespace {
 
 bool AnyPlayKeyHeld() {
-  for (int channel : {KEY_CH_UP, KEY_CH_LEFT, KEY_CH_RIGHT, KEY_CH_DOWN, KEY_CH_BOMB, KEY_CH_SKIP})
+  for (int channel : {CTRL_UP, CTRL_LEFT, CTRL_RIGHT, CTRL_DOWN, CTRL_BOMB, CTRL_SKIP_LEVEL})
     if (Held(channel)) return true;
   return false;
 }

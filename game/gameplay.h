@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/assets.h"
+#include "kesh/controls.h"
 
 // Hero and mummies.
 constexpr float STEP = 0.1f;              // hero offset per update (10 updates a cell)
@@ -46,7 +47,6 @@ constexpr int TRACK_LAYERS = 4;           // breadth-first layers per update
 // press, in the player's first RULES_HINT_GAMES games (games played is the
 // profile's setting SET_GAMES_PLAYED).
 constexpr int RULES_HINT_GAMES = 3;
-constexpr int SET_GAMES_PLAYED = 5;
 // Its lines, each in up to two pieces, at RULES_HINT_SCALE; the marker time
 // is MARKER_LIT_UPDATES at 60 updates a second. A screen too narrow for the
 // whole lines (a tall window) shows every piece on a line of its own, and
@@ -81,16 +81,14 @@ BoardView zo_game_BoardView();
 // the bottom row's centre is exactly this far above the bottom.
 constexpr int BOARD_BOTTOM_MARGIN = 8;
 
-// Control channels read by the rules (zo_kesh_PlayKey, all players).
-constexpr int KEY_CH_UP = 0;
-constexpr int KEY_CH_LEFT = 3;
-constexpr int KEY_CH_RIGHT = 5;
-constexpr int KEY_CH_DOWN = 8;
-constexpr int KEY_CH_BOMB = 10;
-constexpr int KEY_CH_SKIP = 13;
+// The buttons the rules read (zo_kesh_PlayKey, all players); the hero walks
+// by the framework's direction controls.
+constexpr int CTRL_BOMB = CTRL_BUTTON1;
+constexpr int CTRL_SKIP_LEVEL = CTRL_BUTTON4;
 
 // Image slots and effects are in game/assets.h; frames of the board's sheets.
-constexpr int FRAME_SPARKLE = 7;          // sparkles 7..27
+constexpr int FRAME_SPARKLE = 7;          // the first of the sparkles
+constexpr int SPARKLE_FRAMES = 21;
 constexpr int FRAME_KEY = 28;
 constexpr int FRAME_EXIT_CLOSED = 29;
 constexpr int FRAME_EXIT_OPEN = 30;

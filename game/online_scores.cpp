@@ -16,12 +16,6 @@ String zo_game_ScoreServer;
 
 namespace {
 
-constexpr int ONLINE_PLACES = 5;
-constexpr int BLOCK_PARTS = 22;   // parts per difficulty in a reply
-constexpr int NAME_PART = 2;      // first name of the first block
-constexpr int PARTS_PER_PLACE = 4;
-constexpr const char* SEPARATOR = "{";
-
 // Highest difficulty whose score table entries lie inside the tables.
 int LevelsInTables() {
   const int fit = (zo_kesh_KESH_Score.Length() - SCORE_STRIDE) / SCORE_STRIDE;
@@ -112,7 +106,7 @@ constexpr int DELETE_CHARACTER = 0x7F;
 constexpr int FIRST_C1_CONTROL = 0x80;
 constexpr int LAST_C1_CONTROL = 0x9F;
 
-// Part n of a reply split at SEPARATOR: reply[start..end).
+// Part n of a reply split at REPLY_SEPARATOR: reply[start..end).
 struct ReplyPart {
   int start;
   int end;
@@ -121,7 +115,7 @@ struct ReplyPart {
 // Parts 0 .. count-1, or fewer when the reply has fewer.
 std::vector<ReplyPart> ReplyParts(const String& reply, int count) {
   std::vector<ReplyPart> parts;
-  const String sep(SEPARATOR);
+  const String sep = String::FromChar(REPLY_SEPARATOR);
   int start = 0;
   while (static_cast<int>(parts.size()) < count) {
     const int end = reply.Find(sep, start);
@@ -135,11 +129,15 @@ std::vector<ReplyPart> ReplyParts(const String& reply, int count) {
   return parts;
 }
 
+// The reply's part at `offset` in the block of difficulty `level` (1 up);
+// the tag is part 0.
+int BlockPart(int level, int offset) { return 1 + REPLY_BLOCK_PARTS * (level - 1) + offset; }
+int NamePart(int level, int place) { return BlockPart(level, REPLY_NAME_OFFSET + REPLY_PARTS_PER_PLACE * place); }
+int ScorePart(int level, int place) { return BlockPart(level, REPLY_SCORE_OFFSET + REPLY_PARTS_PER_PLACE * place); }
+
 // How many parts the tables of `levels` difficulties read: up to the last
 // place's score.
-int PartsRead(int levels) {
-  return NAME_PART + BLOCK_PARTS * (std::max(levels, 1) - 1) + PARTS_PER_PLACE * (ONLINE_PLACES - 1) + 2;
-}
+int PartsRead(int levels) { return ScorePart(std::max(levels, 1), REPLY_PLACES - 1) + 1; }
 
 bool IsControl(int c) {
   return c <= LAST_C0_CONTROL || c == DELETE_CHARACTER || (c >= FIRST_C1_CONTROL && c <= LAST_C1_CONTROL);
@@ -187,12 +185,13 @@ int c_MyGame::p_ManageOnline(String reply) {
   // A short reply fills the entries it holds; the others keep their values.
   const int count = static_cast<int>(parts.size());
   for (int j = 1; j <= levels; ++j) {
-    for (int e = 0; e < ONLINE_PLACES; ++e) {
-      const int n = NAME_PART + BLOCK_PARTS * (j - 1) + PARTS_PER_PLACE * e;
+    for (int e = 0; e < REPLY_PLACES; ++e) {
+      const int n = NamePart(j, e);
       if (n >= count) return 0;
+      const int s = ScorePart(j, e);
       const int entry = SCORE_STRIDE * j + e;
       zo_kesh_KESH_OnName[entry] = OnlineName(reply, parts[n]);
-      zo_kesh_KESH_OnScore[entry] = n + 1 < count ? OnlineScore(reply, parts[n + 1]) : 0;
+      zo_kesh_KESH_OnScore[entry] = s < count ? OnlineScore(reply, parts[s]) : 0;
     }
   }
   return 0;

@@ -74,7 +74,7 @@ int gxtkGraphics::BeginRender() {
   batchSurface = nullptr;
   batchTexture = nullptr;
   frameSeq = glfwGraphicsSeq;
-  return 1;
+  return kRenderFrame;
 }
 
 // The projection maps window pixels with the origin at the top left; the

@@ -68,6 +68,14 @@ class gxtkGraphics : public Object {
   static constexpr int kBlendAlpha = 0;
   static constexpr int kBlendAdditive = 1;
 
+  // What BeginRender reports: nothing to draw into, a frame to draw, or a
+  // device still loading (the application then runs its loading hook). This
+  // device always has a frame to draw; the other two stay because the
+  // application layer honours them for any device.
+  static constexpr int kRenderNone = 0;
+  static constexpr int kRenderFrame = 1;
+  static constexpr int kRenderLoading = 2;
+
   // Number of OpenGL draw calls submitted since the program started (every
   // device counts into it); tests and benchmarks read differences of it.
   static int64_t drawCallCount;

@@ -249,7 +249,7 @@ int zo_graphics_BeginRender(int deviceWidth, int deviceHeight) {
   zo_graphics_SetMatrix(1, 0, 0, 1, 0, 0);
   zo_graphics_SetColor(255, 255, 255);
   zo_graphics_SetAlpha(1);
-  zo_graphics_SetBlend(0);
+  zo_graphics_SetBlend(gxtkGraphics::kBlendAlpha);
   zo_graphics_SetScissor(0, 0, static_cast<float>(deviceWidth), static_cast<float>(deviceHeight));
   return 0;
 }

@@ -61,6 +61,11 @@ constexpr int KEY_CLOSE = 432;
 
 constexpr int KEY_CODE_COUNT = 512;   // valid codes for queries: 1..511
 
+// Letters, digits of the number pad and function keys run in order.
+constexpr int KeyOfLetter(char upper) { return KEY_A + (upper - 'A'); }
+constexpr int KeyOfNumpad(int digit) { return KEY_NUM0 + digit; }
+constexpr int KeyOfFunction(int n) { return KEY_F1 + (n - 1); }
+
 // --- Device sizes ---------------------------------------------------------------------
 constexpr int INPUT_PADS = 4;
 constexpr int INPUT_PAD_BUTTONS = 32;
@@ -106,6 +111,8 @@ class c_InputDevice : public Object {
   int p_PutKeyHit(int key);
   int p_KeyEvent(int event, int data);
   int p_MouseEvent(int event, int data, float x, float y);
+  // The desktop host sends no touch or motion events; these two stay for the
+  // hosts of other platforms that the delegate's interface serves.
   int p_TouchEvent(int event, int data, float x, float y);
   int p_MotionEvent(int event, int data, float x, float y, float z);
 

@@ -25,14 +25,19 @@ constexpr int CLEARED_ON_DISABLE = CTRL_RY + 1;  // elements 0..32 of a disabled
 
 // Keyboard keys of each control (0 ends a list).
 constexpr int MAX_KEYS = 5;
-const int KEYS_UP[MAX_KEYS] = {38, 87, 104};
-const int KEYS_DOWN[MAX_KEYS] = {40, 83, 98, 101};
-const int KEYS_LEFT[MAX_KEYS] = {37, 65, 100};
-const int KEYS_RIGHT[MAX_KEYS] = {39, 68, 102};
+const int KEYS_UP[MAX_KEYS] = {KEY_UP, KeyOfLetter('W'), KeyOfNumpad(8)};
+const int KEYS_DOWN[MAX_KEYS] = {KEY_DOWN, KeyOfLetter('S'), KeyOfNumpad(2), KeyOfNumpad(5)};
+const int KEYS_LEFT[MAX_KEYS] = {KEY_LEFT, KeyOfLetter('A'), KeyOfNumpad(4)};
+const int KEYS_RIGHT[MAX_KEYS] = {KEY_RIGHT, KeyOfLetter('D'), KeyOfNumpad(6)};
 const int KEYS_BUTTON[CTRL_BUTTONS][MAX_KEYS] = {
-    {90, 74, 32, 13}, {88, 75, 17}, {67, 76, 16}, {86, 73}, {66, 85}, {78, 79},
+    {KeyOfLetter('Z'), KeyOfLetter('J'), KEY_SPACE, KEY_ENTER},
+    {KeyOfLetter('X'), KeyOfLetter('K'), KEY_CONTROL},
+    {KeyOfLetter('C'), KeyOfLetter('L'), KEY_SHIFT},
+    {KeyOfLetter('V'), KeyOfLetter('I')},
+    {KeyOfLetter('B'), KeyOfLetter('U')},
+    {KeyOfLetter('N'), KeyOfLetter('O')},
 };
-const int KEYS_BACK[MAX_KEYS] = {27, 192, 46, 8};
+const int KEYS_BACK[MAX_KEYS] = {KEY_ESCAPE, KEY_TILDE, KEY_DELETE, KEY_BACKSPACE};
 
 // Joystick buttons: 0..5 are buttons 1..6.
 constexpr int JOY_UP = 9;

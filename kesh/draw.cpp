@@ -33,7 +33,7 @@ const int FONT_KERN_START[KESH_KERN_LENGTH] = {
 struct InkFactors {
   float red, green, blue;
 };
-constexpr int PALETTE_SIZE = 10;  // 0 unused; 1..9 named colours
+constexpr int PALETTE_SIZE = INK_WHITE + 1;  // 0 the grey; then INK_RED..INK_WHITE
 const InkFactors PALETTE[PALETTE_SIZE] = {
     {0.3f, 0.3f, 0.3f}, {1, 0.1f, 0.1f}, {1, 0.5f, 0.1f}, {1, 1, 0.1f},    {0.1f, 1, 0.1f},
     {0.1f, 1, 1},       {0.1f, 0.1f, 1}, {0.5f, 0.1f, 1}, {1, 0.1f, 0.5f}, {1, 1, 1},

@@ -53,8 +53,17 @@ int zo_kesh_Alpha(float a);
 // sy = -37171 (omitted) takes sx.
 int zo_kesh_SetSize(float sx, float sy = KESH_OMITTED);
 int zo_kesh_SetRot(float r);
-// Palette colour 1..9 (red, orange, yellow, green, cyan, blue, purple, pink,
-// white; anything else grey) at a brightness.
+// The palette colours; anything else is grey.
+constexpr int INK_RED = 1;
+constexpr int INK_ORANGE = 2;
+constexpr int INK_YELLOW = 3;
+constexpr int INK_GREEN = 4;
+constexpr int INK_CYAN = 5;
+constexpr int INK_BLUE = 6;
+constexpr int INK_PURPLE = 7;
+constexpr int INK_PINK = 8;
+constexpr int INK_WHITE = 9;
+// A palette colour at a brightness.
 int zo_kesh_Ink(int colour, float brightness);
 // A cycling rainbow as the drawing colour, and the same as the clear target.
 int zo_kesh_InkRot(float angle, float amplitude, float brightness);

@@ -16,6 +16,7 @@
 #include "kesh/draw.h"
 #include "kesh/profile.h"
 #include "kesh/scramble.h"
+#include "kesh/slots.h"
 #include "kesh/screens.h"
 #include "kesh/sound.h"
 #include "kesh/tables.h"

@@ -12,6 +12,7 @@
 #include "kesh/controls.h"
 #include "kesh/draw.h"
 #include "kesh/screens.h"
+#include "kesh/slots.h"
 #include "kesh/sound.h"
 #include "kesh/tables.h"
 #include "kesh/world.h"
@@ -92,7 +93,6 @@ constexpr int DATE_YEAR = 0, DATE_MONTH = 1, DATE_DAY = 2, DATE_HOUR = 3, DATE_M
 constexpr int YEAR_FACTOR = 10000, MONTH_FACTOR = 100;
 constexpr int HOUR_FACTOR = 10000000, MINUTE_FACTOR = 100000, SECOND_FACTOR = 1000;
 constexpr int ID_RANDOM_MAX = 999;
-constexpr int SEED_FROM_CLOCK = -37171650;
 
 // Wrap-around addition: a loaded id half can be any int.
 int AddWrapping(int a, int64_t b) {
@@ -159,7 +159,7 @@ class RecordParts {
   std::vector<int> ends_;
 };
 
-// Load step 10: the modes that must not survive a restart.
+// After loading: the modes that must not survive a restart.
 void AdjustLoadedSettings() {
   if (zo_kesh_isOuya != 1 && zo_kesh_KESH_Set[SET_OVERSCAN] > 0) zo_kesh_KESH_Set[SET_OVERSCAN] = 0;
   zo_kesh_KESH_DebugMode = zo_kesh_KESH_Set[SET_DEBUG_MODE];
@@ -167,7 +167,9 @@ void AdjustLoadedSettings() {
   zo_kesh_KESH_ScreenshotMode = 0;
 }
 
-// Steps 4 and 5: false when the record belongs to another game (step 6).
+// The settings and their check value (a failed check restores the defaults);
+// false when the record belongs to another game, whose settings are then
+// replaced by the defaults.
 bool ReadSettings(const RecordParts& parts) {
   const int n = parts.Count();
   SectionCheck check;
@@ -186,7 +188,8 @@ bool ReadSettings(const RecordParts& parts) {
   return true;
 }
 
-// Steps 7 to 9.
+// The player's name and id with their check value; a failed check, or no id
+// yet, gives the player a new id.
 void ReadIdentity(const RecordParts& parts) {
   const int n = parts.Count();
   SectionCheck check;
@@ -212,7 +215,7 @@ void ReadIdentity(const RecordParts& parts) {
   if (!replaced && zo_kesh_KESH_UserIDA == 0) zo_kesh_NewUser();
 }
 
-// Step 11: a block whose check value fails reads as zeros. So does a block
+// The score blocks: a block whose check value fails reads as zeros. So does a block
 // the record ends inside, before its check value: a score cut short there
 // (1234 read as 12) must not load as if it were whole. Blocks the record does
 // not reach at all keep their values, and the last scores, which have no check
@@ -252,10 +255,7 @@ constexpr int REPEAT_FASTEST = 2;
 constexpr int CODE_BLANK = 0, CODE_BANG = 1, CODE_NINE = 25, CODE_GREATER = 30, CODE_AT = 32,
               CODE_A = 33, CODE_TILDE = 94;
 constexpr int FONT_GLYPHS = 128;
-constexpr int SLOT_ICONS = 90;
-constexpr int FRAME_FINISH = 11;
 constexpr float FINISH_X = 48, FINISH_Y = 38;
-constexpr int SFX_MOVE = 98, SFX_CHOOSE = 99;
 constexpr float FULL = 255;
 
 bool Held(int control) { return zo_kesh_PlayKey(control, PLAYER_ANY) != 0; }
@@ -293,7 +293,7 @@ struct ScreenArrows {
   bool down = false;
 };
 
-// Step 4: the boxes; a pointer may move the cursor and press the arrows.
+// The character boxes; a pointer may move the cursor and press the arrows.
 ScreenArrows NameBoxes(int& c) {
   const int w = zo_kesh_jscrw, h = zo_kesh_jscrh;
   ScreenArrows arrows;
@@ -328,7 +328,7 @@ ScreenArrows NameBoxes(int& c) {
   return arrows;
 }
 
-// Step 5: stepping the character with auto-repeat (at once, after 30, after 15
+// Stepping the character under the cursor with auto-repeat (at once, after 30, after 15
 // more, then every 2 updates).
 void StepCharacter(int c, const ScreenArrows& arrows) {
   int& repeat = Latch(LATCH_NAME_REPEAT);
@@ -344,36 +344,36 @@ void StepCharacter(int c, const ScreenArrows& arrows) {
   if (repeat != 0) return;
   int& code = zo_kesh_KESH_Username[c];
   code = down ? StepDown(code) : StepUp(code);
-  zo_kesh_PlaySFX(SFX_MOVE);
+  zo_kesh_PlaySFX(KESH_SFX_MOVE);
   repeat = delay;
   delay -= REPEAT_SHORTENING;
   if (delay <= 1) delay = REPEAT_FASTEST;
 }
 
-// Steps 6 to 9: moving, erasing and advancing the cursor, then wrapping it.
+// Moving, erasing and advancing the cursor, then wrapping it.
 void MoveCursor(int& c) {
   int& keys = Latch(LATCH_NAME_KEYS);
   const bool right = Held(CTRL_RIGHT);
   if (Held(CTRL_LEFT) && keys == 0) {
     c -= 1;
-    zo_kesh_PlaySFX(SFX_MOVE);
+    zo_kesh_PlaySFX(KESH_SFX_MOVE);
     keys = 1;
   }
   if (right && keys == 0) {
     c += 1;
-    zo_kesh_PlaySFX(SFX_MOVE);
+    zo_kesh_PlaySFX(KESH_SFX_MOVE);
     keys = 1;
   }
   if (!right && Held(CTRL_BUTTON2) && keys == 0) {
     zo_kesh_KESH_Username[c] = CODE_BLANK;
     c = std::max(c - 1, 0);
-    zo_kesh_PlaySFX(SFX_MOVE);
+    zo_kesh_PlaySFX(KESH_SFX_MOVE);
     keys = 1;
   }
   if (Held(CTRL_BUTTON1) && !zo_input_KeyDown(KEY_ENTER) && keys == 0) {
     const int copied = zo_kesh_KESH_Username[c];
     c += 1;
-    zo_kesh_PlaySFX(SFX_MOVE);
+    zo_kesh_PlaySFX(KESH_SFX_MOVE);
     keys = 1;
     if (c > NAME_LAST_BOX) {
       c = NAME_LAST_BOX;
@@ -385,12 +385,12 @@ void MoveCursor(int& c) {
   if (c > NAME_LAST_BOX) c = 0;
 }
 
-// Step 10: the finish button, with its glyph alternating between pictures.
+// The finish button, with its glyph alternating between pictures.
 bool FinishButton() {
   White(1);
   zo_kesh_SetSize(0.75f, 0.75f);
-  zo_kesh_DrawImg(SLOT_ICONS, FINISH_X, FINISH_Y, FRAME_FINISH);
-  const float side = zo_kesh_KESH_ImgW[SLOT_ICONS] * 0.75f;
+  zo_kesh_DrawImg(KESH_IMG_ICONS, FINISH_X, FINISH_Y, KESH_ICON_BACK);
+  const float side = zo_kesh_KESH_ImgW[KESH_IMG_ICONS] * 0.75f;
   const bool pressed = zo_kesh_mdAll > 0 && zo_kesh_MouseIn_Centered(FINISH_X, FINISH_Y, side, side);
   zo_kesh_KeyPadMouse = zo_app_Millisecs() % 2000 < 1000 ? KESH_METHOD_JOYPAD : KESH_METHOD_KEYBOARD;
   zo_kesh_SetSize(0.5f, 0.5f);
@@ -427,12 +427,8 @@ void Outlined(float x, float y, Draw draw) {
   zo_kesh_SetCol(r, g, b, a);
   draw(x, y);
 }
-constexpr int PANEL_SLOT = 82;
-constexpr int STAR_SLOT = 74;
-constexpr int LIFE_FRAME = 8;
 constexpr int SCORE_FIELD = 8;  // characters of a panel score
 constexpr std::u16string_view SCORE_PAD = u"            ";
-constexpr int MENUPOS_DIFFICULTY = 2;        // the game's difficulty list cursor
 constexpr int MENUPOS_DIFFICULTY_COUNT = 12;  // entries of that list
 // The table has room for difficulties 0 .. 499.
 constexpr int LAST_DIFFICULTY = PROFILE_SCORES / SCORE_STRIDE - 1;
@@ -495,7 +491,7 @@ void Lives(float x, int column) {
   White(0.75f);
   zo_kesh_SetSize(0.15f, 0.15f);
   const int lives = static_cast<int>(zo_kesh_plr[PLR_STRIDE * column + PLR_LIVES]);
-  for (int i = 0; i < 3 && i < lives; ++i) zo_kesh_DrawImg(SLOT_ICONS, x - 16 + 16 * i, 36, LIFE_FRAME);
+  for (int i = 0; i < 3 && i < lives; ++i) zo_kesh_DrawImg(KESH_IMG_ICONS, x - 16 + 16 * i, 36, KESH_ICON_LIFE);
 }
 
 // The shown score follows the score by a sixth of the gap per update.
@@ -525,7 +521,7 @@ Wobble WobbleNow() {
 
 void LocalPanel(float x, float y, int Y, int t, bool listed) {
   zo_kesh_ResetDraw();
-  zo_kesh_DrawImg(PANEL_SLOT, x, y, 0);
+  zo_kesh_DrawImg(KESH_IMG_SCOREBOARD, x, y, 0);
   zo_kesh_SetSize(0.5f, 0.5f);
   zo_kesh_Label(x - 64, Y, u"Top 5", 1, 1);
   if (!listed) return;
@@ -549,9 +545,9 @@ void RecentStars(float x, int t) {
   zo_kesh_SetSize(0.4f, 0.4f);
   for (int i = 0; i < SCORE_PLACES; ++i) {
     zo_kesh_SetRot(15 * i);
-    zo_kesh_SetCol(colours[i][0], colours[i][1], colours[i][2], -100);
+    zo_kesh_SetCol(colours[i][0], colours[i][1], colours[i][2], KESH_KEEP_ALPHA);
     const float height = zo_kesh_KESH_Score[base + SCORE_RECENT + i] / best * 40;
-    zo_kesh_DrawImg(STAR_SLOT, x - 100 + 22 * i, zo_kesh_jscrh - 78 - height, 0);
+    zo_kesh_DrawImg(KESH_IMG_PARTS_STARS, x - 100 + 22 * i, zo_kesh_jscrh - 78 - height, 0);
   }
   zo_kesh_SetRot(0);
 }
@@ -560,7 +556,7 @@ void OnlinePanel(float x, float y, int Y, int t, bool listed) {
   const float X = zo_kesh_jscrw - x;
   zo_kesh_ResetDraw();
   zo_kesh_SetSize(-1, 1);
-  zo_kesh_DrawImg(PANEL_SLOT, X, y, 0);
+  zo_kesh_DrawImg(KESH_IMG_SCOREBOARD, X, y, 0);
   zo_kesh_SetSize(0.45f, 0.45f);
   zo_kesh_Label(X + 64, Y, u"Online", 1, 1);
   if (!listed) return;
@@ -662,7 +658,7 @@ int zo_kesh_Load() { return zo_kesh_ReadProfile(zo_app_LoadState()); }
 // --- Identity ----------------------------------------------------------------------------------------------
 int zo_kesh_NewUser() {
   for (int i = 0; i < 4; ++i) zo_kesh_KESH_Username[i] = DEFAULT_NAME[i];
-  zo_kesh_SeedRnd(SEED_FROM_CLOCK);
+  zo_kesh_SeedRnd(KESH_SEED_FROM_CLOCK);
   const Array<int> date = zo_app_GetDate2();
   zo_kesh_KESH_UserIDA =
       date[DATE_YEAR] * YEAR_FACTOR + date[DATE_MONTH] * MONTH_FACTOR + date[DATE_DAY];
@@ -718,7 +714,7 @@ int zo_kesh_EnterName() {
   if (Held(CTRL_BUTTON4) || Held(CTRL_BACK) || zo_input_KeyDown(KEY_ENTER) || finish) {
     zo_kesh_KESH_ForceSend = 1;
     zo_kesh_KESH_OptCred = OPTCRED_NONE;
-    zo_kesh_PlaySFX(SFX_CHOOSE);
+    zo_kesh_PlaySFX(KESH_SFX_CHOOSE);
     zo_kesh_LockKeys();
     zo_kesh_Save();
   }

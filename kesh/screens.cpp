@@ -7,6 +7,7 @@
 #include "kesh/controls.h"
 #include "kesh/draw.h"
 #include "kesh/profile.h"
+#include "kesh/slots.h"
 #include "kesh/sound.h"
 #include "kesh/world.h"
 #include "runtime/containers.h"
@@ -28,18 +29,12 @@ Array<String> zo_kesh_KESH_Cred;
 
 namespace {
 // --- Shared look and sounds ------------------------------------------------------------
-constexpr int SFX_MOVE = 98;    // moving between entries
-constexpr int SFX_CHOOSE = 99;  // choosing one
-constexpr int SFX_BANNER = 96;
-constexpr int SLOT_OPTION_ICONS = 81;
-constexpr int SLOT_ICONS = 90;
-constexpr int SLOT_RINGS = 91;
 constexpr int FRAME_BACKGROUND_TILE = 48;
 constexpr int TILE = 64;
 constexpr float FULL = 255;
 
 bool Held(int control) { return zo_kesh_PlayKey(control, PLAYER_ANY) != 0; }
-void Sfx(int slot) { zo_kesh_PlaySFX(slot, -1, 1, 0); }
+void Sfx(int slot) { zo_kesh_PlaySFX(slot); }
 void Colour(float r, float g, float b, float a) { zo_kesh_SetCol(r, g, b, a); }
 void White(float a) { zo_kesh_SetCol(FULL, FULL, FULL, a); }
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -88,7 +83,7 @@ void TouchSwitch(int cx, int y, int setting) {
   zo_kesh_KESH_Set[setting] = zo_kesh_KESH_Set[setting] == 0 ? 1 : 0;
   Latch(LATCH_OPTION_POINTER) = 1;
   Latch(LATCH_OPTION_TOUCH) = 1;
-  Sfx(SFX_MOVE);
+  Sfx(KESH_SFX_MOVE);
 }
 
 void DrawSlider(int cx, int y, int setting, bool selected) {
@@ -101,7 +96,7 @@ void DrawSlider(int cx, int y, int setting, bool selected) {
     }
     if (selected && zo_kesh_MouseIn_Centered(x - 6, y, SLIDER_BOX_W, SLIDER_BOX_H)) {
       Latch(LATCH_OPTION_TOUCH) = LATCH_SLIDER;
-      if (zo_kesh_KESH_Set[setting] != i) Sfx(SFX_MOVE);
+      if (zo_kesh_KESH_Set[setting] != i) Sfx(KESH_SFX_MOVE);
       zo_kesh_KESH_Set[setting] = i;
     }
   }
@@ -115,14 +110,14 @@ bool OptionKeys(int setting, int min, int max) {
   if ((left || right) && Latch(LATCH_OPTION_SIDE) == 0) {
     zo_kesh_KESH_Set[setting] += left ? -1 : 1;
     Latch(LATCH_OPTION_SIDE) = 1;
-    Sfx(SFX_MOVE);
+    Sfx(KESH_SFX_MOVE);
   }
   zo_kesh_KESH_Set[setting] = std::clamp(zo_kesh_KESH_Set[setting], min, max);
   const bool fire = Held(CTRL_BUTTON1) || Held(CTRL_BUTTON2);
   Release(LATCH_OPTION_FIRE, fire);
   if (fire && Latch(LATCH_OPTION_FIRE) == 0) {
     zo_kesh_KESH_Set[setting] = zo_kesh_KESH_Set[setting] == min ? max : min;
-    Sfx(SFX_CHOOSE);
+    Sfx(KESH_SFX_CHOOSE);
     zo_kesh_LockKeys();
     return true;
   }
@@ -167,11 +162,11 @@ void DrawOverscanCorners() {
 
 void LeaveOptions() {
   zo_kesh_KESH_OptCred = OPTCRED_NONE;
-  Sfx(SFX_CHOOSE);
+  Sfx(KESH_SFX_CHOOSE);
   zo_kesh_Save();
 }
 
-// Frames of the option icons (slot 81).
+// Frames of the option icons (KESH_IMG_OPTION_ICONS).
 constexpr int ICON_BACK = 0, ICON_SFX = 1, ICON_MUSIC = 2, ICON_SCREEN = 3, ICON_LEFT_STICK = 4,
               ICON_RIGHT_STICK = 5, ICON_FRAMERATE = 47;
 
@@ -232,7 +227,7 @@ void OptionsKeys(int lastRow) {
     Latch(LATCH_OPTION_UPDOWN) = 1;
     // Keys bring the selected row back into view even after a fling.
     Latch(LATCH_LIST_DRAGGED) = 0;
-    Sfx(SFX_MOVE);
+    Sfx(KESH_SFX_MOVE);
   }
   const bool leave = Held(CTRL_BUTTON3) || Held(CTRL_BACK);
   Release(LATCH_LEAVE, leave);
@@ -254,8 +249,6 @@ constexpr int PAUSE_IDLE_LIMIT = 600;
 constexpr int PAUSE_IDLE_SLIDE_IN = 29;
 constexpr int PAUSE_IDLE_SLIDE_OUT = 580;
 constexpr int PAUSE_QUIT = 0, PAUSE_RESUME = 1, PAUSE_OPTIONS = 2;
-constexpr int FRAME_PAUSE = 0, FRAME_QUIT = 1, FRAME_RESUME = 3, FRAME_SELECTION = 6;
-constexpr int FRAME_COG_A = 12, FRAME_COG_B = 13, FRAME_COG_C = 14;
 
 constexpr float TOY_RADIUS = 196;
 constexpr int TOY_SQUARES = 16;     // squares each side of the paddle's middle
@@ -313,7 +306,7 @@ void ToyBounce(float cx, float cy) {
     const float direction = Toy(TOY_PADDLE_ANGLE) + 180;
     Toy(TOY_BALL_DX) = zo_math_Sin(direction) * magnitude;
     Toy(TOY_BALL_DY) = -zo_math_Cos(direction) * magnitude;
-    Sfx(SFX_MOVE);
+    Sfx(KESH_SFX_MOVE);
     Toy(TOY_BALL_SPEED) += TOY_SPEED_UP;
     Toy(TOY_RALLY) += 1;
     const int h = static_cast<int>(Toy(TOY_RALLY));
@@ -380,7 +373,7 @@ void PauseRings(float cx, float cy, int t) {
   for (const auto& ring : rings) {
     zo_kesh_SetSize(ring.scale, ring.scale);
     zo_kesh_SetRot(ring.turn);
-    zo_kesh_DrawImg(SLOT_RINGS, cx, cy, ring.frame);
+    zo_kesh_DrawImg(KESH_IMG_RINGS, cx, cy, ring.frame);
   }
   zo_kesh_SetRot(0);
 }
@@ -391,15 +384,15 @@ int PauseIcons(float cy) {
   const int cog = MenuPos(MENUPOS_PAUSE_COG);
   White(1);
   zo_kesh_SetSize(PAUSE_ICON_SCALE, PAUSE_ICON_SCALE);
-  zo_kesh_DrawImg(SLOT_ICONS, x, cy - PAUSE_ICON_GAP, FRAME_QUIT);
-  zo_kesh_DrawImg(SLOT_ICONS, x, cy, FRAME_RESUME);
+  zo_kesh_DrawImg(KESH_IMG_ICONS, x, cy - PAUSE_ICON_GAP, KESH_ICON_QUIT);
+  zo_kesh_DrawImg(KESH_IMG_ICONS, x, cy, KESH_ICON_RESUME);
   const float cogY = cy + PAUSE_ICON_GAP;
   zo_kesh_SetRot(cog);
-  zo_kesh_DrawImg(SLOT_ICONS, x, cogY, FRAME_COG_B);
+  zo_kesh_DrawImg(KESH_IMG_ICONS, x, cogY, KESH_ICON_COG_B);
   zo_kesh_SetRot(-2 * cog);
-  zo_kesh_DrawImg(SLOT_ICONS, x, cogY, FRAME_COG_A);
+  zo_kesh_DrawImg(KESH_IMG_ICONS, x, cogY, KESH_ICON_COG_A);
   zo_kesh_SetRot(4 * cog);
-  zo_kesh_DrawImg(SLOT_ICONS, x, cogY, FRAME_COG_C);
+  zo_kesh_DrawImg(KESH_IMG_ICONS, x, cogY, KESH_ICON_COG_C);
   zo_kesh_SetRot(0);
   const int selection = MenuPos(MENUPOS_PAUSE_SELECTION);
   if (selection == PAUSE_OPTIONS) MenuPos(MENUPOS_PAUSE_COG) = (cog + 1) % 360;
@@ -412,7 +405,7 @@ int PauseIcons(float cy) {
   }
   zo_kesh_SetSize(1.025f, 1.025f);
   White(0.5f);
-  zo_kesh_DrawImg(SLOT_ICONS, x, cy + (selection - 1) * PAUSE_ICON_GAP, FRAME_SELECTION);
+  zo_kesh_DrawImg(KESH_IMG_ICONS, x, cy + (selection - 1) * PAUSE_ICON_GAP, KESH_ICON_SELECTION);
   return pressed;
 }
 
@@ -427,7 +420,7 @@ int PauseKeys() {
     selection = std::clamp(selection + (up ? -1 : 1), PAUSE_QUIT, PAUSE_OPTIONS);
     Latch(LATCH_PAUSE_NAV) = 1;
     MenuPos(MENUPOS_PAUSE_IDLE) = 0;
-    Sfx(SFX_MOVE);
+    Sfx(KESH_SFX_MOVE);
     return -1;
   }
   if (fire) {
@@ -439,7 +432,7 @@ int PauseKeys() {
 
 void PauseAction(int choice) {
   zo_kesh_LockKeys();
-  Sfx(SFX_CHOOSE);
+  Sfx(KESH_SFX_CHOOSE);
   if (choice == PAUSE_QUIT) {
     zo_kesh_KESH_Paused = 0;
     if (zo_kesh_KESH_EndofGame == 0) {
@@ -512,7 +505,7 @@ float BannerWordScale(const BannerWords& words, float w) {
 
 void BannerTimeline(int n) {
   if (n == BANNER_STOP_TUNE) zo_kesh_StopTune();
-  if (n == BANNER_SOUND) zo_kesh_PlaySFX(SFX_BANNER, 1, 1, 0);
+  if (n == BANNER_SOUND) zo_kesh_PlaySFX(KESH_SFX_JINGLE, 1, 1, 0);
   if (n == BANNER_TURN) zo_kesh_KESH_GameMode = GAMEMODE_LEAVE;
 }
 
@@ -526,8 +519,6 @@ constexpr std::u16string_view ENGINE_BELOW = u"our own engine";
 // scale 0.5, about 22 units tall; its logo, a 128-unit icon, is drawn at
 // CORNER_LOGO_SCALE so that it fits between its lines.
 constexpr float CORNER_INSET = 96;
-constexpr int FRAME_ENGINE_LOGO = 9;
-constexpr int FRAME_MAKER_LOGO = 10;
 constexpr float CORNER_TEXT_SCALE = 0.5f;
 constexpr float CORNER_LOGO_SCALE = 0.625f;
 constexpr float CORNER_LOGO_HALF = 40;   // half the logo as drawn
@@ -558,27 +549,27 @@ void CreditsCorners(int w, int h) {
   zo_kesh_Label(engineX, engineY - ENGINE_LINE_GAP, ENGINE_ABOVE, 1, 1);
   zo_kesh_Label(engineX, engineY + ENGINE_LINE_GAP, ENGINE_BELOW, 1, 1);
   zo_kesh_SetSize(CORNER_LOGO_SCALE, CORNER_LOGO_SCALE);
-  zo_kesh_DrawImg(SLOT_ICONS, CORNER_INSET, MAKER_LOGO_Y, FRAME_MAKER_LOGO);
-  zo_kesh_DrawImg(SLOT_ICONS, engineX, engineY, FRAME_ENGINE_LOGO);
+  zo_kesh_DrawImg(KESH_IMG_ICONS, CORNER_INSET, MAKER_LOGO_Y, KESH_ICON_MAKER_LOGO);
+  zo_kesh_DrawImg(KESH_IMG_ICONS, engineX, engineY, KESH_ICON_ENGINE_LOGO);
 }
 
 void CreditsRings(float cx, float cy, float s, int t) {
   const auto grow = [s](float offset) { return Clamp(10 * s + offset, 0, 1); };
   Colour(FULL, FULL, FULL, 0.1f);
   zo_kesh_SetSize(1.9f * grow(9), 1.9f * grow(9));
-  zo_kesh_DrawImg(SLOT_RINGS, cx, cy, 3);
+  zo_kesh_DrawImg(KESH_IMG_RINGS, cx, cy, 3);
   Colour(FULL, FULL, 0, 0.4f);
   zo_kesh_SetSize(1.7f * grow(8.5f), 1.7f * grow(8.5f));
   zo_kesh_SetRot(t / 22.0f);
-  zo_kesh_DrawImg(SLOT_RINGS, cx, cy, 1);
+  zo_kesh_DrawImg(KESH_IMG_RINGS, cx, cy, 1);
   Colour(FULL, 128, 0, 0.4f);
   zo_kesh_SetSize(1.5f * zo_math_Sin(t / 27.5f) * grow(8), 1.5f * grow(8));
   zo_kesh_SetRot(t / 11.5f);
-  zo_kesh_DrawImg(SLOT_RINGS, cx, cy, 0);
+  zo_kesh_DrawImg(KESH_IMG_RINGS, cx, cy, 0);
   Colour(0, 128, FULL, 0.4f);
   zo_kesh_SetSize(1.3f * grow(7.5f), 1.3f * grow(7.5f));
   zo_kesh_SetRot(-t / 15.0f);
-  zo_kesh_DrawImg(SLOT_RINGS, cx, cy, 2);
+  zo_kesh_DrawImg(KESH_IMG_RINGS, cx, cy, 2);
   zo_kesh_SetRot(0);
 }
 
@@ -619,7 +610,7 @@ void CreditsPreview(int h) {
 void CreditsCounters(int w) {
   White(1);
   zo_kesh_SetSize(0.5f, 0.5f);
-  ScreenText().Add(u"Plays : ").Add(zo_kesh_KESH_Set[5]).Draw(w - 4, 4, 2, 0);
+  ScreenText().Add(u"Plays : ").Add(zo_kesh_KESH_Set[SET_GAMES_PLAYED]).Draw(w - 4, 4, 2, 0);
   ScreenText().Add(zo_kesh_RealW).Add(u":").Add(zo_kesh_RealH).Draw(w - 4, 26, 2, 0);
 }
 
@@ -671,7 +662,7 @@ int zo_kesh_DriftBackground() {
   White(0.2f);
   for (int i = -1; i <= 14; ++i) {
     for (int j = 0; j <= 14; ++j) {
-      zo_kesh_DrawImg(SLOT_OPTION_ICONS, TILE * i + c, TILE * j - c, FRAME_BACKGROUND_TILE);
+      zo_kesh_DrawImg(KESH_IMG_OPTION_ICONS, TILE * i + c, TILE * j - c, FRAME_BACKGROUND_TILE);
     }
   }
   return 0;
@@ -723,14 +714,14 @@ int zo_kesh_Option(int y, int setting, int row, int icon, String label, int min,
       MenuPos(MENUPOS_OPTION_ROW) = row;
       Latch(LATCH_OPTION_POINTER) = 1;
       Latch(LATCH_OPTION_TOUCH) = 1;
-      Sfx(SFX_MOVE);
+      Sfx(KESH_SFX_MOVE);
     }
   }
 
   Colour(0, 0, 0, 0.5f);
   zo_kesh_Rect(x0 + 1, y - 33, 66, 66, 0, 0);
   White(1);
-  zo_kesh_DrawImg(SLOT_OPTION_ICONS, x0 + 33, y, icon);
+  zo_kesh_DrawImg(KESH_IMG_OPTION_ICONS, x0 + 33, y, icon);
   zo_kesh_SetSize(0.5f, 0.5f);
   zo_kesh_Text(x0 + 4, y - 44, label, 0, 1, 0, 0);
 
@@ -799,7 +790,7 @@ int zo_kesh_InGame() {
   zo_kesh_ResetDraw();
   zo_kesh_SetSize(0.4f, 0.4f);
   zo_kesh_Alpha(zo_kesh_KeyPadMouse == KESH_METHOD_POINTER ? 0.5f : 0.1f);
-  if (zo_kesh_KESH_ScreenshotMode != 1) zo_kesh_DrawImg(SLOT_ICONS, 24, 24, FRAME_PAUSE);
+  if (zo_kesh_KESH_ScreenshotMode != 1) zo_kesh_DrawImg(KESH_IMG_ICONS, 24, 24, KESH_ICON_PAUSE);
   zo_kesh_ResetDraw();
   if (zo_kesh_MouseIn_Radius(0, 0, PAUSE_CORNER) && zo_kesh_mdis[0] == 0) {
     zo_kesh_KESH_Paused = 1;
@@ -926,7 +917,7 @@ int zo_kesh_Credits() {
   if (leave && Latch(LATCH_LEAVE) == 0) {
     zo_kesh_LockKeys();
     zo_kesh_KESH_OptCred = OPTCRED_NONE;
-    Sfx(SFX_CHOOSE);
+    Sfx(KESH_SFX_CHOOSE);
   }
 
   const int w = zo_kesh_jscrw, h = zo_kesh_jscrh;

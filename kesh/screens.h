@@ -41,6 +41,7 @@ extern int zo_kesh_KESH_Creds;       // strings in the credits table
 
 // --- Menu positions (zo_kesh_KESH_MenuPos; 0..12 are the game's) --------------------------------
 constexpr int MENUPOS_LENGTH = 50;
+constexpr int MENUPOS_DIFFICULTY = 2;  // the game's difficulty list cursor, which the score panels follow
 constexpr int MENUPOS_PAUSE_SELECTION = 40;  // 0 quit, 1 resume, 2 options
 constexpr int MENUPOS_PAUSE_ICONS_X = 41;
 constexpr int MENUPOS_PAUSE_IDLE = 42;
@@ -114,7 +115,8 @@ class ScreenText {
 // --- Screens and helpers ------------------------------------------------------------------------------
 // The drifting rainbow background with its tile pattern (options, credits, name entry).
 int zo_kesh_DriftBackground();
-// Sets the screen mode, and the difficulty when type >= 0.
+// Sets the screen mode, and the difficulty when type >= 0. (This and
+// zo_kesh_Button serve the maker's other games; this game does not call them.)
 int zo_kesh_Goto(int mode, int type);
 // Starts the game-over banner with a reason unless one runs already.
 int zo_kesh_EndGame(int reason);

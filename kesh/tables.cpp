@@ -17,7 +17,7 @@ int zo_kesh_KESH_Partto;
 
 namespace {
 
-constexpr int NUMBER_COLOUR = 3;  // yellow
+constexpr int NUMBER_COLOUR = INK_YELLOW;
 constexpr float FULL_TURN = 360;
 constexpr float THROW_SPIN = 6;   // spin -3..3
 constexpr float AUX_SPAN = 15.99f;

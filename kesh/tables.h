@@ -8,6 +8,7 @@
 // floating score numbers, and moving, fading and drawing them once per update.
 #pragma once
 
+#include "kesh/slots.h"
 #include "runtime/array.h"
 
 // ---- table sizes ---------------------------------------------------------------------
@@ -57,11 +58,6 @@ constexpr int PART_BOUNCER = 3;      // falls and bounces on its floor line
 constexpr int PART_SHAPE = 4;        // stays
 constexpr int PART_SHAPE_SLOWING = 5;
 constexpr int PART_NUMBER = 10;      // a floating score number
-
-// Particle sheets (image slots).
-constexpr int KESH_IMG_PART_SHAPEFULL = 70;
-constexpr int KESH_IMG_PARTS_SHAPE = 71;
-constexpr int KESH_IMG_PARTS_SMOKE = 72;
 
 // zo_kesh_Gimme's x for "no floating number".
 constexpr float KESH_NO_NUMBER = -3717;

@@ -59,10 +59,10 @@ constexpr int START_SCREEN_W = 800;
 constexpr int START_SCREEN_H = 600;
 
 // The function keys handled in every update.
-constexpr int FKEY_OVERLAY = 112;     // F1
-constexpr int FKEY_SCREENSHOT = 113;  // F2
-constexpr int FKEY_QUIT = 115;        // F4
-constexpr int FKEY_FULLSCREEN = 122;  // F11
+constexpr int FKEY_OVERLAY = KeyOfFunction(1);
+constexpr int FKEY_SCREENSHOT = KeyOfFunction(2);
+constexpr int FKEY_QUIT = KeyOfFunction(4);
+constexpr int FKEY_FULLSCREEN = KeyOfFunction(11);
 
 constexpr int PAUSE_SELECTION_RESUME = 1;
 
@@ -74,8 +74,8 @@ constexpr int MAX_VOLUME_SETTING = 10;
 
 constexpr int WINDOWED_WIDTH = 640;
 constexpr int WINDOWED_HEIGHT = 480;
-constexpr int WINDOWED_FLAGS = 6;  // resizable + decorated
-constexpr int FULLSCREEN_FLAGS = 1;
+constexpr int WINDOWED_FLAGS = WINDOW_RESIZABLE | WINDOW_DECORATED;
+constexpr int FULLSCREEN_FLAGS = WINDOW_FULLSCREEN;
 constexpr float CLEAR_MARGIN = 128;  // the clear rectangle overlaps the device by this
 constexpr float OVERSCAN_SHRINK = 2.0f / 101.0f;
 // The virtual screen's long side is the target size. Outside play (and while
@@ -360,8 +360,8 @@ void ReplayRecord(const float* r) {
       zo_graphics_SetMatrix(zo_kesh_KESH_Scale, r[DS_SKEW_Y], r[DS_SKEW_X], zo_kesh_KESH_Scale, 0, 0);
       break;
     case KESH_CMD_BLEND:
-      zo_graphics_SetBlend(0);
-      if (static_cast<int>(o[1]) == KESH_BLEND_ADDITIVE) zo_graphics_SetBlend(1);
+      zo_graphics_SetBlend(gxtkGraphics::kBlendAlpha);
+      if (static_cast<int>(o[1]) == KESH_BLEND_ADDITIVE) zo_graphics_SetBlend(gxtkGraphics::kBlendAdditive);
       break;
     default:
       break;
@@ -503,7 +503,7 @@ int zo_kesh_RenderWorld() {
   MeasureScreen(w, h);
   ClearScreen(w, h);
   SetScreenMatrix(w, h);
-  zo_graphics_SetBlend(0);
+  zo_graphics_SetBlend(gxtkGraphics::kBlendAlpha);
   const float* list = zo_kesh_KESH_Buffer.Data();
   for (int i = 0; i < zo_kesh_Bufferup; ++i) ReplayRecord(list + KESH_RECORD_SIZE * i);
   zo_kesh_ResetDraw();

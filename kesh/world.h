@@ -81,6 +81,7 @@ constexpr int DATA_TOTAL_RENDERS = 49;
 
 constexpr int SET_MUSIC_VOLUME = 0;     // 0..10
 constexpr int SET_SOUND_VOLUME = 1;     // 0..10
+constexpr int SET_GAMES_PLAYED = 5;     // counted by the game, shown on the credits screen
 constexpr int SET_INVERT_LEFT_Y = 11;   // 1 negates the left stick's y
 constexpr int SET_INVERT_RIGHT_Y = 12;  // 1 negates the right stick's y
 constexpr int SET_OVERSCAN = 21;        // overscan steps
@@ -173,4 +174,7 @@ int zo_kesh_AllowName(int v);
 int zo_kesh_ShowQuitButton(int v);
 int zo_kesh_AllowMouseAnalogue(int v);
 int zo_kesh_MixControls(int v);
+// The console build's option: this game sets it off, but the framework keeps
+// the console's overscan row, settings and pointer handling for games that
+// set it on.
 int zo_kesh_SetOUYA(int v);

@@ -60,7 +60,7 @@ class ProbeApp : public c_App {
 // A graphics device that reports a chosen render mode and draws nothing.
 class ModeGraphics : public gxtkGraphics {
  public:
-  int mode = 1;
+  int mode = kRenderFrame;
   int ends = 0;
   int BeginRender() override { return mode; }
   void EndRender() override { ++ends; }
@@ -155,7 +155,9 @@ TEST_F(AppTest, TheRenderBracketFollowsTheDevicesMode) {
     int mode;
     int renders;
     bool moduleOpen;
-  } cases[] = {{1, 1, true}, {0, 2, false}, {2, 2, false}};  // mode 2: the loading hook instead
+  } cases[] = {{gxtkGraphics::kRenderFrame, 1, true},
+               {gxtkGraphics::kRenderNone, 2, false},
+               {gxtkGraphics::kRenderLoading, 2, false}};  // the loading hook instead
   for (const auto& c : cases) {
     graphics->mode = c.mode;
     app->moduleOpen = false;
@@ -175,7 +177,7 @@ TEST_F(AppTest, DeviceSizeChangesOnlyWhenValidated) {
   host.width = 800;
   host.height = 500;
   EXPECT_EQ(zo_app_DeviceWidth(), 640);
-  zo_app_SetDeviceWindow(800, 500, 6);  // validates after changing the window
+  zo_app_SetDeviceWindow(800, 500, WINDOW_RESIZABLE | WINDOW_DECORATED);  // validates after changing the window
   EXPECT_EQ(zo_app_DeviceWidth(), 800);
   EXPECT_EQ(zo_app_DeviceHeight(), 500);
 }

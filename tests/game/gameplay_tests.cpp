@@ -97,10 +97,10 @@ TEST_F(PlayTest, MarkerUnderRubbleKeepsItsBlockClosedUntilBlasted) {
   EXPECT_EQ(Type(3, 3), CELL_BLOCK);
   game->p_Boom(3, 5);
   EXPECT_EQ(Type(3, 5), CELL_FLOOR);
-  Hold(KEY_CH_UP);
+  Hold(CTRL_UP);
   Play(11);  // ten updates to get there, lit in the next
   EXPECT_EQ(Cell(3, 5, GRID_LIT), MARKER_LIT_UPDATES) << "lit once the rubble is gone";
-  Hold(KEY_CH_UP, false);
+  Hold(CTRL_UP, false);
   Play(2);
   EXPECT_EQ(Type(3, 3), CELL_OPENED + CELL_BLOCK);
 }
@@ -149,7 +149,7 @@ TEST_F(PlayTest, KeyCannotBeTakenBeforeItsBlockHasSunk) {
       "####E####",
   });
   Plr(PLR_SIDES_NOW + CELL_BLOCK) = 1;
-  Hold(KEY_CH_RIGHT);
+  Hold(CTRL_RIGHT);
   bool moved = false;
   for (int n = 0; n < 200 && Plr(PLR_KEY_TAKEN) == 0; ++n) {
     Play();
@@ -166,7 +166,7 @@ TEST_F(PlayTest, KeyCannotBeTakenBeforeItsBlockHasSunk) {
 TEST_F(PlayTest, ExitOpensWithTheKeyAndCompletesTheLevel) {
   Build(OPEN_ROOM);
   PutHero(4, 7);
-  Hold(KEY_CH_DOWN);
+  Hold(CTRL_DOWN);
   Play(30);
   EXPECT_EQ(Plr(PLR_HERO_Y), 7) << "the closed exit is solid";
 
@@ -205,8 +205,8 @@ TEST_F(PlayTest, HeroTakesTenUpdatesACellAndTurnsAtJunctionsByFacingOrder) {
       "#.#######",
       "####E####",
   });
-  Hold(KEY_CH_DOWN);
-  Hold(KEY_CH_RIGHT);
+  Hold(CTRL_DOWN);
+  Hold(CTRL_RIGHT);
   Play(10);
   EXPECT_EQ(Plr(PLR_HERO_Y), 2);
   EXPECT_EQ(Plr(PLR_HERO_DY), STEP) << "arrived and set off again in the same update";
@@ -232,8 +232,8 @@ TEST_F(PlayTest, FacingAcrossPrefersUpAndDownOverGoingOn) {
       "#########",
       "####E####",
   });
-  Hold(KEY_CH_RIGHT);
-  Hold(KEY_CH_DOWN);
+  Hold(CTRL_RIGHT);
+  Hold(CTRL_DOWN);
   Play(10);
   EXPECT_EQ(Plr(PLR_HERO_X), 2);
   EXPECT_EQ(Plr(PLR_FACING), 1) << "down was blocked at (1, 3)";
@@ -254,12 +254,12 @@ TEST_F(PlayTest, BombDropsOnTheCellBeingLeftUpToHalfWay) {
   for (const Case& c : cases) {
     Build(OPEN_ROOM);
     PutHero(2, 2);
-    Hold(KEY_CH_RIGHT);
+    Hold(CTRL_RIGHT);
     Play(c.updates);
-    Hold(KEY_CH_BOMB);
+    Hold(CTRL_BOMB);
     Play();
-    Hold(KEY_CH_BOMB, false);
-    Hold(KEY_CH_RIGHT, false);
+    Hold(CTRL_BOMB, false);
+    Hold(CTRL_RIGHT, false);
     EXPECT_FLOAT_EQ(Plr(PLR_HERO_DX), c.offset);
     EXPECT_EQ(Plr(PLR_BOMB_TIMER) > 0, c.dropped) << "offset " << c.offset;
     if (c.dropped) {
@@ -272,9 +272,9 @@ TEST_F(PlayTest, BombExplodes89UpdatesAfterTheDropInACross) {
   Build(OPEN_ROOM);
   PutHero(4, 4);
   Cell(4, 1, GRID_TYPE) = CELL_RUBBLE;
-  Hold(KEY_CH_BOMB);
+  Hold(CTRL_BOMB);
   Play();
-  Hold(KEY_CH_BOMB, false);
+  Hold(CTRL_BOMB, false);
   EXPECT_EQ(Plr(PLR_BOMB_TIMER), BOMB_FUSE);
   Play(88);
   EXPECT_TRUE(Blasted().empty());
@@ -364,7 +364,7 @@ TEST_F(PlayTest, AfterTheFourthCatchTheHeroTakesNoOrdersAndEarnsNothing) {
   Plr(PLR_LIVES) = -1;
   const float score = Plr(PLR_SCORE);
   const float level = Plr(PLR_LEVEL);
-  for (int channel : {KEY_CH_DOWN, KEY_CH_BOMB, KEY_CH_SKIP}) Hold(channel);
+  for (int channel : {CTRL_DOWN, CTRL_BOMB, CTRL_SKIP_LEVEL}) Hold(channel);
   Play(30);
   EXPECT_EQ(Plr(PLR_HERO_Y), 7) << "no walking out of the open exit";
   EXPECT_EQ(Plr(PLR_BOMB_TIMER), 0) << "no bomb";
@@ -390,14 +390,14 @@ TEST_F(PlayTest, SkipKeyReplacesTheLevelKeepingScoreLivesAndABurningBomb) {
   Plr(PLR_BOMB_TIMER) = 50;
   Plr(PLR_BOMB_X) = 6;
   Plr(PLR_BOMB_Y) = 6;
-  Hold(KEY_CH_SKIP);
+  Hold(CTRL_SKIP_LEVEL);
   Play(3);
   EXPECT_EQ(Plr(PLR_LEVEL), 2) << "one new level per press";
   EXPECT_EQ(Plr(PLR_GRID_W), 24);
   EXPECT_EQ(Plr(PLR_SCORE), 500);
   EXPECT_EQ(Plr(PLR_LIVES), 2);
   EXPECT_EQ(Plr(PLR_BOMB_TIMER), 47);
-  Hold(KEY_CH_SKIP, false);
+  Hold(CTRL_SKIP_LEVEL, false);
   Play(45);
   EXPECT_EQ(Cell(6, 6, GRID_BLAST), 0);
   Play();
@@ -546,8 +546,6 @@ namespace {
 
 // ---- The rules hint --------------------------------------------------------------------
 
-constexpr int FONT = 99;
-
 class RulesHintTest : public GameTest {
  protected:
   void SetUp() override {
@@ -556,7 +554,7 @@ class RulesHintTest : public GameTest {
     Plr(PLR_HERO_X) = 1;
     Plr(PLR_HERO_Y) = 1;
     Plr(PLR_AWAIT_FIRST_KEY) = AWAIT_KEYS_UP;
-    zo_kesh_KESH_Font = FONT;
+    zo_kesh_KESH_Font = KESH_IMG_FONT;
   }
   void TearDown() override { zo_kesh_KESH_Font = 0; }
   // The update drew the hint: its band across the screen, then text on it.
@@ -566,7 +564,7 @@ class RulesHintTest : public GameTest {
     for (int r = 0; r < zo_kesh_Sprtup; ++r) {
       const float* rec = &zo_kesh_KESH_Draw[r * KESH_RECORD_SIZE];
       if (rec[KESH_REC_CODE] == KESH_CMD_RECT && rec[KESH_REC_X + 2] == zo_kesh_jscrw) band = true;
-      if (band && rec[KESH_REC_CODE] == KESH_CMD_IMAGE && rec[KESH_REC_SLOT] == FONT) return true;
+      if (band && rec[KESH_REC_CODE] == KESH_CMD_IMAGE && rec[KESH_REC_SLOT] == KESH_IMG_FONT) return true;
     }
     return false;
   }
@@ -583,7 +581,7 @@ TEST_F(RulesHintTest, ShowsUntilTheFirstKeyPressInAPlayersFirstThreeGames) {
     EXPECT_EQ(HintShown(), c.shown) << "still waiting";
   }
   zo_kesh_KESH_Set[SET_GAMES_PLAYED] = 0;
-  for (int channel : {KEY_CH_RIGHT, KEY_CH_BOMB}) {
+  for (int channel : {CTRL_RIGHT, CTRL_BOMB}) {
     Plr(PLR_AWAIT_FIRST_KEY) = AWAIT_KEYS_UP;
     Hold(channel);
     EXPECT_TRUE(HintShown()) << "a key held from the menu is not the first press";
@@ -624,7 +622,7 @@ TEST_F(RulesHintTest, FitsAcrossEveryScreenWidth) {
     int offScreen = 0;
     for (int r = 0; r < zo_kesh_Sprtup; ++r) {
       const float* rec = &zo_kesh_KESH_Draw[r * KESH_RECORD_SIZE];
-      if (rec[KESH_REC_CODE] != KESH_CMD_IMAGE || rec[KESH_REC_SLOT] != FONT || rec[DS_GREEN] != 240) continue;
+      if (rec[KESH_REC_CODE] != KESH_CMD_IMAGE || rec[KESH_REC_SLOT] != KESH_IMG_FONT || rec[DS_GREEN] != 240) continue;
       const float x = rec[KESH_REC_X], scale = rec[DS_SCALE_X];
       lineYs.insert(rec[KESH_REC_Y]);
       EXPECT_GE(scale, screen.scale - 0.001f);

@@ -28,13 +28,13 @@ void ProfileTest::SetUp() {
   zo_kesh_jscrh = 450;
   zo_kesh_KESH_Scale = 1;
   zo_kesh_KESH_GameNum = 523;
-  UseFont(FONT_SLOT);
+  UseFont(KESH_IMG_FONT);
 }
 
 std::string ProfileTest::TextAt(int from, float y) {
   std::string out;
   for (const Command& c : RecordsFrom(from)) {
-    if (c.code == KESH_CMD_IMAGE && c.slot == FONT_SLOT && std::fabs(c.y - y) < 0.01f) {
+    if (c.code == KESH_CMD_IMAGE && c.slot == KESH_IMG_FONT && std::fabs(c.y - y) < 0.01f) {
       out.push_back(static_cast<char>(c.frame + 32));
     }
   }
@@ -44,7 +44,7 @@ std::string ProfileTest::TextAt(int from, float y) {
 std::string ProfileTest::AllText(int from) {
   std::string out;
   for (const Command& c : RecordsFrom(from)) {
-    if (c.code == KESH_CMD_IMAGE && c.slot == FONT_SLOT) out.push_back(static_cast<char>(c.frame + 32));
+    if (c.code == KESH_CMD_IMAGE && c.slot == KESH_IMG_FONT) out.push_back(static_cast<char>(c.frame + 32));
   }
   return out;
 }

@@ -29,9 +29,8 @@ class ProfileHost : public ClockHost {
 };
 
 // Letter keys the tests press besides those of host/input.h (Z is button 1).
-constexpr int KEY_X = 88;  // button 2
-constexpr int KEY_C = 67;  // button 3
-constexpr int FONT_SLOT = 99;
+constexpr int KEY_X = KeyOfLetter('X');  // button 2
+constexpr int KEY_C = KeyOfLetter('C');  // button 3
 
 class ProfileTest : public CoreTest {
  protected:

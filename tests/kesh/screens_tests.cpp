@@ -146,7 +146,7 @@ TEST_F(ScoreTest, NextLocalTargetAndItsPlace) {
     EXPECT_EQ(TextAt(from, 24), c.target);
     EXPECT_EQ(TextAt(from, 8), c.place);
     for (const Command& g : RecordsFrom(from)) {
-      if (g.code == KESH_CMD_IMAGE && g.slot == FONT_SLOT && g.y == 24) {
+      if (g.code == KESH_CMD_IMAGE && g.slot == KESH_IMG_FONT && g.y == 24) {
         EXPECT_EQ(g.raw[DS_BLUE], c.leading ? 255 : 100) << c.shown;
       }
     }
@@ -193,7 +193,7 @@ TEST_F(ScoreTest, TheScoreLineIsReadableAtEveryWindowShape) {
     std::vector<Box> score, targets;
     int offScreen = 0;
     for (const Command& g : RecordsFrom(from)) {
-      if (g.code != KESH_CMD_IMAGE || g.slot != FONT_SLOT) continue;
+      if (g.code != KESH_CMD_IMAGE || g.slot != KESH_IMG_FONT) continue;
       const float s = g.raw[DS_SCALE_X];
       const Box b{g.x - 11 * s, g.y - 22 * s, g.x + 11 * s, g.y + 22 * s};
       if (b.x0 < 0 || b.x1 > zo_kesh_jscrw) ++offScreen;
@@ -560,7 +560,7 @@ TEST_F(ProfileTest, CreditsReadCleanlyAtEveryWindowShape) {
       const float s = c.raw[DS_SCALE_X];
       if (c.slot == 90) logos.push_back({c.x - 64 * s, c.y - 64 * s, c.x + 64 * s, c.y + 64 * s});
       // A glyph's box: its advance across and a line of text down.
-      if (c.slot == FONT_SLOT) glyphs.push_back({s, {c.x - 11 * s, c.y - 22 * s, c.x + 11 * s, c.y + 22 * s}});
+      if (c.slot == KESH_IMG_FONT) glyphs.push_back({s, {c.x - 11 * s, c.y - 22 * s, c.x + 11 * s, c.y + 22 * s}});
     }
     ASSERT_EQ(logos.size(), 2u);
     int offScreen = 0, onLogo = 0, onOtherText = 0;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "game/assets.h"
+
 namespace datagen {
 
 namespace {
@@ -194,21 +196,24 @@ Wave makeEffect(int number) {
     };
     Wave w;
     switch (number) {
-    case 2: w = explosion(); break;
-    case 3: w = markerLit(); break;
-    case 4: w = blockOpened(); break;
-    case 5: w = heroCaught(); break;
-    case 6: w = keyTaken(); break;
-    case 7: w = bombDropped(); break;
-    case 10: case 11: case 12: case 13: case 14: case 15: w = mummyMoan(moans[number - 10]); break;
-    case 95: w = levelComplete(); break;
-    case 96: w = makerJingle(); break;
-    case 98: w = menuMove(); break;
-    case 99: w = menuChoose(); break;
+    case SFX_BOOM: w = explosion(); break;
+    case SFX_MARKER: w = markerLit(); break;
+    case SFX_BLOCK: w = blockOpened(); break;
+    case SFX_CAUGHT: w = heroCaught(); break;
+    case SFX_KEY: w = keyTaken(); break;
+    case SFX_BOMB_DROP: w = bombDropped(); break;
+    case SFX_MUMMY_FIRST: case SFX_MUMMY_FIRST + 1: case SFX_MUMMY_FIRST + 2:
+    case SFX_MUMMY_FIRST + 3: case SFX_MUMMY_FIRST + 4: case SFX_MUMMY_FIRST + 5:
+        w = mummyMoan(moans[number - SFX_MUMMY_FIRST]);
+        break;
+    case KESH_SFX_LEVEL_DONE: w = levelComplete(); break;
+    case KESH_SFX_JINGLE: w = makerJingle(); break;
+    case KESH_SFX_MOVE: w = menuMove(); break;
+    case KESH_SFX_CHOOSE: w = menuChoose(); break;
     default: return Wave();
     }
     removeDc(w, false);
-    normalise(w, number == 98 ? 0.6f : 0.85f);
+    normalise(w, number == KESH_SFX_MOVE ? 0.6f : 0.85f);
     fadeEdges(w, 0.002f);
     return w;
 }
