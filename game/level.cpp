@@ -33,7 +33,7 @@ bool IsStartCell(int x, int y) {
   return false;
 }
 
-// Step 4: every cell of the field, column-major, each cleared and drawn anew.
+// The field: every cell, column-major, each cleared and drawn anew.
 void FillField(int w, int h) {
   const float rubble = zo_kesh_plr[PLR_RUBBLE];
   for (int x = 0; x <= w; ++x) {
@@ -76,7 +76,8 @@ void PlaceMarkers(int block, int bx, int by, int bw, int bh) {
   PlaceMarker(block, [&](int& x, int& y) { x = zo_kesh_Rand(bx, bx + bw); y = by + bh + 1; });
 }
 
-// Step 5: returns the number of blocks placed.
+// The blocks with their side markers; returns the number placed (a level
+// without one is drawn again).
 int PlaceBlocks(int w, int h) {
   int placed = 0;
   for (int attempt = 0; attempt < BLOCK_ATTEMPTS; ++attempt) {
@@ -99,7 +100,7 @@ int PlaceBlocks(int w, int h) {
   return placed;
 }
 
-// Steps 6 to 8: the hero back at the start, no objects, marker flags moved on.
+// The hero back at the start, no objects, marker flags moved on.
 void ResetLevelState() {
   zo_kesh_plr[PLR_HERO_X] = 1;
   zo_kesh_plr[PLR_HERO_Y] = 1;
@@ -112,7 +113,7 @@ void ResetLevelState() {
   }
 }
 
-// Step 9: mummies, away from the start corner and outside the blocks.
+// The mummies, away from the start corner and outside the blocks.
 void PlaceMummies(c_MyGame* game, int w, int h) {
   const int extra = std::min(static_cast<int>((zo_kesh_plr[PLR_LEVEL] + 1) * zo_kesh_KESH_GameType),
                              MAX_EXTRA_MUMMIES);
@@ -127,7 +128,7 @@ void PlaceMummies(c_MyGame* game, int w, int h) {
   }
 }
 
-// Step 11: the key lies under a cell of the first block.
+// The key lies under a cell of the first block.
 void PlaceKey(int w, int h) {
   int x = 0, y = 0;
   do {
@@ -154,7 +155,7 @@ int zo_game_FieldH(int h) {
 }
 
 int c_MyGame::p_NewLevel() {
-  zo_kesh_SeedRnd(SEED_FROM_CLOCK);
+  zo_kesh_SeedRnd(KESH_SEED_FROM_CLOCK);
   zo_kesh_plr[PLR_COMPLETE] = 0;
   int w = 0, h = 0;
   int placed = 0;

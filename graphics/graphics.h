@@ -129,6 +129,8 @@ int zo_graphics_DrawRect(float x, float y, float w, float h);
 int zo_graphics_DrawLine(float x0, float y0, float x1, float y1);
 int zo_graphics_DrawOval(float x, float y, float w, float h);
 int zo_graphics_DrawPoly(Array<float> vertices);
+// A textured polygon: part of the drawing interface offered to every game,
+// though neither the framework nor this game draws one.
 int zo_graphics_DrawPoly2(Array<float> vertices, c_Image* image, int frame);
 int zo_graphics_DrawImage(c_Image* image, float x, float y, int frame);
 inline int zo_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, float scaleX, float scaleY,

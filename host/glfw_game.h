@@ -84,6 +84,7 @@ class ZoGameDelegate : public Object {
   virtual void RenderGame() {}
   virtual void KeyEvent(int event, int data) {}
   virtual void MouseEvent(int event, int data, float x, float y) {}
+  // Touch and motion events belong to the interface; the desktop host never sends them.
   virtual void TouchEvent(int event, int data, float x, float y) {}
   virtual void MotionEvent(int event, int data, float x, float y, float z) {}
   virtual void DiscardGraphics() {}

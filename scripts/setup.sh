@@ -1,5 +1,6 @@
 # Shared by ./play and ./check: install the Debian packages that are missing.
-# Sourced, not run; expects LL_PACKAGES to name what the caller needs.
+# Sourced, not run. It defines the package lists LL_BUILD_PACKAGES and
+# LL_TEST_PACKAGES; the caller passes the lists it needs to ll_install_missing.
 
 ll_install_missing() {
   local missing=()
