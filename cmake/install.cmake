@@ -34,21 +34,16 @@ install(FILES ${LL_DIST_DIR}/${LL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DA
 install(FILES ${LL_DIST_DIR}/${LL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 
-# The score server, in builds that have it. Its example unit names the
-# installed program's path.
-if(TARGET lantern-scores)
-  install(TARGETS lantern-scores RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+# The score server. Its example unit names the installed program's path.
+install(TARGETS lantern-scores RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(LL_SCORES_UNIT ${CMAKE_SOURCE_DIR}/server/lantern-scores.service)
-if(EXISTS ${LL_SCORES_UNIT})
-  install(CODE "
-    file(READ \"${LL_SCORES_UNIT}\" unit)
-    string(REPLACE \"/usr/local/bin/\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\" unit \"\${unit}\")
-    set(dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/doc/lantern-lou/examples\")
-    file(MAKE_DIRECTORY \"\${dir}\")
-    file(WRITE \"\${dir}/lantern-scores.service\" \"\${unit}\")
-    message(STATUS \"Installing: \${dir}/lantern-scores.service\")")
-endif()
+install(CODE "
+  file(READ \"${LL_SCORES_UNIT}\" unit)
+  string(REPLACE \"/usr/local/bin/\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\" unit \"\${unit}\")
+  set(dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/doc/lantern-lou/examples\")
+  file(MAKE_DIRECTORY \"\${dir}\")
+  file(WRITE \"\${dir}/lantern-scores.service\" \"\${unit}\")
+  message(STATUS \"Installing: \${dir}/lantern-scores.service\")")
 
 # The Debian package: its dependencies are read from the installed programs.
 set(CPACK_PACKAGE_NAME lantern-lou)

@@ -37,7 +37,9 @@ TEST(ScoreWire, EscapingRoundTripsEveryPrintableCharacter) {
   for (char16_t c = 32; c < 127; ++c) all.push_back(c);
   const std::u16string escaped = EscapeScoreText(all);
   for (char16_t c : u"&\\'`\"/>#^{}<|%?+$, ") {
-    if (c) EXPECT_EQ(escaped.find(c), std::u16string::npos) << static_cast<char>(c);
+    if (c) {
+      EXPECT_EQ(escaped.find(c), std::u16string::npos) << static_cast<char>(c);
+    }
   }
   EXPECT_EQ(UnescapeScoreText(escaped), all);
   // Text that only looks like part of a token stays as it is.

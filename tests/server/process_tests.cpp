@@ -102,7 +102,9 @@ TEST_F(ProcessTest, RefusalsGetAStatusAndAOneLineReason) {
     std::string body;
     EXPECT_EQ(HttpGet(server.port(), c.target, &body), c.status) << c.target;
     EXPECT_NE(body.find(c.reason), std::string::npos) << c.target << ": " << body;
-    if (c.status != 200) EXPECT_LE(std::count(body.begin(), body.end(), '\n'), 1) << body;
+    if (c.status != 200) {
+      EXPECT_LE(std::count(body.begin(), body.end(), '\n'), 1) << body;
+    }
   }
   EXPECT_TRUE(server.WaitForLog("refused: score of difficulty 1 is above the ceiling"));
 }
