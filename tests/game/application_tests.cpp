@@ -1,6 +1,7 @@
 // The application's screens and the way out of a game: the difficulty list,
 // the title menu, starting a game, and the local score table with the rule
 // that decides when scores are reported.
+#include "game/assets.h"
 #include "game_support.h"
 
 namespace {
@@ -17,10 +18,8 @@ class AppTest : public GameTest {
     zo_kesh_KESH_AllowName = 1;
     zo_kesh_KESH_Levels = 3;
     for (int& m : zo_kesh_KESH_MenuPos) m = 0;
-    // Nothing listens here: a report that is sent simply fails to connect.
-    zo_game_ScoreServer = String("http://127.0.0.1:9");
     for (int& s : zo_kesh_KESH_Score) s = 0;
-    zo_kesh_KESH_Set[5] = 0;
+    zo_kesh_KESH_Set[SET_GAMES_PLAYED] = 0;
     SetName("");
   }
   static void SetName(const std::string& name) {
@@ -196,10 +195,9 @@ TEST_F(AppTest, TitleMenuMovesByKeysAndOpensTheScreens) {
 // On a screen as narrow as the window allows (1:3) the title logo and the
 // title entries shrink to fit across it; at 4:3 they keep their sizes.
 TEST_F(AppTest, TheTitleFitsAcrossATallWindow) {
-  constexpr int LOGO = 69, FONT = 99;
-  zo_kesh_KESH_Font = FONT;
-  zo_kesh_KESH_ImgD[FONT] = KESH_FONT_CELLS;
-  zo_kesh_KESH_ImgW[LOGO] = 1024;
+  zo_kesh_KESH_Font = KESH_IMG_FONT;
+  zo_kesh_KESH_ImgD[KESH_IMG_FONT] = KESH_FONT_CELLS;
+  zo_kesh_KESH_ImgW[IMG_LOGO] = 1024;
   zo_kesh_KESH_MenuPos[0] = 1;    // the title page
   zo_kesh_KESH_MenuPos[10] = 140; // its intro done
   SetName("Lanternlou123");
@@ -219,13 +217,13 @@ TEST_F(AppTest, TheTitleFitsAcrossATallWindow) {
       const float* rec = &zo_kesh_KESH_Draw[KESH_RECORD_SIZE * r];
       if (rec[KESH_REC_CODE] != KESH_CMD_IMAGE) continue;
       const float scale = rec[DS_SCALE_X], x = rec[KESH_REC_X];
-      if (rec[KESH_REC_SLOT] == LOGO) {
+      if (rec[KESH_REC_SLOT] == IMG_LOGO) {
         EXPECT_LE(x + 512 * scale, shape.w);
         EXPECT_GE(x - 512 * scale, 0);
         EXPECT_NEAR(scale, shape.logoScale, 0.01f);
       }
       // The entries' glyphs, whose ink reaches about 6 units either side.
-      if (rec[KESH_REC_SLOT] == FONT && scale > 0.4f) {
+      if (rec[KESH_REC_SLOT] == KESH_IMG_FONT && scale > 0.4f) {
         offScreen += x - 6 * scale < 0 || x + 6 * scale > shape.w;
         EXPECT_NEAR(scale, shape.entryScale, 0.05f);
       }

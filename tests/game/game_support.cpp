@@ -5,6 +5,7 @@
 TestHost* GameTest::host = nullptr;
 
 void GameTest::SetUpTestSuite() {
+  UseUnservedScoreServer();
   StartRuntime([] {
     host = new TestHost;
     zoInit();
@@ -23,6 +24,7 @@ void GameTest::SetUp() {
   for (int& k : zo_kesh_mdis) k = 0;
   ReleaseAll();
   game = new c_MyGame;
+  zo_game_ScoreServer = String(UNSERVED_SCORE_SERVER);
 }
 
 void GameTest::Hold(int channel, bool held) { zo_kesh_KESH_Control[channel] = held ? 1.0f : 0.0f; }

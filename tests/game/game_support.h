@@ -12,6 +12,7 @@
 #include "game/level.h"
 #include "game/online_scores.h"
 #include "game/program.h"
+#include "tests/game/unserved_score_server.h"
 #include "graphics/graphics.h"
 #include "host/host.h"
 #include "audio/audio.h"

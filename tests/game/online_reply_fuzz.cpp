@@ -10,6 +10,7 @@
 
 #include "game/application.h"
 #include "game/online_scores.h"
+#include "tests/game/unserved_score_server.h"
 #include "game/program.h"
 #include "host/glfw_game.h"
 #include "kesh/kesh.h"
@@ -44,6 +45,7 @@ bool IsOnlineEntry(int i) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  UseUnservedScoreServer();
   StartRuntime([] {
     new FuzzHost;
     zoInit();

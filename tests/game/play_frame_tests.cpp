@@ -13,6 +13,7 @@
 
 #include "game/application.h"
 #include "game/level.h"
+#include "tests/game/unserved_score_server.h"
 #include "game/program.h"
 #include "graphics/device.h"
 #include "graphics/graphics.h"
@@ -57,6 +58,7 @@ class PlayFrame : public ::testing::Test {
 
   // The program's start-up and its loading screen, once for the suite.
   static void SetUpTestSuite() {
+    UseUnservedScoreServer();
     StartRuntime([] {
       host = new FrameHost;
       zoInit();

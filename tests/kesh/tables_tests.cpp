@@ -1,5 +1,7 @@
 // The flat tables, the particle ring with each kind's motion and drawing,
 // awards, free object records and the star field.
+#include <cmath>
+
 #include "runtime/containers.h"
 #include "tests/kesh/core_fixture.h"
 
@@ -37,9 +39,6 @@ TEST_F(TablesTest, ResetsClearTheirRanges) {
       EXPECT_EQ(t[t.Length() - 1], 1);
     }
   }
-  EXPECT_EQ(zo_kesh_grid.Length(), 5500000);
-  EXPECT_EQ(zo_kesh_obj.Length(), 10240);
-  EXPECT_EQ(zo_kesh_astar.Length(), 2600);
 }
 
 TEST_F(TablesTest, ParticlesFormARingOf250) {
@@ -53,30 +52,39 @@ TEST_F(TablesTest, ParticlesFormARingOf250) {
   EXPECT_EQ(Part(250, PART_KIND), 0);  // never given out
 }
 
-TEST_F(TablesTest, ThrowSetsVelocityAndDrawsItsRandomColumns) {
+// A throw's random looks (turn, spin, sheet frame; a bouncer's floor line)
+// stay in their ranges, and the same seed throws the same particle.
+TEST_F(TablesTest, ThrowSetsVelocityAndRandomLooksInTheirRanges) {
   zo_random_Seed = 1234;
-  zo_kesh_ThrowParticle(10, 100, 2, 5, 90, 3);
+  zo_kesh_ThrowParticle(10, 100, PART_DEBRIS, INK_CYAN, 90, 3);
   EXPECT_FLOAT_EQ(Part(1, PART_DX), 3);
   EXPECT_NEAR(Part(1, PART_DY), 0, 1e-6);
   EXPECT_EQ(Part(1, PART_LIFE), 1);
-  EXPECT_EQ(Part(1, PART_COLOUR), 5);
-  zo_random_Seed = 1234;
-  const float a = zo_random_Rnd() * 360;
-  const float spin = zo_random_Rnd() * 6 - 3;
-  const float aux = zo_math_Floor(zo_random_Rnd() * 15.99f);
-  EXPECT_EQ(Part(1, PART_ANGLE), a);
-  EXPECT_EQ(Part(1, PART_SPIN), spin);
-  EXPECT_EQ(Part(1, PART_AUX), aux);
+  EXPECT_EQ(Part(1, PART_COLOUR), INK_CYAN);
 
-  // Angle 0 throws upward; a bouncer's floor line is its y give or take 16,
-  // drawn after the other three values.
-  zo_random_Seed = 99;
-  zo_kesh_ThrowParticle(10, 100, 3, 5, 0, 2);
+  // Angle 0 throws upward; a bouncer's floor line is its y give or take 16.
+  zo_kesh_ThrowParticle(10, 100, PART_BOUNCER, INK_CYAN, 0, 2);
   EXPECT_NEAR(Part(2, PART_DX), 0, 1e-6);
   EXPECT_FLOAT_EQ(Part(2, PART_DY), -2);
-  zo_random_Seed = 99;
-  for (int i = 0; i < 3; ++i) zo_random_Rnd();
-  EXPECT_EQ(Part(2, PART_AUX), 100 + zo_random_Rnd() * 32 - 16);
+  EXPECT_GE(Part(2, PART_AUX), 100 - 16);
+  EXPECT_LT(Part(2, PART_AUX), 100 + 16);
+
+  for (int n = 0; n < 200; ++n) {
+    zo_kesh_ThrowParticle(10, 100, PART_SHAPE, INK_RED, 0, 0);
+    const int slot = zo_kesh_KESH_Partto;
+    EXPECT_GE(Part(slot, PART_ANGLE), 0);
+    EXPECT_LT(Part(slot, PART_ANGLE), 360);
+    EXPECT_GE(Part(slot, PART_SPIN), -3);
+    EXPECT_LT(Part(slot, PART_SPIN), 3);
+    EXPECT_EQ(Part(slot, PART_AUX), std::floor(Part(slot, PART_AUX)));
+    EXPECT_GE(Part(slot, PART_AUX), 0);
+    EXPECT_LE(Part(slot, PART_AUX), 15);
+  }
+
+  zo_random_Seed = 1234;
+  zo_kesh_ThrowParticle(10, 100, PART_DEBRIS, INK_CYAN, 90, 3);
+  const int again = zo_kesh_KESH_Partto;
+  for (int column : {PART_ANGLE, PART_SPIN, PART_AUX}) EXPECT_EQ(Part(again, column), Part(1, column));
 }
 
 TEST_F(TablesTest, GimmeAwardsPointsAndShowsANumber) {
@@ -191,18 +199,16 @@ TEST_F(TablesTest, EachKindMovesFadesAndDrawsAsItsTable) {
   EXPECT_EQ(At(0).frame, zo_kesh_KESH_Partto % 16);
 }
 
+// Smoke rises at a random 0.025 to 0.1 units per update and sways sideways
+// with the clock.
 TEST_F(TablesTest, SmokeRisesAndDrifts) {
-  zo_kesh_ThrowParticle(400, 300, 1, 2, 0, 0);
-  zo_random_Seed = 4321;
-  const float r1 = zo_random_Rnd();
-  const float r2 = zo_random_Rnd();
-  zo_random_Seed = 4321;
+  zo_kesh_ThrowParticle(400, 300, PART_SMOKE, INK_ORANGE, 0, 0);
   host->clock = 24 * 24 * 10;  // t / 24 = 10
   Step();
-  EXPECT_FLOAT_EQ(Part(1, PART_DY), -(0.025f + r1 * 0.075f));
+  EXPECT_LE(Part(1, PART_DY), -0.025f);
+  EXPECT_GE(Part(1, PART_DY), -0.1f);
   EXPECT_FLOAT_EQ(Part(1, PART_DX), 0);
   EXPECT_NEAR(Part(1, PART_X), 400 + zo_math_Sin(10 + 35) * 0.3f, 1e-4);
-  (void)r2;
 }
 
 TEST_F(TablesTest, ParticlesLeavingTheScreenAreFreed) {

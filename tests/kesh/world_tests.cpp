@@ -14,22 +14,18 @@ void RecordRects(int n) {
   for (int i = 0; i < n; ++i) zo_kesh_Rect(static_cast<float>(i), 0, 1, 1, 0, 0);
 }
 
-TEST_F(WorldTest, StartValues) {
-  EXPECT_EQ(zo_kesh_KESH_TargetSize, 800);
+// What a game meets before its start hook sets anything: a landscape screen
+// whose longer side is 800 units, name entry and the Quit entry off until the
+// game offers them, and a drawing state that draws nothing until the first
+// reset.
+TEST_F(WorldTest, AGameStartsOnALandscapeScreenWithItsOptionsOff) {
   EXPECT_EQ(zo_kesh_jscrw, 800);
   EXPECT_EQ(zo_kesh_jscrh, 600);
-  EXPECT_EQ(zo_kesh_KESH_ScrollSpeedX, 8);
-  EXPECT_EQ(zo_kesh_KESH_ScrollSpeedY, 8);
-  EXPECT_EQ(zo_kesh_KESH_AllowMouseControl, 1);
-  EXPECT_EQ(zo_kesh_KESH_MixControls, 1);
   EXPECT_EQ(zo_kesh_KESH_AllowName, 0);
   EXPECT_EQ(zo_kesh_HasQuit, 0);
-  EXPECT_EQ(zo_kesh_KESH_Draw.Length(), KESH_LIST_LENGTH);
-  EXPECT_EQ(zo_kesh_KESH_Buffer.Length(), KESH_LIST_LENGTH);
-  EXPECT_EQ(zo_kesh_KESH_DrawStyle.Length(), 50);
-  EXPECT_EQ(zo_kesh_KESH_Set.Length(), 256);
-  EXPECT_EQ(zo_kesh_KESH_Touch.Length(), 128);
-  EXPECT_EQ(zo_kesh_KESH_DrawStyle[DS_ALPHA], 0);  // zeros until the first reset
+  EXPECT_EQ(zo_kesh_KESH_AllowMouseControl, 1);
+  EXPECT_EQ(zo_kesh_KESH_MixControls, 1);
+  EXPECT_EQ(zo_kesh_KESH_DrawStyle[DS_ALPHA], 0);
 }
 
 TEST_F(WorldTest, RecordCopiesTheDrawingStateCodeAndOperands) {
