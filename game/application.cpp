@@ -307,7 +307,7 @@ int c_MyGame::p_MainMenu() {
   MenuPos(MENU_SLIDE) = std::max(0, std::min(MenuPos(MENU_SLIDE), zo_kesh_jscrw));
 
   zo_kesh_SetCol(255, 255, 255, 1);
-  const bool landscape = zo_kesh_KESH_Orientation == 0;
+  const bool landscape = zo_kesh_KESH_Orientation == KESH_LANDSCAPE;
   float logoScale = landscape ? LOGO_SCALE_LANDSCAPE : LOGO_SCALE_PORTRAIT;
   const float logoW = zo_kesh_KESH_ImgW[IMG_LOGO];
   if (logoW * logoScale > w - 2 * TITLE_EDGE) logoScale = (w - 2 * TITLE_EDGE) / logoW;

@@ -163,7 +163,7 @@ int c_MyGame::p_Game() {
 
   if (Plr(PLR_LIVES) < 0 && zo_kesh_KESH_EndofGame == 0) {
     zo_kesh_KESH_EndofGame = 1;
-    zo_kesh_KESH_EndReason = 0;
+    zo_kesh_KESH_EndReason = END_NONE;
   }
   p_RulesHint();
   zo_kesh_ShowScores(1, 1, 0, 0, 0, 0);

@@ -16,7 +16,7 @@
 int zo_kesh_KESH_GameMode = 0;
 int zo_kesh_KESH_OptCred = 0;
 int zo_kesh_KESH_EndofGame = 0;
-int zo_kesh_KESH_EndReason = 0;
+int zo_kesh_KESH_EndReason = END_NONE;
 int zo_kesh_KESH_Loader = 1;
 int zo_kesh_KESH_GameType = 0;
 int zo_kesh_KESH_ForceSend = 0;
@@ -839,7 +839,7 @@ int zo_kesh_GameOver() {
   const int n = ++zo_kesh_KESH_EndofGame;
   if (n > BANNER_END) {
     zo_kesh_KESH_EndofGame = 0;
-    zo_kesh_KESH_EndReason = 0;
+    zo_kesh_KESH_EndReason = END_NONE;
     return 0;
   }
   const int g = n <= BANNER_TURN ? n - 1 : BANNER_END - n;
@@ -937,7 +937,7 @@ void zoInit_kesh_screens() {
   zo_kesh_KESH_GameMode = GAMEMODE_MENU;
   zo_kesh_KESH_OptCred = OPTCRED_NONE;
   zo_kesh_KESH_EndofGame = 0;
-  zo_kesh_KESH_EndReason = 0;
+  zo_kesh_KESH_EndReason = END_NONE;
   zo_kesh_KESH_Loader = 1;
   zo_kesh_KESH_GameType = 0;
   zo_kesh_KESH_ForceSend = 0;

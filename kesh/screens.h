@@ -21,7 +21,8 @@ constexpr int OPTCRED_OPTIONS = 1;
 constexpr int OPTCRED_CREDITS = 2;
 constexpr int OPTCRED_NAME = 3;
 
-// Banner reasons (their two words are in screens.cpp).
+// Banner reasons (their two words are in screens.cpp); none gives "Game Over".
+constexpr int END_NONE = 0;
 constexpr int END_LEVEL_COMPLETE = 1;
 constexpr int END_QUIT = 2;
 constexpr int END_CAUGHT = 3;

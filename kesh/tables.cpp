@@ -233,7 +233,7 @@ int zo_kesh_FlushGame(int grid, int players, int objects) {
   zo_kesh_ResetParticles();
   zo_kesh_ResetStars();
   zo_kesh_KESH_EndofGame = 0;
-  zo_kesh_KESH_EndReason = 0;
+  zo_kesh_KESH_EndReason = END_NONE;
   return 0;
 }
 

@@ -384,7 +384,7 @@ void zoInit_kesh_world() {
   zo_kesh_WRealW = zo_kesh_WRealH = 0;
   zo_kesh_jscrw = START_SCREEN_W;
   zo_kesh_jscrh = START_SCREEN_H;
-  zo_kesh_KESH_Orientation = 0;
+  zo_kesh_KESH_Orientation = KESH_LANDSCAPE;
   zo_kesh_overscan = 0;
   zo_kesh_scrx = zo_kesh_scry = 0;
   zo_kesh_aimx = zo_kesh_aimy = 0;
@@ -494,7 +494,7 @@ int zo_kesh_Buffer() {
 }
 
 int zo_kesh_RenderWorld() {
-  zo_kesh_KESH_Orientation = zo_kesh_jscrh > zo_kesh_jscrw ? 1 : 0;
+  zo_kesh_KESH_Orientation = zo_kesh_jscrh > zo_kesh_jscrw ? KESH_PORTRAIT : KESH_LANDSCAPE;
   RaiseFrameCounts();
   if (zo_kesh_Bufferup > KESH_REPLAY_LIMIT) zo_kesh_Bufferup = KESH_REPLAY_LIMIT;
   CountRate(DATA_TOTAL_RENDERS, DATA_RENDERS_SO_FAR, DATA_RENDER_RATE, DATA_RENDER_STAMP);

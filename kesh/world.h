@@ -98,6 +98,10 @@ constexpr int TOUCH_STRIDE = 10;  // touch t: 10t down, 10t+1 x, 10t+2 y
 constexpr int TOUCH_ANY = 100;    // 100 any pointer down, 101 x, 102 y
 constexpr int KESH_NO_POINTER = -100;  // "none" for the pad centre and last position
 
+// The screen's orientation, taken at each render.
+constexpr int KESH_LANDSCAPE = 0;
+constexpr int KESH_PORTRAIT = 1;  // taller than wide
+
 // ---- globals ---------------------------------------------------------------------
 
 extern int zo_kesh_KESH_TargetSize;
@@ -105,7 +109,7 @@ extern float zo_kesh_KESH_Scale;
 extern int zo_kesh_RealW, zo_kesh_RealH;
 extern int zo_kesh_WRealW, zo_kesh_WRealH;
 extern int zo_kesh_jscrw, zo_kesh_jscrh;
-extern int zo_kesh_KESH_Orientation;
+extern int zo_kesh_KESH_Orientation;  // KESH_LANDSCAPE or KESH_PORTRAIT
 extern int zo_kesh_overscan;
 extern float zo_kesh_scrx, zo_kesh_scry;
 extern float zo_kesh_aimx, zo_kesh_aimy;

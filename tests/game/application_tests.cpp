@@ -12,8 +12,8 @@ class AppTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    zo_kesh_KESH_GameMode = 0;
-    zo_kesh_KESH_OptCred = 0;
+    zo_kesh_KESH_GameMode = GAMEMODE_MENU;
+    zo_kesh_KESH_OptCred = OPTCRED_NONE;
     zo_kesh_KESH_CanSend = 1;
     zo_kesh_KESH_AllowName = 1;
     zo_kesh_KESH_Levels = 3;
@@ -167,7 +167,7 @@ TEST_F(AppTest, TitleMenuMovesByKeysAndOpensTheScreens) {
   };
   const Case cases[] = {{0, 0, 2}, {1, 3, 1}, {2, 1, 1}, {3, 2, 1}};
   for (const Case& c : cases) {
-    zo_kesh_KESH_OptCred = 0;
+    zo_kesh_KESH_OptCred = OPTCRED_NONE;
     zo_kesh_KESH_MenuPos[0] = 1;
     zo_kesh_KESH_MenuPos[1] = c.cursor;
     zo_kesh_kdis[0] = 0;
@@ -178,7 +178,7 @@ TEST_F(AppTest, TitleMenuMovesByKeysAndOpensTheScreens) {
     EXPECT_EQ(zo_kesh_KESH_MenuPos[0], c.page) << c.cursor;
   }
   ReleaseAll();
-  zo_kesh_KESH_OptCred = 0;
+  zo_kesh_KESH_OptCred = OPTCRED_NONE;
   zo_kesh_KESH_MenuPos[1] = 4;
   zo_kesh_kdis[0] = 0;
   Hold(CTRL_DOWN);

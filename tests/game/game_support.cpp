@@ -17,7 +17,7 @@ void GameTest::SetUp() {
   zo_kesh_jscrw = 800;
   zo_kesh_jscrh = 600;
   zo_kesh_KESH_GameType = 2;
-  zo_kesh_KESH_GameMode = 10;
+  zo_kesh_KESH_GameMode = GAMEMODE_PLAY;
   zo_kesh_KESH_EndofGame = 0;
   zo_kesh_FlushGame(1, 1, 1);
   for (int& k : zo_kesh_kdis) k = 0;

@@ -266,7 +266,7 @@ TEST_F(TablesTest, FlushGameClearsWhatItIsAsked) {
   zo_kesh_grid[0] = zo_kesh_plr[0] = zo_kesh_obj[0] = 1;
   zo_kesh_ThrowParticle(1, 1, 4, 1, 0, 0);
   zo_kesh_KESH_EndofGame = 40;
-  zo_kesh_KESH_EndReason = 2;
+  zo_kesh_KESH_EndReason = END_QUIT;
   zo_kesh_FlushGame(0, 1, 0);
   EXPECT_EQ(zo_kesh_grid[0], 1);
   EXPECT_EQ(zo_kesh_plr[0], 0);
