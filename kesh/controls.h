@@ -49,6 +49,8 @@ constexpr int KESH_METHOD_JOYPAD = 1;
 constexpr int KESH_METHOD_POINTER = 2;
 
 constexpr int KESH_LATCHES = 50;
+// The zo_kesh_mdis element of a pointer press; released once no pointer is down.
+constexpr int MDIS_POINTER = 0;
 
 extern Array<float> zo_kesh_KESH_Control;
 extern Array<int> zo_kesh_kdis;

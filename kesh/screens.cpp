@@ -792,9 +792,9 @@ int zo_kesh_InGame() {
   zo_kesh_Alpha(zo_kesh_KeyPadMouse == KESH_METHOD_POINTER ? 0.5f : 0.1f);
   if (zo_kesh_KESH_ScreenshotMode != 1) zo_kesh_DrawImg(KESH_IMG_ICONS, 24, 24, KESH_ICON_PAUSE);
   zo_kesh_ResetDraw();
-  if (zo_kesh_MouseIn_Radius(0, 0, PAUSE_CORNER) && zo_kesh_mdis[0] == 0) {
+  if (zo_kesh_MouseIn_Radius(0, 0, PAUSE_CORNER) && zo_kesh_mdis[MDIS_POINTER] == 0) {
     zo_kesh_KESH_Paused = 1;
-    zo_kesh_mdis[0] = 1;
+    zo_kesh_mdis[MDIS_POINTER] = 1;
     zo_kesh_LockKeys();
     PauseTuneIfPlaying();
   }
@@ -823,8 +823,8 @@ int zo_kesh_Pause_Menu() {
 
   const int pressed = PauseIcons(cy);
   const int chosen = PauseKeys();
-  if (pressed >= 0 && zo_kesh_mdis[0] == 0) {
-    zo_kesh_mdis[0] = 1;
+  if (pressed >= 0 && zo_kesh_mdis[MDIS_POINTER] == 0) {
+    zo_kesh_mdis[MDIS_POINTER] = 1;
     PauseAction(pressed);
   } else if (chosen >= 0) {
     PauseAction(chosen);

@@ -218,7 +218,7 @@ void UpdatePad() {
     zo_kesh_mwx = KESH_NO_POINTER;
     zo_kesh_mwy = KESH_NO_POINTER;
     zo_kesh_mPadcx = KESH_NO_POINTER;
-    zo_kesh_mdis[0] = 0;
+    zo_kesh_mdis[MDIS_POINTER] = 0;
   }
 }
 
