@@ -27,7 +27,6 @@ constexpr int MENU_CURSOR = 1;     // title menu cursor
 constexpr int MENU_OPENED = 3;     // set when Start Game opens the list
 constexpr int MENU_SLIDE = 5;      // slide of the title page, 0..jscrw
 constexpr int MENU_INTRO = 10;     // intro counter of the title screen
-constexpr int MENU_SHOWN = 12;     // entries of the list shown
 constexpr int PAGE_TITLE = 1;
 constexpr int PAGE_LIST = 2;
 constexpr int INTRO_HIDDEN = -64;
@@ -416,7 +415,7 @@ int c_MyGame::p_Menu_Basic(Array<String> items) {
   const int n = items.Length();
   zo_kesh_KESH_Levels = n;
   MenuPos(MENU_SLIDE) += SLIDE_STEP;
-  MenuPos(MENU_SHOWN) = n;
+  MenuPos(MENUPOS_DIFFICULTY_SHOWN) = n;
   int& cursor = MenuPos(MENUPOS_DIFFICULTY);
   int result = -1;
 

@@ -429,7 +429,6 @@ void Outlined(float x, float y, Draw draw) {
 }
 constexpr int SCORE_FIELD = 8;  // characters of a panel score
 constexpr std::u16string_view SCORE_PAD = u"            ";
-constexpr int MENUPOS_DIFFICULTY_COUNT = 12;  // entries of that list
 // The table has room for difficulties 0 .. 499.
 constexpr int LAST_DIFFICULTY = PROFILE_SCORES / SCORE_STRIDE - 1;
 
@@ -746,7 +745,7 @@ int zo_kesh_ShowScores(int mode, int p1, int p2, int p3, int p4, int p5) {
 int zo_kesh_Draw_Scoreboard(float x, float y, int noOnline, int noLocal) {
   const int cursor = zo_kesh_KESH_MenuPos[MENUPOS_DIFFICULTY];
   const int t = cursor + 1;
-  const bool listed = cursor >= 0 && cursor < zo_kesh_KESH_MenuPos[MENUPOS_DIFFICULTY_COUNT] &&
+  const bool listed = cursor >= 0 && cursor < zo_kesh_KESH_MenuPos[MENUPOS_DIFFICULTY_SHOWN] &&
                       t <= LAST_DIFFICULTY;
   const int Y = static_cast<int>(y - 96);
   if (noLocal == 0) LocalPanel(x, y, Y, t, listed);

@@ -43,6 +43,7 @@ extern int zo_kesh_KESH_Creds;       // strings in the credits table
 // --- Menu positions (zo_kesh_KESH_MenuPos; 0..12 are the game's) --------------------------------
 constexpr int MENUPOS_LENGTH = 50;
 constexpr int MENUPOS_DIFFICULTY = 2;  // the game's difficulty list cursor, which the score panels follow
+constexpr int MENUPOS_DIFFICULTY_SHOWN = 12;  // entries of that list on screen
 constexpr int MENUPOS_PAUSE_SELECTION = 40;  // 0 quit, 1 resume, 2 options
 constexpr int MENUPOS_PAUSE_ICONS_X = 41;
 constexpr int MENUPOS_PAUSE_IDLE = 42;

@@ -494,7 +494,7 @@ TEST_F(PauseTest, BannerTimelineAndWords) {
     zo_kesh_KESH_EndReason = reason;
     int offScreen = 0;
     for (const Command& g : RecordsFrom(Update(zo_kesh_GameOver))) {
-      if (g.code != KESH_CMD_IMAGE || g.slot != FONT_SLOT) continue;
+      if (g.code != KESH_CMD_IMAGE || g.slot != KESH_IMG_FONT) continue;
       // A glyph's ink reaches about 6 units either side of its centre at scale 1.
       const float s = g.raw[DS_SCALE_X];
       offScreen += g.x - 6 * s < 0 || g.x + 6 * s > zo_kesh_jscrw;
