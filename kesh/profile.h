@@ -76,9 +76,11 @@ String zo_kesh_MyUserID();
 // The 13-character name; "Enter Name" and three blanks while the name is the default.
 String zo_kesh_MyName();
 
-// --- Screens ---------------------------------------------------------------------------------------
-// The name-entry screen, once per update while the overlay screen is 3.
+// --- Name entry (name_entry.cpp) ---
+// The name-entry screen, once per update while the overlay is OPTCRED_NAME.
 int zo_kesh_EnterName();
+
+// --- Score line and panels (score_panels.cpp) ---
 // The score line during play; columns for player 1 and each of p2..p5 above 0.
 int zo_kesh_ShowScores(int mode, int p1, int p2, int p3, int p4, int p5);
 // The menu's local and online score-board panels.

@@ -1,8 +1,8 @@
 // The framework's screen numbering and its standard screens: option rows and
 // the options screen, the in-game pause button and pause screen (with its
 // ball-and-paddle toy), the game-over banner and the scrolling credits.
-// Each screen runs once per update, draws through the drawing list and reads
-// the control table.
+// Each screen has its own source, named in its section below. Each runs once
+// per update, draws through the drawing list and reads the control table.
 #pragma once
 
 #include <string_view>
@@ -21,7 +21,7 @@ constexpr int OPTCRED_OPTIONS = 1;
 constexpr int OPTCRED_CREDITS = 2;
 constexpr int OPTCRED_NAME = 3;
 
-// Banner reasons (their two words are in screens.cpp); none gives "Game Over".
+// Banner reasons (their two words are in banner.cpp); none gives "Game Over".
 constexpr int END_NONE = 0;
 constexpr int END_LEVEL_COMPLETE = 1;
 constexpr int END_QUIT = 2;
@@ -114,23 +114,31 @@ class ScreenText {
   int length_ = 0;
 };
 
-// --- Screens and helpers ------------------------------------------------------------------------------
+// --- Shared parts (screens.cpp) ---
 // The drifting rainbow background with its tile pattern (options, credits, name entry).
 int zo_kesh_DriftBackground();
+// Starts the game-over banner with a reason unless one runs already.
+int zo_kesh_EndGame(int reason);
 // Sets the screen mode, and the difficulty when type >= 0. (This and
 // zo_kesh_Button serve the maker's other games; this game does not call them.)
 int zo_kesh_Goto(int mode, int type);
-// Starts the game-over banner with a reason unless one runs already.
-int zo_kesh_EndGame(int reason);
 // Draws an image-slot button; 1 while a pointer is down on it.
 int zo_kesh_Button(int slot, float x, float y, int frame);
+
+// --- Options (options.cpp) ---
 // One options row; 1 when it is activated.
 int zo_kesh_Option(int y, int setting, int row, int icon, String label, int min, int max,
                    int style);
 int zo_kesh_Options();
+
+// --- Pause (pause.cpp) ---
 int zo_kesh_InGame();
 int zo_kesh_Pause_Menu();
+
+// --- Game-over banner (banner.cpp) ---
 int zo_kesh_GameOver();
+
+// --- Credits (credits.cpp) ---
 int zo_kesh_AddCredit(String heading, String line1, String line2, String line3, String line4);
 int zo_kesh_DefaultCredits();
 int zo_kesh_Credits();
