@@ -54,15 +54,11 @@ int c_App::p_OnLoading() { return 0; }
 int c_App::p_OnSuspend() { return 0; }
 int c_App::p_OnResize() { return 0; }
 
-int c_App::p_OnBack() {
-  zo_app_EndApp();
-}
+int c_App::p_OnBack() { zo_app_EndApp(); }
 
-int c_App::p_OnClose() {
-  zo_app_EndApp();
-}
+int c_App::p_OnClose() { zo_app_EndApp(); }
 
-// --- c_DisplayMode ------------------------------------------------------------------------------------
+// --- c_DisplayMode -------------------------------------------------------------------------------
 
 c_DisplayMode* c_DisplayMode::m_new(int width, int height) {
   m_width = width;
@@ -74,7 +70,7 @@ c_DisplayMode* c_DisplayMode::m_new2() { return this; }
 int c_DisplayMode::p_Width() { return m_width; }
 int c_DisplayMode::p_Height() { return m_height; }
 
-// --- Module functions -------------------------------------------------------------------------------------
+// --- Module functions ----------------------------------------------------------------------------
 
 int zo_app_SetUpdateRate(int hertz) {
   zo_app__updateRate = hertz;

@@ -15,7 +15,7 @@
 class gxtkGraphics;
 class gxtkAudio;
 
-// --- Classes ---------------------------------------------------------------------------
+// --- Classes -------------------------------------------------------------------------------------
 class c_App : public Object {
  public:
   // Registers the application with the host; a second application is a
@@ -70,7 +70,7 @@ class c_DisplayMode : public Object {
   int p_Height();
 };
 
-// --- Module globals ------------------------------------------------------------------------
+// --- Module globals ------------------------------------------------------------------------------
 // Gives the application layer's globals their start values, zo_app__game
 // being the host object (ZoGame::_game, which must exist by then), and
 // registers their roots with the collector.
@@ -85,7 +85,7 @@ extern Array<c_DisplayMode*> zo_app__displayModes;
 extern c_DisplayMode* zo_app__desktopMode;
 extern int zo_app__updateRate;
 
-// --- Module functions ---------------------------------------------------------------------------
+// --- Module functions ----------------------------------------------------------------------------
 int zo_app_SetUpdateRate(int hertz);
 int zo_app_Millisecs();
 int zo_app_DeviceWidth();

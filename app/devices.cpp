@@ -5,7 +5,7 @@
 #include "graphics/device.h"
 #include "graphics/graphics.h"
 
-// --- The delegate ---------------------------------------------------------------------------------
+// --- The delegate --------------------------------------------------------------------------------
 
 c_GameDelegate* c_GameDelegate::m_new() { return this; }
 
@@ -81,7 +81,7 @@ void c_GameDelegate::MotionEvent(int event, int data, float x, float y, float z)
 
 void c_GameDelegate::DiscardGraphics() { m_graphics->DiscardGraphics(); }
 
-// --- Display modes -----------------------------------------------------------------------------------
+// --- Display modes -------------------------------------------------------------------------------
 
 int zo_app_DisplayModeKey(int width, int height) {
   return static_cast<int>(static_cast<unsigned>(width) << 16) | height;

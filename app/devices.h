@@ -18,4 +18,3 @@ int zo_app_DisplayModeKey(int width, int height);
 
 // The first character of the default font.
 constexpr int DEFAULT_FONT_FIRST_CHAR = 32;
-

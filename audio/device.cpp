@@ -29,7 +29,7 @@ bool SourceStopped(ALuint source) { return SourceState(source) == AL_STOPPED; }
 
 }  // namespace
 
-// --- Samples ---------------------------------------------------------------------------
+// --- Samples -------------------------------------------------------------------------------------
 std::vector<ALuint> discarded;
 
 gxtkSample::~gxtkSample() { Discard(); }
@@ -60,7 +60,7 @@ void FlushDiscarded() {
   discarded.resize(kept);
 }
 
-// --- Channels ----------------------------------------------------------------------------
+// --- Channels ------------------------------------------------------------------------------------
 ALuint gxtkChannel::AL_Source() {
   if (source) return source;
   alGetError();
@@ -79,7 +79,7 @@ ALuint gxtkChannel::AL_Source() {
   return source;
 }
 
-// --- The device ------------------------------------------------------------------------------
+// --- The device ----------------------------------------------------------------------------------
 gxtkAudio* gxtkAudio::audio = nullptr;
 
 namespace {
@@ -154,8 +154,7 @@ bool gxtkAudio::LoadSample__UNSAFE__(gxtkSample* sample, String path) {
   if (!data) return false;
   ALuint buffer = 0;
   alGenBuffers(1, &buffer);
-  alBufferData(buffer, BufferFormat(bytesPerSample, channelCount), data,
-               length * channelCount * bytesPerSample, hertz);
+  alBufferData(buffer, BufferFormat(bytesPerSample, channelCount), data, length * channelCount * bytesPerSample, hertz);
   std::free(data);
   sample->SetBuffer(buffer);
   return true;

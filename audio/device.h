@@ -17,7 +17,7 @@
 
 #include "runtime/runtime.h"
 
-// --- Samples ---------------------------------------------------------------------------
+// --- Samples -------------------------------------------------------------------------------------
 class gxtkSample : public Object {
  public:
   ALuint buffer = 0;  // 0 for none
@@ -39,7 +39,7 @@ extern std::vector<ALuint> discarded;
 // buffer OpenAL lets go of; the others stay queued.
 void FlushDiscarded();
 
-// --- Channels ----------------------------------------------------------------------------
+// --- Channels ------------------------------------------------------------------------------------
 constexpr int AUDIO_CHANNELS = 33;
 constexpr int EFFECT_CHANNELS = 32;
 constexpr int MUSIC_CHANNEL = 32;
@@ -59,7 +59,7 @@ struct gxtkChannel {
   ALuint AL_Source();
 };
 
-// --- The device ------------------------------------------------------------------------------
+// --- The device ----------------------------------------------------------------------------------
 class gxtkAudio : public Object {
  public:
   static gxtkAudio* audio;  // the one device

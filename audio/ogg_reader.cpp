@@ -35,7 +35,7 @@ struct Arena {
   stb_vorbis_alloc alloc;
 };
 
-// --- The comment header, checked before the decoder sees it -----------------------
+// --- The comment header, checked before the decoder sees it --------------------------------------
 // This stb_vorbis trusts the counts and lengths of the comment header: a
 // count it cannot allocate crashes its clean-up, a length near 2^31 makes it
 // write past its memory. A file whose comment header claims more bytes than
@@ -52,8 +52,7 @@ std::vector<unsigned char> ReadRest(FILE* file) {
   std::vector<unsigned char> bytes;
   unsigned char chunk[4096];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + n);
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
   return bytes;
 }
 
@@ -107,8 +106,7 @@ bool CommentHeaderIsSound(const std::vector<unsigned char>& bytes) {
       const size_t lacing = bytes[table + s];
       if (bytes.size() - data < lacing) return false;
       if (packetIndex == COMMENT_PACKET) {
-        packet.insert(packet.end(), bytes.begin() + long(data),
-                      bytes.begin() + long(data + lacing));
+        packet.insert(packet.end(), bytes.begin() + long(data), bytes.begin() + long(data + lacing));
       }
       data += lacing;
       if (lacing == LAST_LACING_VALUE) continue;

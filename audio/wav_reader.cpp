@@ -79,8 +79,7 @@ bool ReadFormat(FILE* file, Format* format) {
   int bits = ReadInt16(file);
   format->bytesPerSample = bits < 0 ? 0 : bits / BITS_PER_BYTE;
   if (format->channels <= 0 || format->bytesPerSample <= 0) return false;
-  if (size != 0xFFFFFFFFu && size > PCM_FORMAT_FIELDS_SIZE)
-    Skip(file, size - PCM_FORMAT_FIELDS_SIZE);
+  if (size != 0xFFFFFFFFu && size > PCM_FORMAT_FIELDS_SIZE) Skip(file, size - PCM_FORMAT_FIELDS_SIZE);
   return true;
 }
 

@@ -16,17 +16,17 @@
 namespace {
 
 constexpr int UPDATE_RATE = 60;
-constexpr int LOAD_STEPS = 60;  // steps 1..60, then the menu
+constexpr int LOAD_STEPS = 60;       // steps 1..60, then the menu
 constexpr int LOADED_MARK_STEP = 1;  // marks the profile's settings as loaded
 constexpr int JINGLE_STEP = 5;       // plays the jingle
 constexpr int JOYSTICK_FLAGS = 10;
 
 // Menu positions (zo_kesh_KESH_MenuPos elements).
-constexpr int MENU_PAGE = 0;       // 1 title menu, 2 difficulty list
-constexpr int MENU_CURSOR = 1;     // title menu cursor
-constexpr int MENU_OPENED = 3;     // set when Start Game opens the list
-constexpr int MENU_SLIDE = 5;      // slide of the title page, 0..jscrw
-constexpr int MENU_INTRO = 10;     // intro counter of the title screen
+constexpr int MENU_PAGE = 0;    // 1 title menu, 2 difficulty list
+constexpr int MENU_CURSOR = 1;  // title menu cursor
+constexpr int MENU_OPENED = 3;  // set when Start Game opens the list
+constexpr int MENU_SLIDE = 5;   // slide of the title page, 0..jscrw
+constexpr int MENU_INTRO = 10;  // intro counter of the title screen
 constexpr int PAGE_TITLE = 1;
 constexpr int PAGE_LIST = 2;
 constexpr int INTRO_HIDDEN = -64;
@@ -34,7 +34,7 @@ constexpr int INTRO_FULL = 140;
 constexpr int INTRO_STEP = 4;
 constexpr int SLIDE_STEP = 32;
 
-constexpr int MENU_LATCH = 0;      // zo_kesh_kdis element the menus share
+constexpr int MENU_LATCH = 0;  // zo_kesh_kdis element the menus share
 constexpr int POINTER_LATCH = 9;
 
 // The title logo and the title entries keep this far from the sides: a screen
@@ -50,7 +50,7 @@ constexpr float LIST_LEFT_MIN = 160;
 
 // Settings of the profile the game uses.
 constexpr int SET_LOADED = 100;
-constexpr int SEND_EVERY = 5;     // games 1, 6, 11, ... report their scores
+constexpr int SEND_EVERY = 5;  // games 1, 6, 11, ... report their scores
 
 int& MenuPos(int element) { return zo_kesh_KESH_MenuPos[element]; }
 bool Held(int channel) { return zo_kesh_PlayKey(channel, PLAYER_ANY) != 0; }
@@ -127,7 +127,7 @@ void c_MyGame::mark() {
   gc_mark_q(m_request);
 }
 
-// ---- Start-up -----------------------------------------------------------------
+// --- Start-up ------------------------------------------------------------------------------------
 
 int c_MyGame::p_OnCreate() {
   zo_kesh_KESH_GameNum = LANTERN_GAME_NUMBER;
@@ -173,7 +173,7 @@ int c_MyGame::p_OnResume() {
   return 0;
 }
 
-// ---- One update -------------------------------------------------------------------
+// --- One update ----------------------------------------------------------------------------------
 
 int c_MyGame::p_OnUpdate() {
   zo_kesh_Sprtup = 0;
@@ -228,7 +228,7 @@ int c_MyGame::p_OnUpdate() {
   return 0;
 }
 
-// ---- Loading ----------------------------------------------------------------------
+// --- Loading -------------------------------------------------------------------------------------
 
 int c_MyGame::p_LoadScreen() {
   const int step = zo_kesh_KESH_Loader;
@@ -258,7 +258,7 @@ int c_MyGame::p_LoadScreen() {
   return 0;
 }
 
-// ---- Menu screen ---------------------------------------------------------------------
+// --- Menu screen ---------------------------------------------------------------------------------
 
 int c_MyGame::p_MainMenu() {
   const int b = MenuPos(MENU_INTRO);
@@ -348,8 +348,7 @@ void TitleChoose(TitleAction action) {
 
 // The title entries of either title menu: drawn, moved by pointer and keys,
 // chosen once per press.
-static void TitleMenu(c_MyGame* game, const String* labels, const TitleAction* actions, int count,
-                      float spacing) {
+static void TitleMenu(c_MyGame* game, const String* labels, const TitleAction* actions, int count, float spacing) {
   constexpr int MAX_ENTRIES = 5;
   const float x = zo_kesh_jscrw * 0.25f;
   zo_kesh_SetSize(TITLE_ENTRY_SCALE, TITLE_ENTRY_SCALE);
@@ -450,8 +449,8 @@ int c_MyGame::p_Menu_Basic(Array<String> items) {
   zo_kesh_Alpha(0.75f);
   zo_kesh_DrawImg(KESH_IMG_ICONS, 64, 64, KESH_ICON_BACK);
   zo_kesh_Alpha(1);
-  const bool back = zo_kesh_MouseIn_Centered(64, 64, 128, 128) || Held(CTRL_BUTTON2) || Held(CTRL_BUTTON3) ||
-                    Held(CTRL_BACK);
+  const bool back =
+      zo_kesh_MouseIn_Centered(64, 64, 128, 128) || Held(CTRL_BUTTON2) || Held(CTRL_BUTTON3) || Held(CTRL_BACK);
   if (back && zo_kesh_kdis[MENU_LATCH] == 0) {
     zo_kesh_LockKeys();
     MenuPos(MENU_PAGE) = PAGE_TITLE;
@@ -474,7 +473,7 @@ int c_MyGame::p_TBut(float x, float y, String label, int selected, int height) {
   return zo_kesh_MouseIn(x, y - (height - 8) / 2, end - x, height - 8);
 }
 
-// ---- Into and out of a game ----------------------------------------------------------
+// --- Into and out of a game ----------------------------------------------------------------------
 
 int c_MyGame::p_GotoGame() {
   zo_kesh_FlushGame(1, 1, 1);

@@ -16,20 +16,20 @@ struct BoardView;
 class c_MyGame : public c_App, public c_IOnHttpRequestComplete {
  public:
   c_HttpRequest* m_request = nullptr;  // the last score request sent
-  int m_canLeft = 0;  // the last probed cell's neighbours are free (1) or solid (0)
+  int m_canLeft = 0;                   // the last probed cell's neighbours are free (1) or solid (0)
   int m_canRight = 0;
   int m_canUp = 0;
   int m_canDown = 0;
 
   c_MyGame* m_new();
 
-  // --- Application hooks ------------------------------------------------------
+  // --- Application hooks -------------------------------------------------------------------------
   int p_OnCreate() override;
   int p_OnUpdate() override;
   int p_OnRender() override;
   int p_OnResume() override;
 
-  // --- Screens ---------------------------------------------------------------
+  // --- Screens -----------------------------------------------------------------------------------
   int p_LoadScreen();
   int p_MainMenu();
   int p_Menu_A_Plus();
@@ -41,18 +41,18 @@ class c_MyGame : public c_App, public c_IOnHttpRequestComplete {
   int p_GotoGame();
   int p_GotoMenu();
 
-  // --- Level generation -------------------------------------------------------
+  // --- Level generation --------------------------------------------------------------------------
   int p_NewLevel();
   int p_SpawnMummy(int x, int y);
 
-  // --- Play --------------------------------------------------------------------
+  // --- Play --------------------------------------------------------------------------------------
   int p_Game();
   int p_isSolid(int x, int y);
   int p_Can(int x, int y);
   int p_Tracker(int x, int y);
   int p_Boom(int x, int y);
 
-  // --- Online scores -----------------------------------------------------------
+  // --- Online scores -----------------------------------------------------------------------------
   int p_SendScores(int a);
   int p_GetURL(String url, String text, int escape);
   int p_OnHttpRequestComplete(c_HttpRequest* request) override;

@@ -13,7 +13,7 @@
 #include "kesh/slots.h"
 #include "scores/wire.h"  // LANTERN_GAME_NUMBER names the game's own data folder
 
-// ---- Image slots -------------------------------------------------------------------
+// --- Image slots ---------------------------------------------------------------------------------
 
 constexpr int IMG_GFX = 1;  // bomb, sparkles, key, exits, protection glow
 constexpr int IMG_HERO = 2;
@@ -22,7 +22,7 @@ constexpr int IMG_FLOOR = 5;  // the cell tiles of every colour theme
 constexpr int IMG_MENU = 68;  // the title screen's panels
 constexpr int IMG_LOGO = 69;
 
-// ---- Sound effects -----------------------------------------------------------------
+// --- Sound effects -------------------------------------------------------------------------------
 
 constexpr int SFX_BOOM = 2;
 constexpr int SFX_MARKER = 3;
@@ -32,15 +32,15 @@ constexpr int SFX_KEY = 6;
 constexpr int SFX_BOMB_DROP = 7;
 constexpr int SFX_MUMMY_FIRST = 10;  // 10..15, one chosen at random
 
-// ---- The table ---------------------------------------------------------------------
+// --- The table -----------------------------------------------------------------------------------
 
 struct GameImage {
-  int step;            // the loading step that loads it
+  int step;  // the loading step that loads it
   int slot;
   const char* name;    // the file's name, without its folder and ".png"
   int frameW, frameH;  // the frames the drawing module cuts from it
   int frames;
-  bool font;           // loaded as the framework's font, in cells of KESH_FONT_CELL
+  bool font;  // loaded as the framework's font, in cells of KESH_FONT_CELL
 };
 
 // The slots from 70 up (kesh/slots.h) are those the framework's own screens,
@@ -76,29 +76,21 @@ struct GameEffect {
 // The jingle is loaded at the first two steps alike; the second load
 // replaces the first.
 constexpr GameEffect GAME_EFFECTS[] = {
-    {1, KESH_SFX_JINGLE},
-    {2, KESH_SFX_JINGLE},
-    {30, KESH_SFX_MOVE},
-    {31, KESH_SFX_CHOOSE},
-    {32, KESH_SFX_LEVEL_DONE},
-    {47, SFX_BOOM},
-    {48, SFX_MARKER},
-    {49, SFX_BLOCK},
-    {50, SFX_CAUGHT},
-    {51, SFX_KEY},
-    {52, SFX_MUMMY_FIRST},
-    {53, SFX_MUMMY_FIRST + 1},
-    {54, SFX_MUMMY_FIRST + 2},
-    {55, SFX_MUMMY_FIRST + 3},
-    {56, SFX_MUMMY_FIRST + 4},
-    {57, SFX_MUMMY_FIRST + 5},
+    {1, KESH_SFX_JINGLE},      {2, KESH_SFX_JINGLE},
+    {30, KESH_SFX_MOVE},       {31, KESH_SFX_CHOOSE},
+    {32, KESH_SFX_LEVEL_DONE}, {47, SFX_BOOM},
+    {48, SFX_MARKER},          {49, SFX_BLOCK},
+    {50, SFX_CAUGHT},          {51, SFX_KEY},
+    {52, SFX_MUMMY_FIRST},     {53, SFX_MUMMY_FIRST + 1},
+    {54, SFX_MUMMY_FIRST + 2}, {55, SFX_MUMMY_FIRST + 3},
+    {56, SFX_MUMMY_FIRST + 4}, {57, SFX_MUMMY_FIRST + 5},
     {58, SFX_BOMB_DROP},
 };
 
 // The one tune, played through every level.
 constexpr const char* GAME_TUNE = "Temple";
 
-// ---- Files -------------------------------------------------------------------------
+// --- Files ---------------------------------------------------------------------------------------
 
 // The row of an image slot.
 constexpr const GameImage& GameImageInSlot(int slot) {

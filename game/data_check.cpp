@@ -64,7 +64,7 @@ std::vector<unsigned char> ReadWhole(const DataFile& file, int maxBytes, std::st
   return {};
 }
 
-// ---- Images ------------------------------------------------------------------------
+// --- Images --------------------------------------------------------------------------------------
 
 // An image file, with every load that cuts frames from it.
 struct ImageFile {
@@ -108,7 +108,7 @@ std::string ImageFault(const ImageFile& image) {
   return std::string();
 }
 
-// ---- Sounds ------------------------------------------------------------------------
+// --- Sounds --------------------------------------------------------------------------------------
 
 // `kind` names the format the file must hold, for the line.
 std::string SoundFault(const DataFile& file, const char* kind) {

@@ -19,16 +19,13 @@ float& Obj(int slot, int column) { return zo_kesh_obj[ObjSlot(slot) + column]; }
 int FieldW() { return static_cast<int>(Plr(PLR_GRID_W)); }
 int FieldH() { return static_cast<int>(Plr(PLR_GRID_H)); }
 
-
 bool Held(int channel) { return zo_kesh_PlayKey(channel, PLAYER_ANY) != 0; }
 
 // After the fourth catch the board keeps running under the game-over banner,
 // but the hero, no longer drawn, takes no orders and earns nothing more.
 bool HeroIsOut() { return Plr(PLR_LIVES) < 0; }
 
-int RandomMummySound() {
-  return static_cast<int>(std::floor(SFX_MUMMY_FIRST + 5.99f * zo_random_Rnd()));
-}
+int RandomMummySound() { return static_cast<int>(std::floor(SFX_MUMMY_FIRST + 5.99f * zo_random_Rnd())); }
 
 void ClampToField(int& x, int& y) {
   x = std::max(0, std::min(x, FieldW()));
@@ -61,7 +58,7 @@ bool StepAxis(float& offset, float& other, float& cell, float step) {
 
 }  // namespace
 
-// ---- Where the board is drawn ---------------------------------------------------
+// --- Where the board is drawn --------------------------------------------------------------------
 
 float BoardView::X(float cellX) const { return ox + CELL_W * scale * cellX; }
 float BoardView::Y(float cellY) const { return oy + CELL_H * scale * cellY; }
@@ -83,7 +80,7 @@ BoardView zo_game_BoardView() {
   return v;
 }
 
-// ---- Probes ---------------------------------------------------------------
+// --- Probes --------------------------------------------------------------------------------------
 
 int c_MyGame::p_isSolid(int x, int y) {
   ClampToField(x, y);
@@ -103,7 +100,7 @@ int c_MyGame::p_Can(int x, int y) {
   return 0;
 }
 
-// ---- One update -------------------------------------------------------------
+// --- One update ----------------------------------------------------------------------------------
 
 int c_MyGame::p_Game() {
   zo_kesh_scrx = zo_kesh_scry = zo_kesh_aimx = zo_kesh_aimy = 0;
@@ -154,8 +151,8 @@ int c_MyGame::p_Game() {
 
   const int hx = static_cast<int>(Plr(PLR_HERO_X));
   const int hy = static_cast<int>(Plr(PLR_HERO_Y));
-  bool caught = Cell(std::max(0, hx), std::max(0, hy), GRID_BLAST) > BLAST_HURTS_ABOVE &&
-                Plr(PLR_HURT) < 1 && Plr(PLR_COMPLETE) == 0;
+  bool caught = Cell(std::max(0, hx), std::max(0, hy), GRID_BLAST) > BLAST_HURTS_ABOVE && Plr(PLR_HURT) < 1 &&
+                Plr(PLR_COMPLETE) == 0;
   if (p_Mummies(board)) caught = true;
   if (caught && Plr(PLR_HURT) < 1 && Plr(PLR_COMPLETE) == 0) p_Hurt();
 
@@ -170,7 +167,7 @@ int c_MyGame::p_Game() {
   return 0;
 }
 
-// ---- The board ----------------------------------------------------------------
+// --- The board -----------------------------------------------------------------------------------
 
 void c_MyGame::p_DrawRow(int y, const BoardView& board, int chance, bool& opened, bool& released) {
   zo_kesh_SetSize(board.scale, board.scale);
@@ -284,13 +281,12 @@ void c_MyGame::p_DrawActors(int y, const BoardView& board) {
   if (Plr(PLR_BOMB_Y) == y && Plr(PLR_BOMB_TIMER) > 0) {
     const int t = zo_app_Millisecs();
     zo_kesh_SetSize(s, s);
-    zo_kesh_DrawImg(IMG_GFX, board.X(Plr(PLR_BOMB_X)), board.Y(Plr(PLR_BOMB_Y)),
-                    t / 40 - FRAMES_PER_ROW * (t / 280));
+    zo_kesh_DrawImg(IMG_GFX, board.X(Plr(PLR_BOMB_X)), board.Y(Plr(PLR_BOMB_Y)), t / 40 - FRAMES_PER_ROW * (t / 280));
   }
   zo_kesh_SetSize(1.5f * s, 1.5f * s);
   const bool alive = Plr(PLR_LIVES) > -1;
-  const int heroFrame = FRAMES_PER_ROW * static_cast<int>(std::floor(Plr(PLR_FACING))) +
-                        static_cast<int>(Plr(PLR_ANIM));
+  const int heroFrame =
+      FRAMES_PER_ROW * static_cast<int>(std::floor(Plr(PLR_FACING))) + static_cast<int>(Plr(PLR_ANIM));
   const float hx = Plr(PLR_DRAW_X);
   const float hy = Plr(PLR_DRAW_Y) - 16 * s;
   const float dy = Plr(PLR_HERO_DY);
@@ -308,14 +304,13 @@ void c_MyGame::p_DrawActors(int y, const BoardView& board) {
     if (Obj(m, OBJ_USED) != 1) continue;
     const float my = Obj(m, OBJ_Y);
     if (!(std::trunc(my) == y || (my == y - 1 && Obj(m, OBJ_DY) > 0))) continue;
-    const int frame = static_cast<int>(std::floor(FRAMES_PER_ROW * Obj(m, OBJ_DIR))) +
-                      static_cast<int>(Obj(m, OBJ_ANIM));
-    zo_kesh_DrawImg(IMG_MUMMY, board.X(Obj(m, OBJ_X) + Obj(m, OBJ_DX)),
-                    board.Y(my + Obj(m, OBJ_DY)) - 8 * s, frame);
+    const int frame =
+        static_cast<int>(std::floor(FRAMES_PER_ROW * Obj(m, OBJ_DIR))) + static_cast<int>(Obj(m, OBJ_ANIM));
+    zo_kesh_DrawImg(IMG_MUMMY, board.X(Obj(m, OBJ_X) + Obj(m, OBJ_DX)), board.Y(my + Obj(m, OBJ_DY)) - 8 * s, frame);
   }
 }
 
-// ---- The hero -------------------------------------------------------------------
+// --- The hero ------------------------------------------------------------------------------------
 
 void c_MyGame::p_MoveHero() {
   float& dx = Plr(PLR_HERO_DX);
@@ -339,7 +334,13 @@ void c_MyGame::p_MoveHero() {
   }
 
   // Facing up or down a turn wins over going on, and the same across.
-  struct Way { int channel; int* can; float* offset; float step; int facing; };
+  struct Way {
+    int channel;
+    int* can;
+    float* offset;
+    float step;
+    int facing;
+  };
   Way left{CTRL_LEFT, &m_canLeft, &dx, -STEP, 3};
   Way right{CTRL_RIGHT, &m_canRight, &dx, STEP, 1};
   Way up{CTRL_UP, &m_canUp, &dy, -STEP, 0};
@@ -363,7 +364,7 @@ void c_MyGame::p_MoveHero() {
   Plr(PLR_ANIM) = 0;
 }
 
-// ---- Bombs ------------------------------------------------------------------------
+// --- Bombs ---------------------------------------------------------------------------------------
 
 void c_MyGame::p_Bombs() {
   float& timer = Plr(PLR_BOMB_TIMER);
@@ -387,8 +388,8 @@ void c_MyGame::p_Bombs() {
   }
 
   if (!Held(CTRL_BOMB)) zo_kesh_kdis[CTRL_BOMB] = 0;
-  if (std::fabs(Plr(PLR_HERO_DX)) < BOMB_DROP_BELOW && std::fabs(Plr(PLR_HERO_DY)) < BOMB_DROP_BELOW &&
-      timer == 0 && Held(CTRL_BOMB) && zo_kesh_kdis[CTRL_BOMB] == 0 && !HeroIsOut()) {
+  if (std::fabs(Plr(PLR_HERO_DX)) < BOMB_DROP_BELOW && std::fabs(Plr(PLR_HERO_DY)) < BOMB_DROP_BELOW && timer == 0 &&
+      Held(CTRL_BOMB) && zo_kesh_kdis[CTRL_BOMB] == 0 && !HeroIsOut()) {
     timer = BOMB_FUSE;
     zo_kesh_kdis[CTRL_BOMB] = 1;
     Plr(PLR_BOMB_X) = Plr(PLR_HERO_X);
@@ -417,7 +418,7 @@ int c_MyGame::p_Boom(int x, int y) {
   return 0;
 }
 
-// ---- Level completion -------------------------------------------------------------
+// --- Level completion ----------------------------------------------------------------------------
 
 void c_MyGame::p_LevelComplete() {
   const int h = FieldH();
@@ -445,7 +446,7 @@ void c_MyGame::p_LevelComplete() {
   if (Plr(PLR_COMPLETE) > COMPLETE_UPDATES) p_NewLevel();
 }
 
-// ---- Mummies ------------------------------------------------------------------------
+// --- Mummies -------------------------------------------------------------------------------------
 
 // Returns true when a mummy touches the hero.
 bool c_MyGame::p_Mummies(const BoardView& board) {
@@ -522,7 +523,7 @@ void c_MyGame::p_MummyDecide(int s) {
     if (Cell(around[n][0], around[n][1], GRID_DIST) == d - 1) Obj(s, OBJ_DIR) = static_cast<float>(n);
 }
 
-// ---- Catches --------------------------------------------------------------------------
+// --- Catches -------------------------------------------------------------------------------------
 
 void c_MyGame::p_Hurt() {
   zo_kesh_PlaySFX(SFX_CAUGHT);
@@ -537,7 +538,7 @@ void c_MyGame::p_Hurt() {
   }
 }
 
-// ---- The rules hint ---------------------------------------------------------------------
+// --- The rules hint ------------------------------------------------------------------------------
 
 namespace {
 
@@ -612,7 +613,7 @@ void c_MyGame::p_RulesHint() {
   zo_kesh_ResetDraw();
 }
 
-// ---- Distance field ------------------------------------------------------------------
+// --- Distance field ------------------------------------------------------------------------------
 
 int c_MyGame::p_Tracker(int hx, int hy) {
   Plr(PLR_TRACK_PHASE) = std::fmod(std::floor(Plr(PLR_TRACK_PHASE) + 1), static_cast<float>(TRACK_PHASES));

@@ -7,28 +7,28 @@
 #include "kesh/controls.h"
 
 // Hero and mummies.
-constexpr float STEP = 0.1f;              // hero offset per update (10 updates a cell)
-constexpr int PROTECTION_UPDATES = 90;    // protection after a catch
+constexpr float STEP = 0.1f;            // hero offset per update (10 updates a cell)
+constexpr int PROTECTION_UPDATES = 90;  // protection after a catch
 constexpr int CATCH_PARTICLES = 51;
-constexpr int BLAST_HURTS_ABOVE = 2;      // a blast countdown above this hurts the hero
-constexpr float TOUCH_DISTANCE = 0.5f;    // a mummy this close on both axes catches
-constexpr int KEEP_GOING_TENTHS = 8;      // a mummy keeps its way 8 times in 10 ...
-constexpr int KEEP_GOING_TENTHS_OPEN = 6; // ... 6 in 10 once the exit is open
+constexpr int BLAST_HURTS_ABOVE = 2;       // a blast countdown above this hurts the hero
+constexpr float TOUCH_DISTANCE = 0.5f;     // a mummy this close on both axes catches
+constexpr int KEEP_GOING_TENTHS = 8;       // a mummy keeps its way 8 times in 10 ...
+constexpr int KEEP_GOING_TENTHS_OPEN = 6;  // ... 6 in 10 once the exit is open
 constexpr float MUMMY_ANIM_STEP = 0.05f;
 
 // Markers and blocks.
-constexpr int MARKER_LIT_UPDATES = 290;   // how long a stepped-on marker stays lit
-constexpr int MARKER_RELIGHT_BELOW = 120; // standing on a marker relights it below this
-constexpr int BLOCK_TYPES_OPENABLE = 40;  // flags reach block types below this
-constexpr float SINK_DEPTH = 8;           // an opened block is walkable at this depth
-constexpr float SINK_FADE = 14;           // alpha = 1 - sink / SINK_FADE
+constexpr int MARKER_LIT_UPDATES = 290;    // how long a stepped-on marker stays lit
+constexpr int MARKER_RELIGHT_BELOW = 120;  // standing on a marker relights it below this
+constexpr int BLOCK_TYPES_OPENABLE = 40;   // flags reach block types below this
+constexpr float SINK_DEPTH = 8;            // an opened block is walkable at this depth
+constexpr float SINK_FADE = 14;            // alpha = 1 - sink / SINK_FADE
 constexpr int BLOCK_CELL_POINTS = 5;
 
 // Bombs.
-constexpr int BOMB_FUSE = 90;             // explodes 89 updates after the drop
-constexpr float BOMB_DROP_BELOW = 0.6f;   // offsets at or above refuse a drop
+constexpr int BOMB_FUSE = 90;            // explodes 89 updates after the drop
+constexpr float BOMB_DROP_BELOW = 0.6f;  // offsets at or above refuse a drop
 constexpr int BLAST_UPDATES = 30;
-constexpr int BLAST_ARM = 4;              // the blast's arms reach this far
+constexpr int BLAST_ARM = 4;  // the blast's arms reach this far
 constexpr int RUBBLE_POINTS = 5;
 constexpr int MUMMY_POINTS = 25;
 constexpr int MUMMY_PARTICLES = 17;
@@ -36,12 +36,12 @@ constexpr int RUBBLE_PARTICLES = 9;
 
 // Level completion.
 constexpr int LEVEL_POINTS = 150;
-constexpr int COMPLETE_UPDATES = 120;     // a new level once the counter exceeds this
-constexpr int BANNER_SLIDE = 30;          // updates the banner words take to slide in
+constexpr int COMPLETE_UPDATES = 120;  // a new level once the counter exceeds this
+constexpr int BANNER_SLIDE = 30;       // updates the banner words take to slide in
 
 // Distance field.
-constexpr int TRACK_PHASES = 10;          // the field is rebuilt every 10 updates
-constexpr int TRACK_LAYERS = 4;           // breadth-first layers per update
+constexpr int TRACK_PHASES = 10;  // the field is rebuilt every 10 updates
+constexpr int TRACK_LAYERS = 4;   // breadth-first layers per update
 
 // The rules hint: shown over the board while a level waits for its first key
 // press, in the player's first RULES_HINT_GAMES games (games played is the
@@ -63,7 +63,7 @@ constexpr float RULES_HINT_SCALE = 0.4f;
 constexpr float RULES_HINT_LINE_STEP = 26;
 constexpr float RULES_HINT_EDGE = 8;
 
-// ---- Where the board is drawn ----------------------------------------------
+// --- Where the board is drawn --------------------------------------------------------------------
 // The board keeps its field size for the whole level, but the window may
 // change shape under it (a resize, F11). Drawn at full size the field fits
 // the screen it was generated for; on any other shape it is shrunk to fit and
@@ -87,13 +87,13 @@ constexpr int CTRL_BOMB = CTRL_BUTTON1;
 constexpr int CTRL_SKIP_LEVEL = CTRL_BUTTON4;
 
 // Image slots and effects are in game/assets.h; frames of the board's sheets.
-constexpr int FRAME_SPARKLE = 7;          // the first of the sparkles
+constexpr int FRAME_SPARKLE = 7;  // the first of the sparkles
 constexpr int SPARKLE_FRAMES = 21;
 constexpr int FRAME_KEY = 28;
 constexpr int FRAME_EXIT_CLOSED = 29;
 constexpr int FRAME_EXIT_OPEN = 30;
 constexpr int FRAME_GLOW = 31;
-constexpr int FRAMES_PER_ROW = 7;         // frames per facing, per theme
+constexpr int FRAMES_PER_ROW = 7;  // frames per facing, per theme
 constexpr int TILE_FLOOR = 0;
 constexpr int TILE_BLOCK = 1;
 constexpr int TILE_MARKER = 3;

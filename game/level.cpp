@@ -16,8 +16,8 @@ constexpr int THEMES = 7;
 constexpr float RUBBLE_PERCENT = 100.0f;
 constexpr float PILLAR_CHANCE = 7.0f;  // in tenths, for even-even cells
 constexpr int BLOCK_ATTEMPTS = 101;
-constexpr int BLOCK_MARGIN = 3;       // nearest column/row a block may start at
-constexpr int BLOCK_CLEARANCE = 2;    // free cells required around a block
+constexpr int BLOCK_MARGIN = 3;     // nearest column/row a block may start at
+constexpr int BLOCK_CLEARANCE = 2;  // free cells required around a block
 constexpr int MARKER_REDRAWS = 100;
 constexpr int CORNER_RADIUS_SQ = 48;  // no mummy this close to (0, 0)
 constexpr int TRACK_RESTART = 9;      // the next tracker step starts afresh
@@ -70,10 +70,22 @@ void PlaceMarker(int block, Draw draw) {
 }
 
 void PlaceMarkers(int block, int bx, int by, int bw, int bh) {
-  PlaceMarker(block, [&](int& x, int& y) { x = bx - 1; y = zo_kesh_Rand(by, by + bh); });
-  PlaceMarker(block, [&](int& x, int& y) { x = bx + bw + 1; y = zo_kesh_Rand(by, by + bh); });
-  PlaceMarker(block, [&](int& x, int& y) { x = zo_kesh_Rand(bx, bx + bw); y = by - 1; });
-  PlaceMarker(block, [&](int& x, int& y) { x = zo_kesh_Rand(bx, bx + bw); y = by + bh + 1; });
+  PlaceMarker(block, [&](int& x, int& y) {
+    x = bx - 1;
+    y = zo_kesh_Rand(by, by + bh);
+  });
+  PlaceMarker(block, [&](int& x, int& y) {
+    x = bx + bw + 1;
+    y = zo_kesh_Rand(by, by + bh);
+  });
+  PlaceMarker(block, [&](int& x, int& y) {
+    x = zo_kesh_Rand(bx, bx + bw);
+    y = by - 1;
+  });
+  PlaceMarker(block, [&](int& x, int& y) {
+    x = zo_kesh_Rand(bx, bx + bw);
+    y = by + bh + 1;
+  });
 }
 
 // The blocks with their side markers; returns the number placed (a level
@@ -83,10 +95,10 @@ int PlaceBlocks(int w, int h) {
   for (int attempt = 0; attempt < BLOCK_ATTEMPTS; ++attempt) {
     const int bw = static_cast<int>(std::floor(zo_random_Rnd() * 2.99f + 1));
     const int bh = static_cast<int>(std::floor(zo_random_Rnd() * 2.99f + 1));
-    const int bx = static_cast<int>(std::floor(
-        zo_random_Rnd() * (w - bw - BLOCK_MARGIN + 0.99f - BLOCK_MARGIN) + BLOCK_MARGIN));
-    const int by = static_cast<int>(std::floor(
-        zo_random_Rnd() * (h - bh - BLOCK_MARGIN + 0.99f - BLOCK_MARGIN) + BLOCK_MARGIN));
+    const int bx =
+        static_cast<int>(std::floor(zo_random_Rnd() * (w - bw - BLOCK_MARGIN + 0.99f - BLOCK_MARGIN) + BLOCK_MARGIN));
+    const int by =
+        static_cast<int>(std::floor(zo_random_Rnd() * (h - bh - BLOCK_MARGIN + 0.99f - BLOCK_MARGIN) + BLOCK_MARGIN));
     if (!HasClearance(bx, by, bw, bh)) continue;
     for (int x = bx; x <= bx + bw; ++x) {
       for (int y = by; y <= by + bh; ++y) {
@@ -115,8 +127,7 @@ void ResetLevelState() {
 
 // The mummies, away from the start corner and outside the blocks.
 void PlaceMummies(c_MyGame* game, int w, int h) {
-  const int extra = std::min(static_cast<int>((zo_kesh_plr[PLR_LEVEL] + 1) * zo_kesh_KESH_GameType),
-                             MAX_EXTRA_MUMMIES);
+  const int extra = std::min(static_cast<int>((zo_kesh_plr[PLR_LEVEL] + 1) * zo_kesh_KESH_GameType), MAX_EXTRA_MUMMIES);
   for (int n = 0; n <= extra; ++n) {
     int x = 0, y = 0;
     do {

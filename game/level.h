@@ -5,7 +5,7 @@
 
 #include "kesh/tables.h"
 
-// ---- Grid table (zo_kesh_grid) -------------------------------------------
+// --- Grid table (zo_kesh_grid) -------------------------------------------------------------------
 // Cell (x, y) is the record of GRID_STRIDE numbers from (x + GRID_ROW * y) *
 // GRID_STRIDE, so a row holds at most GRID_ROW cells.
 constexpr int GRID_STRIDE = 10;
@@ -24,14 +24,14 @@ constexpr int CELL_RUBBLE = 2;
 constexpr int CELL_WALL = 5;
 constexpr int CELL_EXIT = 8;
 constexpr int CELL_BLOCK_FIRST = 10;  // types 10..99 are closed blocks
-constexpr int CELL_BLOCK = 11;    // block i has type CELL_BLOCK + i
-constexpr int CELL_OPENED = 100;  // added to a block's type when it opens
-constexpr int MARKER_BASE = 51;   // GRID_MARKER of block i is MARKER_BASE + i
+constexpr int CELL_BLOCK = 11;        // block i has type CELL_BLOCK + i
+constexpr int CELL_OPENED = 100;      // added to a block's type when it opens
+constexpr int MARKER_BASE = 51;       // GRID_MARKER of block i is MARKER_BASE + i
 
 // Element of zo_kesh_grid where cell (x, y) starts.
 inline int GridCell(int x, int y) { return (x + GRID_ROW * y) * GRID_STRIDE; }
 
-// ---- Player table (zo_kesh_plr): player 1 and the level state above it ----
+// --- Player table (zo_kesh_plr): player 1 and the level state above it ---------------------------
 // The framework's own columns PLR_SCORE, PLR_LIVES and PLR_AWARDS hold the
 // score, the lives left and the award count.
 constexpr int PLR_HERO_X = 1;
@@ -66,7 +66,7 @@ constexpr int PLR_TRACK_PHASE = 497;
 constexpr int PLR_LEVEL = 498;
 constexpr int PLR_RUBBLE = 499;
 
-// ---- Object table (zo_kesh_obj): the mummies -------------------------------
+// --- Object table (zo_kesh_obj): the mummies -----------------------------------------------------
 // Records of OBJ_STRIDE numbers; the framework's OBJ_USED marks a live mummy.
 constexpr int OBJ_X = 1;
 constexpr int OBJ_Y = 2;
@@ -76,12 +76,12 @@ constexpr int OBJ_DIR = 5;  // 0 up, 1 right, 2 down, 3 left
 constexpr int OBJ_ANIM = 6;
 constexpr int OBJ_SPEED = 7;  // cells per update x 10
 constexpr int OBJ_WAIT = 9;
-constexpr int MUMMY_SLOTS = 51;    // slots 0..50 hold mummies
+constexpr int MUMMY_SLOTS = 51;       // slots 0..50 hold mummies
 constexpr int LEVEL_OBJ_SLOTS = 101;  // slots a new level frees
 
 inline int ObjSlot(int slot) { return slot * OBJ_STRIDE; }
 
-// ---- Generator limits ------------------------------------------------------
+// --- Generator limits ----------------------------------------------------------------------------
 // Fields narrower or lower than this cannot hold a block with its clearance;
 // the field never shrinks below it, whatever the window's shape.
 constexpr int FIELD_MIN = 8;

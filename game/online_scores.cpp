@@ -58,7 +58,7 @@ String zo_game_EscapeScore(String text) {
   return String(escaped.data(), static_cast<int>(escaped.size()));
 }
 
-// ---- Sending -----------------------------------------------------------------
+// --- Sending -------------------------------------------------------------------------------------
 
 int c_MyGame::p_SendScores(int a) {
   if (zo_kesh_KESH_AllowName == 0 || zo_kesh_KESH_CanSend != 1 || zo_game_ScoreServer.IsEmpty()) return 0;
@@ -82,7 +82,7 @@ int c_MyGame::p_GetURL(String url, String text, int escape) {
   return 0;
 }
 
-// ---- The reply -------------------------------------------------------------------
+// --- The reply -----------------------------------------------------------------------------------
 
 int c_MyGame::p_OnHttpRequestComplete(c_HttpRequest* request) {
   const String text = request->p_ResponseText();

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float kPixelCentre = 0.5f;    // points and lines hit pixel centres
+constexpr float kPixelCentre = 0.5f;     // points and lines hit pixel centres
 constexpr float kFullTurn = 6.2831855f;  // 2 pi in single precision
 constexpr int kMinOvalSegments = 12;
 constexpr int kOvalSmallLimit = 11;
@@ -161,7 +161,7 @@ void gxtkGraphics::Submit() {
   batchCount = 0;
 }
 
-// ---- state ----
+// --- state ---------------------------------------------------------------------------------------
 
 // Out-of-range channels are clamped so that one channel never spills into
 // the next byte of the packed colour.
@@ -229,7 +229,7 @@ int gxtkGraphics::SetMatrix(float mix, float miy, float mjx, float mjy, float mt
   return 0;
 }
 
-// ---- primitives ----
+// --- primitives ----------------------------------------------------------------------------------
 
 int gxtkGraphics::DrawPoint(float x, float y) {
   BatchVertex* v = Begin(kPoints, 1, nullptr);
@@ -323,7 +323,7 @@ int gxtkGraphics::DrawSurface2(gxtkSurface* surface, float x, float y, int srcX,
   return 0;
 }
 
-// ---- pixels ----
+// --- pixels --------------------------------------------------------------------------------------
 
 namespace {
 

@@ -152,8 +152,7 @@ class gxtkGraphics : public Object {
 
   // Pixels.
   virtual int ReadPixels(Array<int> pixels, int x, int y, int w, int h, int offset, int pitch);
-  virtual int WritePixels2(gxtkSurface* surface, Array<int> pixels, int x, int y, int w, int h, int offset,
-                           int pitch);
+  virtual int WritePixels2(gxtkSurface* surface, Array<int> pixels, int x, int y, int w, int h, int offset, int pitch);
 
   // Reserves count vertices for primitives of type vertices each, textured by
   // surface (or none), and returns the first of them. A surface without its

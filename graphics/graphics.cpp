@@ -61,7 +61,7 @@ void zoInit_graphics() {
   gc_add_roots(MarkRoots);
 }
 
-// ---- rotation ----
+// --- rotation ------------------------------------------------------------------------------------
 
 namespace {
 
@@ -89,17 +89,16 @@ void CosSinNear(float theta, float* c, float* s) {
                z * (1.0 / 120 +
                     z * (-1.0 / 5040 +
                          z * (1.0 / 362880 +
-                              z * (-1.0 / 39916800 +
-                                   z * (1.0 / 6227020800 + z * (-1.0 / 1307674368000 + z * (1.0 / 355687428096000))))))));
+                              z * (-1.0 / 39916800 + z * (1.0 / 6227020800 + z * (-1.0 / 1307674368000 +
+                                                                                  z * (1.0 / 355687428096000))))))));
   const double cosY =
       1 + z * (-1.0 / 2 +
                z * (1.0 / 24 +
                     z * (-1.0 / 720 +
-                         z * (1.0 / 40320 +
-                              z * (-1.0 / 3628800 +
-                                   z * (1.0 / 479001600 +
-                                        z * (-1.0 / 87178291200 +
-                                             z * (1.0 / 20922789888000 + z * (-1.0 / 6402373705728000)))))))));
+                         z * (1.0 / 40320 + z * (-1.0 / 3628800 +
+                                                 z * (1.0 / 479001600 + z * (-1.0 / 87178291200 +
+                                                                             z * (1.0 / 20922789888000 +
+                                                                                  z * (-1.0 / 6402373705728000)))))))));
   switch (static_cast<int>(q) & 3) {
     case 0:
       *c = static_cast<float>(cosY);
@@ -141,7 +140,7 @@ void zo_graphics_RotationCosSin(float angle, float* c, float* s) {
 
 [[noreturn]] void zo_graphics_FrameOutOfRange() { zoError(String("Image frame out of range")); }
 
-// ---- frames and images ----
+// --- frames and images ---------------------------------------------------------------------------
 
 c_Frame* c_Frame::m_new(int x, int y) {
   m_x = x;
@@ -221,7 +220,7 @@ int c_Image::p_SetHandle(float x, float y) {
   return 0;
 }
 
-// ---- context ----
+// --- context -------------------------------------------------------------------------------------
 
 c_GraphicsContext* c_GraphicsContext::m_new() {
   gc_assign(m_matrixStack, Array<float>(kInitialStackFloats));
@@ -235,7 +234,7 @@ void c_GraphicsContext::mark() {
   gc_mark_q(m_matrixStack);
 }
 
-// ---- state and frame bracket ----
+// --- state and frame bracket ---------------------------------------------------------------------
 
 int zo_graphics_SetGraphicsDevice(gxtkGraphics* device) {
   gc_assign(zo_graphics_device, device);
@@ -282,8 +281,8 @@ int zo_graphics_SetFont(c_Image* font, int firstChar) {
   c_GraphicsContext* c = zo_graphics_context;
   if (!font) {
     if (!c->m_defaultFont) {
-      gc_assign(c->m_defaultFont, zo_graphics_LoadImage(String(GRAPHICS_DEFAULT_FONT_FILE), kDefaultFontCells,
-                                                        c_Image::m_XPadding));
+      gc_assign(c->m_defaultFont,
+                zo_graphics_LoadImage(String(GRAPHICS_DEFAULT_FONT_FILE), kDefaultFontCells, c_Image::m_XPadding));
     }
     font = c->m_defaultFont;
     firstChar = kDefaultFontFirstChar;
@@ -293,7 +292,7 @@ int zo_graphics_SetFont(c_Image* font, int firstChar) {
   return 0;
 }
 
-// ---- matrix ----
+// --- matrix --------------------------------------------------------------------------------------
 
 int zo_graphics_SetMatrix(float ix, float iy, float jx, float jy, float tx, float ty) {
   c_GraphicsContext* c = zo_graphics_context;
@@ -378,7 +377,7 @@ int zo_graphics_PopMatrix() {
   return zo_graphics_SetMatrix(top[0], top[1], top[2], top[3], top[4], top[5]);
 }
 
-// ---- images ----
+// --- images --------------------------------------------------------------------------------------
 
 namespace {
 
@@ -417,7 +416,7 @@ c_Image* zo_graphics_LoadImage2(String path, int frameWidth, int frameHeight, in
   return image;
 }
 
-// ---- drawing ----
+// --- drawing -------------------------------------------------------------------------------------
 
 int zo_graphics_DrawRect(float x, float y, float w, float h) {
   gxtkGraphics* device = zo_graphics_renderDevice;
@@ -466,4 +465,3 @@ int zo_graphics_DrawImage(c_Image* image, float x, float y, int frame) {
                       image->m_height);
   return 0;
 }
-

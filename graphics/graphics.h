@@ -9,7 +9,7 @@
 #include "runtime/gc.h"
 #include "runtime/string.h"
 
-// ---- images ----
+// --- images --------------------------------------------------------------------------------------
 
 class c_Frame : public Object {
  public:
@@ -50,7 +50,7 @@ class c_Image : public Object {
   void SetFrames(Array<c_Frame*> frames);
 };
 
-// ---- drawing context ----
+// --- drawing context -----------------------------------------------------------------------------
 
 class c_GraphicsContext : public Object {
  public:
@@ -74,7 +74,7 @@ class c_GraphicsContext : public Object {
   void mark() override;
 };
 
-// ---- module globals ----
+// --- module globals ------------------------------------------------------------------------------
 
 extern gxtkGraphics* zo_graphics_device;
 extern gxtkGraphics* zo_graphics_renderDevice;
@@ -83,7 +83,7 @@ extern c_GraphicsContext* zo_graphics_context;
 // Gives the module globals their start values and registers their roots.
 void zoInit_graphics();
 
-// ---- state and frame bracket ----
+// --- state and frame bracket ---------------------------------------------------------------------
 
 int zo_graphics_SetGraphicsDevice(gxtkGraphics* device);
 // Opens a frame on the device: identity matrix, white, alpha 1, blend 0 and a
@@ -96,7 +96,7 @@ int zo_graphics_SetBlend(int mode);
 int zo_graphics_SetScissor(float x, float y, float w, float h);
 int zo_graphics_SetFont(c_Image* font, int firstChar);
 
-// ---- matrix ----
+// --- matrix --------------------------------------------------------------------------------------
 
 int zo_graphics_SetMatrix(float ix, float iy, float jx, float jy, float tx, float ty);
 int zo_graphics_SetMatrix2(Array<float> m);
@@ -110,7 +110,7 @@ int zo_graphics_Rotate(float angle);
 int zo_graphics_PushMatrix();
 int zo_graphics_PopMatrix();
 
-// ---- images ----
+// --- images --------------------------------------------------------------------------------------
 
 // The default font (zo_graphics_SetFont with no image), in the data folder.
 constexpr const char* GRAPHICS_DEFAULT_FONT_FILE = "pavo_font.png";
@@ -123,7 +123,7 @@ c_Image* zo_graphics_LoadImage2(String path, int frameWidth, int frameHeight, in
 // runtime error there.
 bool zo_graphics_FramesFit(int width, int height, int frameWidth, int frameHeight, int frameCount);
 
-// ---- drawing (inside a frame only; outside one they do nothing) ----
+// --- drawing (inside a frame only; outside one they do nothing) ----------------------------------
 
 int zo_graphics_DrawRect(float x, float y, float w, float h);
 int zo_graphics_DrawLine(float x0, float y0, float x1, float y1);
@@ -136,7 +136,7 @@ int zo_graphics_DrawImage(c_Image* image, float x, float y, int frame);
 inline int zo_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, float scaleX, float scaleY,
                                   int frame);
 
-// ---- the calls of every sprite, inline ----
+// --- the calls of every sprite, inline -----------------------------------------------------------
 // Colour, alpha and turned images are set and drawn for nearly every record
 // the framework replays, so they are defined here, where the replay's loop
 // takes them in whole.

@@ -8,7 +8,7 @@
 
 namespace {
 
-// ---- The decoder's memory ---------------------------------------------------------
+// --- The decoder's memory ------------------------------------------------------------------------
 // stb_image inflates the image data into a buffer that it doubles as it fills,
 // whatever size the header declares: a small file of compressed zeros would
 // fill gigabytes. While a decode runs, every block it asks for is held to the
@@ -17,9 +17,7 @@ namespace {
 thread_local size_t decodeBlockLimit = 0;
 
 void* LimitedMalloc(size_t size) { return size > decodeBlockLimit ? nullptr : std::malloc(size); }
-void* LimitedRealloc(void* block, size_t size) {
-  return size > decodeBlockLimit ? nullptr : std::realloc(block, size);
-}
+void* LimitedRealloc(void* block, size_t size) { return size > decodeBlockLimit ? nullptr : std::realloc(block, size); }
 
 }  // namespace
 
@@ -37,7 +35,7 @@ void* LimitedRealloc(void* block, size_t size) {
 
 namespace {
 
-// ---- The PNG layout ---------------------------------------------------------------
+// --- The PNG layout ------------------------------------------------------------------------------
 
 constexpr unsigned char PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr int SIGNATURE_BYTES = sizeof PNG_SIGNATURE;
@@ -77,7 +75,7 @@ bool DepthFitsColour(int depth, int colour) {
   }
 }
 
-// ---- CRC-32 as PNG uses it (reflected polynomial 0xEDB88320) ------------------------
+// --- CRC-32 as PNG uses it (reflected polynomial 0xEDB88320) -------------------------------------
 // Eight bytes a step ("slicing by eight"): table k gives the checksum of a
 // byte followed by k zero bytes. The check reads every byte of every image
 // at each start, and this is several times quicker than a byte at a time.
@@ -116,8 +114,8 @@ uint32_t Crc32(const unsigned char* bytes, size_t count) {
   for (; count >= CRC_SLICES; count -= CRC_SLICES, bytes += CRC_SLICES) {
     const uint32_t low = c ^ LittleEndian32(bytes);
     const uint32_t high = LittleEndian32(bytes + 4);
-    c = t[7][low & 0xFF] ^ t[6][low >> 8 & 0xFF] ^ t[5][low >> 16 & 0xFF] ^ t[4][low >> 24] ^
-        t[3][high & 0xFF] ^ t[2][high >> 8 & 0xFF] ^ t[1][high >> 16 & 0xFF] ^ t[0][high >> 24];
+    c = t[7][low & 0xFF] ^ t[6][low >> 8 & 0xFF] ^ t[5][low >> 16 & 0xFF] ^ t[4][low >> 24] ^ t[3][high & 0xFF] ^
+        t[2][high >> 8 & 0xFF] ^ t[1][high >> 16 & 0xFF] ^ t[0][high >> 24];
   }
   for (; count > 0; --count, ++bytes) c = t[0][(c ^ *bytes) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;

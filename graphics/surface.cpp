@@ -24,7 +24,9 @@ GLenum FormatForDepth(int depth) {
   }
 }
 
-unsigned char Premultiply(unsigned channel, unsigned alpha) { return static_cast<unsigned char>(channel * alpha / 255); }
+unsigned char Premultiply(unsigned channel, unsigned alpha) {
+  return static_cast<unsigned char>(channel * alpha / 255);
+}
 
 int PowerOfTwoAtLeast(int n) {
   int p = 1;
@@ -187,7 +189,7 @@ void gxtkSurface::Bind() {
   }
 }
 
-// ---- pictures in atlas pages ----
+// --- pictures in atlas pages ---------------------------------------------------------------------
 
 void gxtkSurface::JoinPage(gxtkAtlasPage* into, int x, int y) {
   DeleteTexture();
@@ -227,12 +229,12 @@ void gxtkSurface::UploadIntoPage() {
   const struct {
     int srcX, srcY, w, h, dstX, dstY;
   } parts[] = {
-      {0, 0, width, height, pageX, pageY},                          // the picture
-      {0, 0, 1, height, pageX - pad, pageY},                        // left edge
-      {right, 0, 1, height, pageX + width, pageY},                  // right edge
-      {0, 0, width, 1, pageX, pageY - pad},                         // top edge
-      {0, bottom, width, 1, pageX, pageY + height},                 // bottom edge
-      {0, 0, 1, 1, pageX - pad, pageY - pad},                       // corners
+      {0, 0, width, height, pageX, pageY},           // the picture
+      {0, 0, 1, height, pageX - pad, pageY},         // left edge
+      {right, 0, 1, height, pageX + width, pageY},   // right edge
+      {0, 0, width, 1, pageX, pageY - pad},          // top edge
+      {0, bottom, width, 1, pageX, pageY + height},  // bottom edge
+      {0, 0, 1, 1, pageX - pad, pageY - pad},        // corners
       {right, 0, 1, 1, pageX + width, pageY - pad},
       {0, bottom, 1, 1, pageX - pad, pageY + height},
       {right, bottom, 1, 1, pageX + width, pageY + height},
@@ -250,7 +252,7 @@ void gxtkSurface::UploadIntoPage() {
   DropReloadablePixels();
 }
 
-// ---- the pixel copy ----
+// --- the pixel copy ------------------------------------------------------------------------------
 
 bool gxtkSurface::RestorePixels() {
   if (pixels) return true;
@@ -274,7 +276,7 @@ void gxtkSurface::DropReloadablePixels() {
   pixels = nullptr;
 }
 
-// ---- the device's surface operations ----
+// --- the device's surface operations -------------------------------------------------------------
 
 // A picture that goes into an atlas page gets its texels there on its first
 // draw, when the page's texture is made; any other gets its texture now.

@@ -20,9 +20,9 @@ class gxtkSurface : public Object {
  public:
   unsigned char* pixels = nullptr;  // owned, rows top first, depth bytes a pixel; freed with free()
   int width = 0, height = 0;
-  int depth = 0;          // bytes a pixel: 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
-  GLenum glFormat = 0;    // internal and upload format of the texture
-  int contextSeq = -1;    // glfwGraphicsSeq when the texture was made; -1: no texture
+  int depth = 0;        // bytes a pixel: 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
+  GLenum glFormat = 0;  // internal and upload format of the texture
+  int contextSeq = -1;  // glfwGraphicsSeq when the texture was made; -1: no texture
   GLuint textureName = 0;
   float uScale = 0, vScale = 0;  // 1 / texture width, 1 / texture height
 
@@ -83,4 +83,3 @@ class gxtkSurface : public Object {
 // (or gxtkSurface::refuseNonPowerOfTwo asks), the next powers of two. The size
 // made is returned in texWidth and texHeight.
 GLuint gxtkMakeTexture(GLenum format, int w, int h, int* texWidth, int* texHeight);
-

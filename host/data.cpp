@@ -44,8 +44,8 @@ std::string NativePath(const String& path) { return path.ToUtf8(); }
 String ExecutableDir() {
   char buffer[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
-  String exe = n > 0 ? String::FromBytes(reinterpret_cast<unsigned char*>(buffer), static_cast<std::size_t>(n))
-                     : String();
+  String exe =
+      n > 0 ? String::FromBytes(reinterpret_cast<unsigned char*>(buffer), static_cast<std::size_t>(n)) : String();
   exe = exe.Replace("\\", "/");
   const int slash = exe.FindLast("/");
   if (slash < 0) return ".";
@@ -54,7 +54,7 @@ String ExecutableDir() {
 
 }  // namespace
 
-// --- Data paths ----------------------------------------------------------------------------------------
+// --- Data paths ----------------------------------------------------------------------------------
 
 String zo_data_FixDataPath(String path) {
   const int scheme = path.Find(":/");
@@ -89,7 +89,7 @@ String ZoGlfwGame::PathToFilePath(String path) {
   return String();
 }
 
-// --- Files --------------------------------------------------------------------------------------------------
+// --- Files ---------------------------------------------------------------------------------------
 
 FILE* ZoGame::OpenFile(String path, String mode) {
   const String file = PathToFilePath(path);
@@ -139,7 +139,7 @@ String ZoGame::LoadString(String path) {
   return text;
 }
 
-// --- State ----------------------------------------------------------------------------------------------------
+// --- State ---------------------------------------------------------------------------------------
 // Only a missing state file means that nothing was saved yet. One that exists
 // but cannot be read (no permission, an I/O error) still holds the player's
 // profile: the program says so once, plays with defaults and never replaces
@@ -198,19 +198,19 @@ int ZoGame::SaveFailed(int step, int error, int result) {
   return result;
 }
 
-// --- Date -------------------------------------------------------------------------------------------------------
+// --- Date ----------------------------------------------------------------------------------------
 
 void ZoGame::GetDate(Array<int> date) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  const int fields[DATE_FIELDS] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                                   local.tm_min,         local.tm_sec,     0};
+  const int fields[DATE_FIELDS] = {
+      local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0};
   const int n = date.Length() < DATE_FIELDS ? date.Length() : DATE_FIELDS;
   for (int i = 0; i < n; ++i) date[i] = fields[i];
 }
 
-// --- URLs ----------------------------------------------------------------------------------------------------------
+// --- URLs ----------------------------------------------------------------------------------------
 
 // The URL goes to the desktop's opener as one argument of its own, never
 // through a shell, so no character of it can change what is run. The opener
@@ -228,7 +228,7 @@ void ZoGlfwGame::OpenUrl(String url) {
   waitpid(child, nullptr, 0);
 }
 
-// --- Binary reading ----------------------------------------------------------------------------------------------------
+// --- Binary reading ------------------------------------------------------------------------------
 
 int readInt(FILE* file) {
   unsigned char b[4];

@@ -29,7 +29,7 @@ ZoHostPlatform* DefaultPlatform() {
 
 }  // namespace
 
-// --- ZoGame ----------------------------------------------------------------------------------
+// --- ZoGame --------------------------------------------------------------------------------------
 
 ZoGame::ZoGame() { _game = this; }
 
@@ -47,8 +47,7 @@ bool ZoGame::Started() { return _started; }
 bool ZoGame::Suspended() { return _suspended; }
 int ZoGame::Millisecs() { return 0; }
 int ZoGame::CountJoysticks(bool update) { return 0; }
-bool ZoGame::PollJoystick(int port, Array<float> joyx, Array<float> joyy, Array<float> joyz,
-                          Array<bool> buttons) {
+bool ZoGame::PollJoystick(int port, Array<float> joyx, Array<float> joyy, Array<float> joyz, Array<bool> buttons) {
   return false;
 }
 void ZoGame::OpenUrl(String url) {}
@@ -149,9 +148,7 @@ void ZoHostPlatform::PumpEvents(bool wait) {
   }
 }
 
-bool ZoHostPlatform::HasFocus(GLFWwindow* window) {
-  return window && glfwGetWindowAttrib(window, GLFW_FOCUSED) != 0;
-}
+bool ZoHostPlatform::HasFocus(GLFWwindow* window) { return window && glfwGetWindowAttrib(window, GLFW_FOCUSED) != 0; }
 
 void ZoHostPlatform::SwapBuffers(GLFWwindow* window) {
   if (window) glfwSwapBuffers(window);
@@ -165,18 +162,15 @@ bool ZoHostPlatform::JoystickPresent(int jid) { return glfwJoystickPresent(jid) 
 
 const float* ZoHostPlatform::JoystickAxes(int jid, int* count) { return glfwGetJoystickAxes(jid, count); }
 
-const unsigned char* ZoHostPlatform::JoystickButtons(int jid, int* count) {
-  return glfwGetJoystickButtons(jid, count);
-}
+const unsigned char* ZoHostPlatform::JoystickButtons(int jid, int* count) { return glfwGetJoystickButtons(jid, count); }
 
-// --- ZoGlfwGame: construction, time and settings -----------------------------------------------------
+// --- ZoGlfwGame: construction, time and settings -------------------------------------------------
 
 ZoGlfwGame::ZoGlfwGame() : _platform(DefaultPlatform()) {
   _glfwGame = this;
   if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
     if (const GLFWvidmode* mode = glfwGetVideoMode(monitor)) {
-      _desktopMode = {mode->width,    mode->height,   mode->redBits,
-                      mode->greenBits, mode->blueBits, mode->refreshRate};
+      _desktopMode = {mode->width, mode->height, mode->redBits, mode->greenBits, mode->blueBits, mode->refreshRate};
     }
   }
 }
@@ -211,7 +205,7 @@ void ZoGlfwGame::SetSwapInterval(int interval) {
 int ZoGlfwGame::GetDeviceWidth() { return _width; }
 int ZoGlfwGame::GetDeviceHeight() { return _height; }
 
-// --- Display modes ---------------------------------------------------------------------------------------
+// --- Display modes -------------------------------------------------------------------------------
 
 Array<ZoDisplayMode*> ZoGlfwGame::GetDisplayModes() {
   GLFWmonitor* monitor = glfwGetPrimaryMonitor();
@@ -241,7 +235,7 @@ ZoDisplayMode* ZoGlfwGame::GetDesktopMode() {
   return mode;
 }
 
-// --- Windows ----------------------------------------------------------------------------------------------
+// --- Windows -------------------------------------------------------------------------------------
 
 void ZoGlfwGame::SetDeviceWindow(int width, int height, int flags) {
   if ((flags & WINDOW_FULLSCREEN)) {
@@ -391,7 +385,7 @@ void ZoGlfwGame::OnWindowSize(GLFWwindow* window, int width, int height) {
   if (!glfwGetWindowMonitor(window) && LimitWindowShape(&width, &height)) glfwSetWindowSize(window, width, height);
 }
 
-// --- The loop ----------------------------------------------------------------------------------------------
+// --- The loop ------------------------------------------------------------------------------------
 
 void ZoGlfwGame::UpdateEvents() {
   NoteReleasedCarriedKeys();

@@ -22,7 +22,7 @@
 #include "runtime/gc.h"
 #include "runtime/string.h"
 
-// --- Event codes ------------------------------------------------------------------
+// --- Event codes ---------------------------------------------------------------------------------
 class c_ZoGameEvent : public Object {
  public:
   static constexpr int KeyDown = 1;
@@ -37,7 +37,7 @@ class c_ZoGameEvent : public Object {
   static constexpr int MotionAccel = 10;
 };
 
-// --- Window flags of SetDeviceWindow ---------------------------------------------------
+// --- Window flags of SetDeviceWindow -------------------------------------------------------------
 constexpr int WINDOW_FULLSCREEN = 1;
 constexpr int WINDOW_RESIZABLE = 2;
 constexpr int WINDOW_DECORATED = 4;
@@ -63,7 +63,7 @@ bool LimitWindowShape(int* width, int* height);
 // At most this many updates run in one pass of the loop; a longer backlog is dropped.
 constexpr int MAX_UPDATES_PER_PASS = 4;
 
-// --- Host-side classes --------------------------------------------------------------
+// --- Host-side classes ---------------------------------------------------------------------------
 // A display mode as the host reports it.
 class ZoDisplayMode : public Object {
  public:
@@ -90,7 +90,7 @@ class ZoGameDelegate : public Object {
   virtual void DiscardGraphics() {}
 };
 
-// --- ZoGame -----------------------------------------------------------------------------
+// --- ZoGame --------------------------------------------------------------------------------------
 class ZoGame {
  public:
   static ZoGame* _game;
@@ -122,8 +122,7 @@ class ZoGame {
 
   // Joysticks (host/glfw_input.cpp for the desktop).
   virtual int CountJoysticks(bool update);
-  virtual bool PollJoystick(int port, Array<float> joyx, Array<float> joyy, Array<float> joyz,
-                            Array<bool> buttons);
+  virtual bool PollJoystick(int port, Array<float> joyx, Array<float> joyy, Array<float> joyz, Array<bool> buttons);
 
   virtual void OpenUrl(String url);
   virtual void SetMouseVisible(bool visible);
@@ -176,8 +175,8 @@ class ZoGame {
   bool _suspended = false;
 
  private:
-  int _dispatchDepth = 0;  // calls into the application in progress
-  bool _stateUnreadable = false;                     // kept from being saved over
+  int _dispatchDepth = 0;                               // calls into the application in progress
+  bool _stateUnreadable = false;                        // kept from being saved over
   std::set<std::pair<int, int>> _reportedSaveFailures;  // (step, errno) already said
 
   // Reports a failed save once per step and cause; returns `result`.
@@ -188,7 +187,7 @@ class ZoGame {
   void Dispatch(Call call);
 };
 
-// --- The windowing system as the loop uses it ---------------------------------------------
+// --- The windowing system as the loop uses it ----------------------------------------------------
 // Everything the desktop host asks of GLFW while it runs: the clock, sleeping,
 // the event pump, focus, buffer swaps, the close request, monitors and
 // joysticks. The
@@ -213,7 +212,7 @@ class ZoHostPlatform {
   virtual const unsigned char* JoystickButtons(int jid, int* count);
 };
 
-// --- ZoGlfwGame ----------------------------------------------------------------------------
+// --- ZoGlfwGame ----------------------------------------------------------------------------------
 class ZoGlfwGame : public ZoGame {
  public:
   static ZoGlfwGame* _glfwGame;
@@ -228,8 +227,7 @@ class ZoGlfwGame : public ZoGame {
   void SetUpdateRate(int hertz) override;
   int Millisecs() override;
   int CountJoysticks(bool update) override;
-  bool PollJoystick(int port, Array<float> joyx, Array<float> joyy, Array<float> joyz,
-                    Array<bool> buttons) override;
+  bool PollJoystick(int port, Array<float> joyx, Array<float> joyy, Array<float> joyz, Array<bool> buttons) override;
   void OpenUrl(String url) override;
   void SetMouseVisible(bool visible) override;
   int GetDeviceWidth() override;
@@ -271,7 +269,7 @@ class ZoGlfwGame : public ZoGame {
   static void OnWindowClose(GLFWwindow* window);
   static void OnWindowSize(GLFWwindow* window, int width, int height);
 
-  // --- Seams -------------------------------------------------------------------
+  // --- Seams -------------------------------------------------------------------------------------
   // Replaces the windowing system the loop uses; null restores GLFW.
   void SetPlatform(ZoHostPlatform* platform);
   ZoHostPlatform* Platform() { return _platform; }

@@ -76,7 +76,7 @@ void WriteAnalogue(const PadLayout& layout, const float* axes, int axisCount, co
 
 }  // namespace
 
-// --- Pad layouts --------------------------------------------------------------------------------
+// --- Pad layouts ---------------------------------------------------------------------------------
 // GLFW reports a hat as four buttons after the real ones (up, right, down,
 // left); both layouts put it on outputs 8 to 11 as left, up, right, down.
 const PadLayout PAD_LAYOUT_A = {
@@ -108,18 +108,14 @@ float ReadPadAnalogue(const PadAnalogue& entry, const float* axes, int axisCount
   if (entry.source == PadSource::Button) return Pressed(buttons, buttonCount, entry.index) ? 1.0f : 0.0f;
   const float a = entry.index < axisCount ? axes[entry.index] : 0.0f;
   switch (entry.source) {
-    case PadSource::AxisRaised:
-      return (1 + a) / 2;
-    case PadSource::AxisLowered:
-      return (1 - a) / 2;
-    case PadSource::AxisNegated:
-      return -a;
-    default:
-      return a;
+    case PadSource::AxisRaised: return (1 + a) / 2;
+    case PadSource::AxisLowered: return (1 - a) / 2;
+    case PadSource::AxisNegated: return -a;
+    default: return a;
   }
 }
 
-// --- Keys --------------------------------------------------------------------------------------------
+// --- Keys ----------------------------------------------------------------------------------------
 
 int ZoGlfwGame::TransKey(int glfwKey) {
   if (glfwKey < 0 || glfwKey >= KEY_TABLE_SIZE) return 0;
@@ -131,19 +127,16 @@ int ZoGlfwGame::KeyToChar(int key) {
     case KEY_BACKSPACE:
     case KEY_TAB:
     case KEY_ENTER:
-    case KEY_ESCAPE:
-      return key;
-    case KEY_DELETE:
-      return CHAR_DELETE;
-    case KEY_INSERT:
-      return key | KEY_CHAR_SPECIAL_BIT;
+    case KEY_ESCAPE: return key;
+    case KEY_DELETE: return CHAR_DELETE;
+    case KEY_INSERT: return key | KEY_CHAR_SPECIAL_BIT;
     default:
       if (key >= KEY_PAGEUP && key <= KEY_DOWN) return key | KEY_CHAR_SPECIAL_BIT;
       return 0;
   }
 }
 
-// --- Window callbacks -----------------------------------------------------------------------------------
+// --- Window callbacks ----------------------------------------------------------------------------
 
 void ZoGlfwGame::OnKey(GLFWwindow* window, int key, int scancode, int action, int mods) {
   const int code = TransKey(key);
@@ -179,7 +172,7 @@ void ZoGlfwGame::SetMouseVisible(bool visible) {
   if (_window) glfwSetInputMode(_window, GLFW_CURSOR, visible ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_HIDDEN);
 }
 
-// --- Joysticks --------------------------------------------------------------------------------------------
+// --- Joysticks -----------------------------------------------------------------------------------
 
 int ZoGlfwGame::CountJoysticks(bool update) {
   if (update || !_joysticksCounted) {
@@ -192,8 +185,7 @@ int ZoGlfwGame::CountJoysticks(bool update) {
   return _joystickCount;
 }
 
-bool ZoGlfwGame::PollJoystick(int port, Array<float> joyx, Array<float> joyy, Array<float> joyz,
-                              Array<bool> buttons) {
+bool ZoGlfwGame::PollJoystick(int port, Array<float> joyx, Array<float> joyy, Array<float> joyz, Array<bool> buttons) {
   const int count = CountJoysticks(false);
   if (port < 0 || port >= count) return false;
   const int jid = _joysticks[port];

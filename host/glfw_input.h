@@ -19,7 +19,7 @@ constexpr int MOUSE_MOVE_DATA = -1;
 // GLFW joystick numbers scanned when pads are counted.
 constexpr int GLFW_JOYSTICKS_SCANNED = 16;
 
-// --- Pad layouts ----------------------------------------------------------------------
+// --- Pad layouts ---------------------------------------------------------------------------------
 constexpr int PAD_ANALOGUE_OUTPUTS = 6;  // joyx[0], joyy[0], joyz[0], joyx[1], joyy[1], joyz[1]
 constexpr int PAD_BUTTON_OUTPUTS = 14;
 

@@ -24,7 +24,7 @@ void zoInit_host() {
   gc_add_roots(MarkInputRoots);
 }
 
-// --- c_JoyState ------------------------------------------------------------------------------
+// --- c_JoyState ----------------------------------------------------------------------------------
 
 c_JoyState* c_JoyState::m_new() {
   gc_assign(m_joyx, Array<float>(INPUT_PAD_STICKS));
@@ -42,7 +42,7 @@ void c_JoyState::mark() {
   gc_mark_q(m_buttons);
 }
 
-// --- c_InputDevice: construction ----------------------------------------------------------------
+// --- c_InputDevice: construction -----------------------------------------------------------------
 
 c_InputDevice* c_InputDevice::m_new() {
   gc_assign(m_joyStates, Array<c_JoyState*>(INPUT_PADS));
@@ -67,7 +67,7 @@ void c_InputDevice::mark() {
   gc_mark_q(m_touchY);
 }
 
-// --- Events ----------------------------------------------------------------------------------------
+// --- Events --------------------------------------------------------------------------------------
 
 int c_InputDevice::p_PutKeyHit(int key) {
   if (m_keyHitPut < INPUT_HIT_QUEUE) {
@@ -108,8 +108,7 @@ int c_InputDevice::p_KeyEvent(int event, int data) {
         m_charPut += 1;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }
@@ -128,25 +127,20 @@ int c_InputDevice::p_MouseEvent(int event, int data, float x, float y) {
       m_mouseY = y;
       SetTouch(0, x, y);
       break;
-    case c_ZoGameEvent::MouseUp:
-      p_KeyEvent(c_ZoGameEvent::KeyUp, data + 1);
-      break;
+    case c_ZoGameEvent::MouseUp: p_KeyEvent(c_ZoGameEvent::KeyUp, data + 1); break;
     case c_ZoGameEvent::MouseMove:
       m_mouseX = x;
       m_mouseY = y;
       SetTouch(0, x, y);
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }
 
 int c_InputDevice::p_TouchEvent(int event, int data, float x, float y) {
   switch (event) {
-    case c_ZoGameEvent::TouchDown:
-      p_KeyEvent(c_ZoGameEvent::KeyDown, KEY_TOUCH0 + data);
-      [[fallthrough]];
+    case c_ZoGameEvent::TouchDown: p_KeyEvent(c_ZoGameEvent::KeyDown, KEY_TOUCH0 + data); [[fallthrough]];
     case c_ZoGameEvent::TouchMove:
       SetTouch(data, x, y);
       if (data == 0) {
@@ -154,11 +148,8 @@ int c_InputDevice::p_TouchEvent(int event, int data, float x, float y) {
         m_mouseY = y;
       }
       break;
-    case c_ZoGameEvent::TouchUp:
-      p_KeyEvent(c_ZoGameEvent::KeyUp, KEY_TOUCH0 + data);
-      break;
-    default:
-      break;
+    case c_ZoGameEvent::TouchUp: p_KeyEvent(c_ZoGameEvent::KeyUp, KEY_TOUCH0 + data); break;
+    default: break;
   }
   return 0;
 }
@@ -172,7 +163,7 @@ int c_InputDevice::p_MotionEvent(int event, int data, float x, float y, float z)
   return 0;
 }
 
-// --- The update bracket -------------------------------------------------------------------------------
+// --- The update bracket --------------------------------------------------------------------------
 
 int c_InputDevice::p_BeginUpdate() {
   for (int pad = 0; pad < INPUT_PADS; ++pad) {
@@ -204,20 +195,16 @@ int c_InputDevice::p_EndUpdate() {
   return 0;
 }
 
-// --- Queries --------------------------------------------------------------------------------------------
+// --- Queries -------------------------------------------------------------------------------------
 
 int c_InputDevice::p_KeyHit(int key) { return ValidKey(key) ? m_keyHit[key] : 0; }
 bool c_InputDevice::p_KeyDown(int key) { return ValidKey(key) && m_keyDown[key]; }
 float c_InputDevice::p_MouseX() { return m_mouseX; }
 float c_InputDevice::p_MouseY() { return m_mouseY; }
 
-float c_InputDevice::p_TouchX(int index) {
-  return index >= 0 && index < INPUT_TOUCH_POINTS ? m_touchX[index] : 0;
-}
+float c_InputDevice::p_TouchX(int index) { return index >= 0 && index < INPUT_TOUCH_POINTS ? m_touchX[index] : 0; }
 
-float c_InputDevice::p_TouchY(int index) {
-  return index >= 0 && index < INPUT_TOUCH_POINTS ? m_touchY[index] : 0;
-}
+float c_InputDevice::p_TouchY(int index) { return index >= 0 && index < INPUT_TOUCH_POINTS ? m_touchY[index] : 0; }
 
 // A pad or stick out of range reads as centred rather than outside the arrays.
 float c_InputDevice::p_JoyX(int index, int pad) {
@@ -230,7 +217,7 @@ float c_InputDevice::p_JoyY(int index, int pad) {
   return m_joyStates[pad]->m_joyy[index];
 }
 
-// --- Module functions -------------------------------------------------------------------------------------
+// --- Module functions ----------------------------------------------------------------------------
 
 int zo_input_SetInputDevice(c_InputDevice* device) {
   gc_assign(zo_input_device, device);

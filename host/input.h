@@ -8,7 +8,7 @@
 #include "runtime/array.h"
 #include "runtime/gc.h"
 
-// --- Key codes ------------------------------------------------------------------------
+// --- Key codes -----------------------------------------------------------------------------------
 constexpr int KEY_LMB = 1;
 constexpr int KEY_RMB = 2;
 constexpr int KEY_MMB = 3;
@@ -53,20 +53,20 @@ constexpr int KEY_OPENBRACKET = 219;
 constexpr int KEY_BACKSLASH = 220;
 constexpr int KEY_CLOSEBRACKET = 221;
 constexpr int KEY_QUOTES = 222;
-constexpr int KEY_JOY0 = 256;         // + 32 x pad + button
+constexpr int KEY_JOY0 = 256;  // + 32 x pad + button
 constexpr int KEY_JOY_PAD_STRIDE = 32;
-constexpr int KEY_TOUCH0 = 384;       // + touch point
+constexpr int KEY_TOUCH0 = 384;  // + touch point
 constexpr int KEY_BACK = 416;
 constexpr int KEY_CLOSE = 432;
 
-constexpr int KEY_CODE_COUNT = 512;   // valid codes for queries: 1..511
+constexpr int KEY_CODE_COUNT = 512;  // valid codes for queries: 1..511
 
 // Letters, digits of the number pad and function keys run in order.
 constexpr int KeyOfLetter(char upper) { return KEY_A + (upper - 'A'); }
 constexpr int KeyOfNumpad(int digit) { return KEY_NUM0 + digit; }
 constexpr int KeyOfFunction(int n) { return KEY_F1 + (n - 1); }
 
-// --- Device sizes ---------------------------------------------------------------------
+// --- Device sizes --------------------------------------------------------------------------------
 constexpr int INPUT_PADS = 4;
 constexpr int INPUT_PAD_BUTTONS = 32;
 constexpr int INPUT_PAD_STICKS = 2;
@@ -74,7 +74,7 @@ constexpr int INPUT_TOUCH_POINTS = 32;
 constexpr int INPUT_HIT_QUEUE = 33;
 constexpr int INPUT_CHAR_QUEUE = 32;
 
-// --- Classes --------------------------------------------------------------------------
+// --- Classes -------------------------------------------------------------------------------------
 // One pad: two sticks with their triggers and 32 buttons (layout: host/glfw_input.h).
 class c_JoyState : public Object {
  public:
@@ -137,7 +137,7 @@ class c_InputDevice : public Object {
   void SetTouch(int index, float x, float y);
 };
 
-// --- Module ---------------------------------------------------------------------------
+// --- Module --------------------------------------------------------------------------------------
 extern c_InputDevice* zo_input_device;
 
 int zo_input_SetInputDevice(c_InputDevice* device);

@@ -17,8 +17,8 @@ namespace {
 
 using namespace screen_kit;
 
-// --- Game-over banner --------------------------------------------------------------------------
-constexpr int BANNER_TURN = 90;    // the banner holds, and the game is left, here
+// --- Game-over banner ----------------------------------------------------------------------------
+constexpr int BANNER_TURN = 90;  // the banner holds, and the game is left, here
 constexpr int BANNER_END = 160;
 constexpr int BANNER_SETTLE = 40;
 constexpr int BANNER_STOP_TUNE = 60;
@@ -47,9 +47,7 @@ BannerWords WordsFor(int reason) {
 // both shrink until it fits.
 float BannerWordScale(const BannerWords& words, float w) {
   zo_kesh_SetSize(1, 1);
-  const auto width = [](std::u16string_view t) {
-    return zo_kesh_TextUnitsWidth(t.data(), static_cast<int>(t.size()));
-  };
+  const auto width = [](std::u16string_view t) { return zo_kesh_TextUnitsWidth(t.data(), static_cast<int>(t.size())); };
   const float widest = std::max(width(words.first), width(words.second));
   const float room = 0.7f * w - 2 * BANNER_EDGE;
   return widest * BANNER_WORD_SCALE > room ? room / widest : BANNER_WORD_SCALE;
@@ -63,7 +61,7 @@ void BannerTimeline(int n) {
 
 }  // namespace
 
-// --- Public functions -----------------------------------------------------------------------------
+// --- Public functions ----------------------------------------------------------------------------
 int zo_kesh_GameOver() {
   const int n = ++zo_kesh_KESH_EndofGame;
   if (n > BANNER_END) {

@@ -18,7 +18,7 @@ constexpr int JOY_DISABLE_LENGTH = 10;
 constexpr int KEYBOARD_RECORD = 0;
 constexpr int PLAYER_ONE_RECORD = 1;
 
-constexpr float DEAD_ZONE = 0.3f;     // stick deflection below this counts as centred
+constexpr float DEAD_ZONE = 0.3f;  // stick deflection below this counts as centred
 constexpr float RECENTRE_STEP = 0.25f;
 constexpr float DIGITAL_PUSH = 0.4f;
 constexpr int CLEARED_ON_DISABLE = CTRL_RY + 1;  // elements 0..32 of a disabled joystick

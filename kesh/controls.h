@@ -13,7 +13,7 @@
 
 #include "runtime/array.h"
 
-// ---- the control table ------------------------------------------------------------
+// --- the control table ---------------------------------------------------------------------------
 
 constexpr int CTRL_STRIDE = 100;
 constexpr int KESH_CONTROL_RECORDS = 5;  // keyboard, joysticks 0..3
@@ -61,7 +61,7 @@ extern int zo_kesh_KeyPadMouse;
 // Gives this part's globals their start values and registers their roots.
 void zoInit_kesh_controls();
 
-// ---- operations -------------------------------------------------------------------------
+// --- operations ----------------------------------------------------------------------------------
 
 int zo_kesh_DoControls();
 // Control 99 means CTRL_BACK. Player -1: player 1 (see above); 0..5: record

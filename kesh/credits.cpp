@@ -29,13 +29,13 @@ constexpr std::u16string_view ENGINE_BELOW = u"our own engine";
 constexpr float CORNER_INSET = 96;
 constexpr float CORNER_TEXT_SCALE = 0.5f;
 constexpr float CORNER_LOGO_SCALE = 0.625f;
-constexpr float CORNER_LOGO_HALF = 40;   // half the logo as drawn
-constexpr float MAKER_TOP = 24;          // the first maker line
+constexpr float CORNER_LOGO_HALF = 40;  // half the logo as drawn
+constexpr float MAKER_TOP = 24;         // the first maker line
 constexpr float MAKER_LINE_STEP = 28;
-constexpr float MAKER_LOGO_Y = 140;      // under the three lines
+constexpr float MAKER_LOGO_Y = 140;  // under the three lines
 constexpr float MAKER_CORNER_BOTTOM = MAKER_LOGO_Y + CORNER_LOGO_HALF;
-constexpr float ENGINE_LOGO_UP = 80;     // the engine's logo, this far above the bottom,
-constexpr float ENGINE_LINE_GAP = 56;    // with its lines this far above and below it
+constexpr float ENGINE_LOGO_UP = 80;   // the engine's logo, this far above the bottom,
+constexpr float ENGINE_LINE_GAP = 56;  // with its lines this far above and below it
 constexpr int CRED_TURN = 270;
 constexpr int CRED_PREVIEW = 17;
 constexpr float CRED_PREVIEW_STEP = 12;
@@ -124,7 +124,7 @@ void CreditsCounters(int w) {
 
 }  // namespace
 
-// --- Public functions -----------------------------------------------------------------------------
+// --- Public functions ----------------------------------------------------------------------------
 int zo_kesh_AddCredit(String heading, String line1, String line2, String line3, String line4) {
   // The table has a fixed size: entries beyond it are dropped.
   if (zo_kesh_KESH_Creds + CREDIT_STRINGS > CREDIT_TABLE_LENGTH) return 0;
@@ -167,8 +167,8 @@ int zo_kesh_Credits() {
   zo_kesh_DriftBackground();
   zo_kesh_ResetDraw();
 
-  const bool leave = Held(CTRL_BUTTON1) || Held(CTRL_BUTTON2) || Held(CTRL_BUTTON3) ||
-                     Held(CTRL_BACK) || zo_kesh_mdAll > 0;
+  const bool leave =
+      Held(CTRL_BUTTON1) || Held(CTRL_BUTTON2) || Held(CTRL_BUTTON3) || Held(CTRL_BACK) || zo_kesh_mdAll > 0;
   Release(LATCH_LEAVE, leave);
   if (leave && Latch(LATCH_LEAVE) == 0) {
     zo_kesh_LockKeys();

@@ -49,10 +49,10 @@ constexpr int KERN_BASE = 28;            // advance = kern value = k + 28
 constexpr int WIDE_FONT_WIDTH = 64;
 constexpr int WIDE_FONT_K = 32;
 constexpr int ESCAPE_WIDTH = 30;
-constexpr int ESCAPE_K = 28;             // a button glyph advances 56
-constexpr float TEXT_BAND = 44;          // height of a line of text
-constexpr int LINE_STEP_BASE = 44;       // a new line moves with k + 44
-constexpr int PEN_Y_BASE = 21;           // the pen's y moves with k + 21
+constexpr int ESCAPE_K = 28;        // a button glyph advances 56
+constexpr float TEXT_BAND = 44;     // height of a line of text
+constexpr int LINE_STEP_BASE = 44;  // a new line moves with k + 44
+constexpr int PEN_Y_BASE = 21;      // the pen's y moves with k + 21
 constexpr float CULL_MARGIN = 128;
 constexpr int FIRST_DRAWN_CELL = 1;
 constexpr int LAST_DRAWN_CELL = 127;
@@ -68,9 +68,9 @@ struct ButtonGlyph {
   int joypad, blink, keyboard;
 };
 const ButtonGlyph BUTTON_GLYPHS[] = {
-    {u'J', 96, 109, 112},     {u'K', 97, 109, 113},     {u'L', 98, 109, 114},  {u'I', 99, 109, 115},
-    {u'U', 100, 110, 116},    {u'O', 101, 110, 117},    {u'Q', 102, NO_CELL, 118}, {u'E', 103, NO_CELL, 119},
-    {u'F', 104, NO_CELL, 120}, {u'W', 105, 104, 121},   {u'S', 106, 104, 122}, {u'A', 107, 104, 123},
+    {u'J', 96, 109, 112},      {u'K', 97, 109, 113},  {u'L', 98, 109, 114},      {u'I', 99, 109, 115},
+    {u'U', 100, 110, 116},     {u'O', 101, 110, 117}, {u'Q', 102, NO_CELL, 118}, {u'E', 103, NO_CELL, 119},
+    {u'F', 104, NO_CELL, 120}, {u'W', 105, 104, 121}, {u'S', 106, 104, 122},     {u'A', 107, 104, 123},
     {u'D', 108, 104, 124},
 };
 
@@ -179,7 +179,7 @@ void zoInit_kesh_draw() {
   gc_add_roots(MarkRoots);
 }
 
-// ---- drawing state ----
+// --- drawing state -------------------------------------------------------------------------------
 
 int zo_kesh_SetCol(float r, float g, float b, float a) {
   Array<float>& s = zo_kesh_KESH_DrawStyle;
@@ -230,7 +230,7 @@ int zo_kesh_BGRot(float angle, float amplitude, float brightness) {
   return 0;
 }
 
-// ---- recording operations ----
+// --- recording operations ------------------------------------------------------------------------
 
 int zo_kesh_DrawImg(int slot, float x, float y, int frame) {
   if (!DrawableSlot(slot)) return 0;
@@ -270,11 +270,10 @@ int zo_kesh_Blend(int mode) {
   return 0;
 }
 
-// ---- text ----
+// --- text ----------------------------------------------------------------------------------------
 
 int zo_kesh_Text(float x, float y, String s, float alignX, float alignY, float wavePhase, float waveAmp) {
-  return zo_kesh_TextUnits(x, y, s.Data(), s.Length(), alignX, alignY,
-                           wavePhase, waveAmp);
+  return zo_kesh_TextUnits(x, y, s.Data(), s.Length(), alignX, alignY, wavePhase, waveAmp);
 }
 
 int zo_kesh_TextUnits(float x, float y, const char16_t* s, int n, float alignX, float alignY, float wavePhase,
@@ -348,7 +347,7 @@ int zo_kesh_IntUnits(int value, char16_t* out) {
   return len;
 }
 
-// ---- loading ----
+// --- loading -------------------------------------------------------------------------------------
 
 String zo_kesh_ImagePath(int slot, String name) {
   const std::string file = zo_kesh_ImageFileName(zo_kesh_KESH_GameNum, slot, name.ToUtf8());
@@ -375,7 +374,7 @@ int zo_kesh_LoadFont(int slot, String name) {
   return 0;
 }
 
-// ---- strings and numbers ----
+// --- strings and numbers -------------------------------------------------------------------------
 
 String zo_kesh_rstr(String s, int n, String pad) {
   String field = s;

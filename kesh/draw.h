@@ -14,18 +14,18 @@
 
 class c_Image;
 
-// ---- image slots -----------------------------------------------------------------
+// --- image slots ---------------------------------------------------------------------------------
 
 constexpr int KESH_IMAGE_SLOTS = 150;
 constexpr int KESH_DRAWABLE_SLOT_END = 100;  // slots 1..99 can be drawn
 constexpr int KESH_KERN_FIRST = 32;          // the advance table covers 32..143
 constexpr int KESH_KERN_LENGTH = 112;
-constexpr int KESH_WIDE_FONT_SLOT = 65;      // a font slot whose characters all count 64
-constexpr char16_t KESH_ESCAPE = 0xAC;       // the button-glyph escape character
+constexpr int KESH_WIDE_FONT_SLOT = 65;  // a font slot whose characters all count 64
+constexpr char16_t KESH_ESCAPE = 0xAC;   // the button-glyph escape character
 
 // Markers for omitted arguments.
-constexpr float KESH_OMITTED = -37171;        // zo_kesh_SetSize's sy
-constexpr float KESH_KEEP_ALPHA = -100;       // zo_kesh_SetCol's a
+constexpr float KESH_OMITTED = -37171;   // zo_kesh_SetSize's sy
+constexpr float KESH_KEEP_ALPHA = -100;  // zo_kesh_SetCol's a
 constexpr int KESH_SEED_FROM_CLOCK = -37171650;
 
 // Image of each slot, frame width and height, and frame count.
@@ -45,7 +45,7 @@ extern int zo_kesh_KESH_Seed;
 // Gives this part's globals their start values and registers their roots.
 void zoInit_kesh_draw();
 
-// ---- drawing state ------------------------------------------------------------------
+// --- drawing state -------------------------------------------------------------------------------
 
 // r, g, b clamped to 0..255; a = -100 keeps the alpha, else clamped to 0..1.
 int zo_kesh_SetCol(float r, float g, float b, float a);
@@ -69,7 +69,7 @@ int zo_kesh_Ink(int colour, float brightness);
 int zo_kesh_InkRot(float angle, float amplitude, float brightness);
 int zo_kesh_BGRot(float angle, float amplitude, float brightness);
 
-// ---- recording operations ----------------------------------------------------------
+// --- recording operations ------------------------------------------------------------------------
 
 // Slots 1..99 only; the frame is reduced modulo the slot's frame count.
 int zo_kesh_DrawImg(int slot, float x, float y, int frame);
@@ -103,7 +103,7 @@ float zo_kesh_TextUnitsWidth(const char16_t* s, int n);
 constexpr int KESH_INT_TEXT_MAX = 11;
 int zo_kesh_IntUnits(int value, char16_t* out);
 
-// ---- loading ----------------------------------------------------------------------------
+// --- loading -------------------------------------------------------------------------------------
 
 // Slot > 69: "common/<name>.png"; else "<game number>/<name>.png". Frames are
 // mid-handled. A failed load leaves the slot empty.
@@ -113,7 +113,7 @@ int zo_kesh_LoadFont(int slot, String name);
 // The relative data path of an image slot's file.
 String zo_kesh_ImagePath(int slot, String name);
 
-// ---- strings and numbers ------------------------------------------------------------------
+// --- strings and numbers -------------------------------------------------------------------------
 
 // s right-aligned in a field of n characters filled with pad (at most 24 pads).
 String zo_kesh_rstr(String s, int n, String pad);

@@ -21,7 +21,7 @@ namespace {
 
 using namespace screen_kit;
 
-// --- Name entry ------------------------------------------------------------------------------------
+// --- Name entry ----------------------------------------------------------------------------------
 constexpr int NAME_LAST_BOX = PROFILE_NAME_LENGTH - 1;
 constexpr int NAME_BOX_STEP = 32;
 constexpr int NAME_BOX_SIZE = 30;
@@ -33,8 +33,8 @@ constexpr int LATCH_NAME_DELAY = 2;   // the delay after the next step
 constexpr int REPEAT_FIRST_DELAY = 30;
 constexpr int REPEAT_SHORTENING = 15;
 constexpr int REPEAT_FASTEST = 2;
-constexpr int CODE_BLANK = 0, CODE_BANG = 1, CODE_NINE = 25, CODE_GREATER = 30, CODE_AT = 32,
-              CODE_A = 33, CODE_TILDE = 94;
+constexpr int CODE_BLANK = 0, CODE_BANG = 1, CODE_NINE = 25, CODE_GREATER = 30, CODE_AT = 32, CODE_A = 33,
+              CODE_TILDE = 94;
 constexpr float FINISH_X = 48, FINISH_Y = 38;
 
 int StepUp(int code) {
@@ -55,8 +55,7 @@ bool TouchInBox(float x, float y) {
   for (int t = 0; t < KESH_TOUCHES; ++t) {
     const float tx = zo_kesh_KESH_Touch[TOUCH_STRIDE * t + 1];
     const float ty = zo_kesh_KESH_Touch[TOUCH_STRIDE * t + 2];
-    if (zo_kesh_KESH_Touch[TOUCH_STRIDE * t] != 0 && tx >= x - 16 && tx <= x + 14 && ty >= y - 16 &&
-        ty <= y + 14) {
+    if (zo_kesh_KESH_Touch[TOUCH_STRIDE * t] != 0 && tx >= x - 16 && tx <= x + 14 && ty >= y - 16 && ty <= y + 14) {
       return true;
     }
   }
@@ -94,10 +93,10 @@ ScreenArrows NameBoxes(int& c) {
     zo_kesh_Label(x, y + NAME_ARROW_OFFSET, u"<", 1, 1);
     zo_kesh_SetRot(0);
     if (Latch(LATCH_NAME_KEYS) == 0 && zo_kesh_mdAll > 0) {
-      arrows.up = arrows.up || zo_kesh_MouseIn_Centered(x - 8, y - NAME_ARROW_OFFSET,
-                                                        NAME_ARROW_BOX_W, NAME_ARROW_BOX_H);
-      arrows.down = arrows.down || zo_kesh_MouseIn_Centered(x - 8, y + NAME_ARROW_OFFSET,
-                                                            NAME_ARROW_BOX_W, NAME_ARROW_BOX_H);
+      arrows.up =
+          arrows.up || zo_kesh_MouseIn_Centered(x - 8, y - NAME_ARROW_OFFSET, NAME_ARROW_BOX_W, NAME_ARROW_BOX_H);
+      arrows.down =
+          arrows.down || zo_kesh_MouseIn_Centered(x - 8, y + NAME_ARROW_OFFSET, NAME_ARROW_BOX_W, NAME_ARROW_BOX_H);
     }
   }
   return arrows;
@@ -176,7 +175,7 @@ bool FinishButton() {
 
 }  // namespace
 
-// --- Public functions -----------------------------------------------------------------------------
+// --- Public functions ----------------------------------------------------------------------------
 int zo_kesh_EnterName() {
   int c = zo_kesh_KESH_MenuPos[MENUPOS_LIST_TARGET];
   // The cursor shares its element with the options list: start from box 0
@@ -185,9 +184,8 @@ int zo_kesh_EnterName() {
   zo_kesh_ResetDraw();
   zo_kesh_DriftBackground();
   zo_kesh_ResetDraw();
-  const bool anyHeld = Held(CTRL_BUTTON1) || Held(CTRL_BUTTON2) || Held(CTRL_BUTTON3) ||
-                       Held(CTRL_BUTTON4) || Held(CTRL_BACK) || Held(CTRL_UP) ||
-                       Held(CTRL_LEFT) || Held(CTRL_RIGHT) || Held(CTRL_DOWN);
+  const bool anyHeld = Held(CTRL_BUTTON1) || Held(CTRL_BUTTON2) || Held(CTRL_BUTTON3) || Held(CTRL_BUTTON4) ||
+                       Held(CTRL_BACK) || Held(CTRL_UP) || Held(CTRL_LEFT) || Held(CTRL_RIGHT) || Held(CTRL_DOWN);
   if (!anyHeld) Latch(LATCH_NAME_KEYS) = 0;
   White(1);
   zo_kesh_SetSize(1.25f, 1.25f);

@@ -6,34 +6,34 @@
 #include "app/app.h"
 #include "kesh/controls.h"
 #include "kesh/draw.h"
+#include "kesh/profile.h"
 #include "kesh/screen_kit.h"
 #include "kesh/screens.h"
 #include "kesh/slots.h"
 #include "kesh/sound.h"
 #include "kesh/world.h"
 #include "runtime/containers.h"
-#include "kesh/profile.h"
 
 namespace {
 
 using namespace screen_kit;
 
-// --- Option rows -------------------------------------------------------------------------
+// --- Option rows ---------------------------------------------------------------------------------
 constexpr int ROW_HALF_WIDTH = 210;
 constexpr int ROW_WIDTH = 420;
 constexpr int ROW_HEIGHT = 68;
 constexpr int ROW_SPACING = 116;
-constexpr int ROW_EDGE = 64;           // a selected row this close to an edge scrolls in
+constexpr int ROW_EDGE = 64;  // a selected row this close to an edge scrolls in
 constexpr int ROW_SCROLL_STEP = 16;
 constexpr int ROW_CULL = 96;
-constexpr int VALUE_X = 72;            // value column, right of the centre
+constexpr int VALUE_X = 72;  // value column, right of the centre
 constexpr int SLIDER_MAX = 10;
 constexpr int SLIDER_STEP = 22;
 constexpr int SWITCH_BOX_W = 220, SWITCH_BOX_H = 62;
 constexpr int SLIDER_BOX_W = 22, SLIDER_BOX_H = 46;
 constexpr int STYLE_ON_OFF = 0;
 constexpr int STYLE_INVERTED = 2;
-constexpr int SETTING_NONE = 99;       // the Back and Fullscreen rows' setting
+constexpr int SETTING_NONE = 99;  // the Back and Fullscreen rows' setting
 
 bool Selected(int row) { return MenuPos(MENUPOS_OPTION_ROW) == row; }
 
@@ -96,11 +96,11 @@ bool OptionKeys(int setting, int min, int max) {
   return false;
 }
 
-// --- Options screen ----------------------------------------------------------------------
+// --- Options screen ------------------------------------------------------------------------------
 constexpr int LIST_REST = 128;        // the list cannot be pulled below this
 constexpr int LIST_PUSH_LIMIT = 812;  // rows below the first before the list counts as pushed too far
 constexpr int FLING_LIMIT = 8;
-constexpr int FLING_DRAG = 3;         // a faster fling stops scrolling to the selection
+constexpr int FLING_DRAG = 3;  // a faster fling stops scrolling to the selection
 constexpr float LIST_EASE = 0.125f;
 constexpr int OUYA_CORNER_LONG = 64, OUYA_CORNER_SHORT = 24;
 
@@ -139,14 +139,14 @@ void LeaveOptions() {
 }
 
 // Frames of the option icons (KESH_IMG_OPTION_ICONS).
-constexpr int ICON_BACK = 0, ICON_SFX = 1, ICON_MUSIC = 2, ICON_SCREEN = 3, ICON_LEFT_STICK = 4,
-              ICON_RIGHT_STICK = 5, ICON_FRAMERATE = 47;
+constexpr int ICON_BACK = 0, ICON_SFX = 1, ICON_MUSIC = 2, ICON_SCREEN = 3, ICON_LEFT_STICK = 4, ICON_RIGHT_STICK = 5,
+              ICON_FRAMERATE = 47;
 
 // The rows' labels, made once: the screen runs every update.
 struct OptionLabels {
-  String back{"Back"}, overscan{"Overscan"}, fullscreen{"Fullscreen [F11]"}, sfx{"SFX"},
-      music{"Music"}, invertLeft{"Invert Y - Left Stick"}, invertRight{"Invert Y - Right Stick"},
-      screenshot{"Screenshot Mode [F2]"}, framerate{"Framerate [F1]"};
+  String back{"Back"}, overscan{"Overscan"}, fullscreen{"Fullscreen [F11]"}, sfx{"SFX"}, music{"Music"},
+      invertLeft{"Invert Y - Left Stick"}, invertRight{"Invert Y - Right Stick"}, screenshot{"Screenshot Mode [F2]"},
+      framerate{"Framerate [F1]"};
 };
 
 // Returns the number of the last row.
@@ -169,14 +169,10 @@ int OptionRows() {
   }
   zo_kesh_Option(at(o + 1), SET_SOUND_VOLUME, o + 1, ICON_SFX, labels.sfx, 0, SLIDER_MAX, 0);
   zo_kesh_Option(at(o + 2), SET_MUSIC_VOLUME, o + 2, ICON_MUSIC, labels.music, 0, SLIDER_MAX, 0);
-  zo_kesh_Option(at(o + 3), SET_INVERT_LEFT_Y, o + 3, ICON_LEFT_STICK, labels.invertLeft, 0, 1,
-                 STYLE_INVERTED);
-  zo_kesh_Option(at(o + 4), SET_INVERT_RIGHT_Y, o + 4, ICON_RIGHT_STICK, labels.invertRight, 0, 1,
-                 STYLE_INVERTED);
-  zo_kesh_Option(at(o + 5), SET_SCREENSHOT_MODE, o + 5, ICON_SCREEN, labels.screenshot, 0, 1,
-                 STYLE_ON_OFF);
-  zo_kesh_Option(at(o + 6), SET_DEBUG_MODE, o + 6, ICON_FRAMERATE, labels.framerate, 0, 1,
-                 STYLE_ON_OFF);
+  zo_kesh_Option(at(o + 3), SET_INVERT_LEFT_Y, o + 3, ICON_LEFT_STICK, labels.invertLeft, 0, 1, STYLE_INVERTED);
+  zo_kesh_Option(at(o + 4), SET_INVERT_RIGHT_Y, o + 4, ICON_RIGHT_STICK, labels.invertRight, 0, 1, STYLE_INVERTED);
+  zo_kesh_Option(at(o + 5), SET_SCREENSHOT_MODE, o + 5, ICON_SCREEN, labels.screenshot, 0, 1, STYLE_ON_OFF);
+  zo_kesh_Option(at(o + 6), SET_DEBUG_MODE, o + 6, ICON_FRAMERATE, labels.framerate, 0, 1, STYLE_ON_OFF);
   zo_kesh_KESH_ScreenshotMode = zo_kesh_KESH_Set[SET_SCREENSHOT_MODE];
   zo_kesh_KESH_DebugMode = zo_kesh_KESH_Set[SET_DEBUG_MODE];
   return o + 6;
@@ -212,7 +208,7 @@ void OptionsKeys(int lastRow) {
 
 }  // namespace
 
-// --- Public functions -----------------------------------------------------------------------------
+// --- Public functions ----------------------------------------------------------------------------
 int zo_kesh_Option(int y, int setting, int row, int icon, String label, int min, int max, int style) {
   const int cx = zo_kesh_jscrw / 2;
   const int x0 = cx - ROW_HALF_WIDTH;
@@ -229,8 +225,7 @@ int zo_kesh_Option(int y, int setting, int row, int icon, String label, int min,
   zo_kesh_Alpha(highlighted ? 0.75f : 0.5f);
   zo_kesh_SetSize(1, 1);
   zo_kesh_Rect(x0, y - ROW_HEIGHT / 2, ROW_WIDTH, ROW_HEIGHT, 0, 0);
-  if (zo_kesh_MouseIn(x0, y - ROW_HEIGHT / 2, ROW_WIDTH, ROW_HEIGHT) &&
-      Latch(LATCH_OPTION_TOUCH) == 0) {
+  if (zo_kesh_MouseIn(x0, y - ROW_HEIGHT / 2, ROW_WIDTH, ROW_HEIGHT) && Latch(LATCH_OPTION_TOUCH) == 0) {
     Latch(LATCH_LIST_DRAGGED) = 0;
     if (!Selected(row)) {
       MenuPos(MENUPOS_OPTION_ROW) = row;
@@ -256,8 +251,7 @@ int zo_kesh_Option(int y, int setting, int row, int icon, String label, int min,
   }
   if (selected && OptionKeys(setting, min, max)) return 1;
   return row == 0 && selected && Latch(LATCH_OPTION_TOUCH) == 0 &&
-                 zo_kesh_MouseIn(ROW_EDGE, y - ROW_HEIGHT / 2, zo_kesh_jscrw - 2 * ROW_EDGE,
-                                 ROW_HEIGHT)
+                 zo_kesh_MouseIn(ROW_EDGE, y - ROW_HEIGHT / 2, zo_kesh_jscrw - 2 * ROW_EDGE, ROW_HEIGHT)
              ? 1
              : 0;
 }

@@ -17,7 +17,7 @@ namespace {
 
 using namespace screen_kit;
 
-// --- Pause ---------------------------------------------------------------------------------
+// --- Pause ---------------------------------------------------------------------------------------
 constexpr int PAUSE_CORNER = 48;
 constexpr int PAUSE_ICON_HIDDEN = -64;
 constexpr int PAUSE_ICON_SHOWN = 64;
@@ -30,7 +30,7 @@ constexpr int PAUSE_IDLE_SLIDE_OUT = 580;
 constexpr int PAUSE_QUIT = 0, PAUSE_RESUME = 1, PAUSE_OPTIONS = 2;
 
 constexpr float TOY_RADIUS = 196;
-constexpr int TOY_SQUARES = 16;     // squares each side of the paddle's middle
+constexpr int TOY_SQUARES = 16;  // squares each side of the paddle's middle
 constexpr float TOY_SQUARE = 9;
 constexpr float TOY_BALL = 13;
 constexpr float TOY_CONTACT = 10;
@@ -53,8 +53,7 @@ void SetToyHit(int h, int field, float v) { Toy(TOY_HIT_BASE + TOY_HIT_STRIDE * 
 
 void ToyPaddle() {
   const int record = zo_kesh_KESH_MixControls == 1 ? 1 : 0;
-  const float v = zo_kesh_mdAll > 0 ? zo_kesh_mPadx
-                                    : zo_kesh_KESH_Control[record * CTRL_STRIDE + CTRL_AX];
+  const float v = zo_kesh_mdAll > 0 ? zo_kesh_mPadx : zo_kesh_KESH_Control[record * CTRL_STRIDE + CTRL_AX];
   float spin = Toy(TOY_PADDLE_SPIN) + v * 0.25f;
   if (spin > 0) spin = std::max(spin - TOY_SPIN_DECAY, 0.0f);
   if (spin < 0) spin = std::min(spin + TOY_SPIN_DECAY, 0.0f);
@@ -64,8 +63,8 @@ void ToyPaddle() {
 
 void ToyServe(float cx, float cy) {
   const float x = Toy(TOY_BALL_X), y = Toy(TOY_BALL_Y);
-  const bool away = x < -TOY_MARGIN || y < -TOY_MARGIN || x > zo_kesh_jscrw + TOY_MARGIN ||
-                    y > zo_kesh_jscrh + TOY_MARGIN;
+  const bool away =
+      x < -TOY_MARGIN || y < -TOY_MARGIN || x > zo_kesh_jscrw + TOY_MARGIN || y > zo_kesh_jscrh + TOY_MARGIN;
   if (!away && !(x == 0 && y == 0)) return;
   Toy(TOY_BALL_X) = cx;
   Toy(TOY_BALL_Y) = cy;
@@ -246,7 +245,7 @@ void SlidePauseIcons() {
 
 }  // namespace
 
-// --- Public functions -----------------------------------------------------------------------------
+// --- Public functions ----------------------------------------------------------------------------
 int zo_kesh_InGame() {
   if (!Held(CTRL_BACK_ALIAS)) {
     Latch(LATCH_PAUSE_TOGGLE) = 0;

@@ -3,8 +3,8 @@
 // and the score panels are in name_entry.cpp and score_panels.cpp.
 #include "kesh/profile.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,7 +22,7 @@
 #include "runtime/containers.h"
 #include "runtime/gc.h"
 
-// --- Check values ------------------------------------------------------------------------------
+// --- Check values --------------------------------------------------------------------------------
 // Every check value is a running value that starts at 0 and takes in one number
 // at a time, always kept as a non-negative remainder, so it fits a signed 32-bit
 // int and prints as one "%i" field:
@@ -91,18 +91,15 @@ constexpr int ID_A_DIGITS = 8;
 constexpr int ID_B_DIGITS = 9;
 
 // --- Identity arithmetic -------------------------------------------------------------------------
-constexpr int DATE_YEAR = 0, DATE_MONTH = 1, DATE_DAY = 2, DATE_HOUR = 3, DATE_MINUTE = 4,
-              DATE_SECOND = 5;
+constexpr int DATE_YEAR = 0, DATE_MONTH = 1, DATE_DAY = 2, DATE_HOUR = 3, DATE_MINUTE = 4, DATE_SECOND = 5;
 constexpr int YEAR_FACTOR = 10000, MONTH_FACTOR = 100;
 constexpr int HOUR_FACTOR = 10000000, MINUTE_FACTOR = 100000, SECOND_FACTOR = 1000;
 constexpr int ID_RANDOM_MAX = 999;
 
 // Wrap-around addition: a loaded id half can be any int.
-int AddWrapping(int a, int64_t b) {
-  return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
+int AddWrapping(int a, int64_t b) { return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 
-// --- Writing a record ------------------------------------------------------------------------------
+// --- Writing a record ----------------------------------------------------------------------------
 // The fields are formatted straight into one text: a save is about 21 000
 // pieces, and gathering them as separate strings costs a frame's time.
 class RecordWriter {
@@ -124,7 +121,7 @@ class RecordWriter {
   std::u16string text_;
 };
 
-// --- Reading a record ------------------------------------------------------------------------------
+// --- Reading a record ----------------------------------------------------------------------------
 // The record split at "|", keeping only the parts a complete record has: the
 // loader looks at no part beyond them, and a count capped there compares the
 // same way in every test it makes, so a huge state file costs no more than a
@@ -180,8 +177,7 @@ bool ReadSettings(const RecordParts& parts) {
     zo_kesh_KESH_Set[m - PROFILE_FIELD_SETTINGS] = parts.Number(m);
     check.TakeIn(zo_kesh_KESH_Set[m - PROFILE_FIELD_SETTINGS]);
   }
-  if (n > PROFILE_FIELD_SETTINGS_CHECK &&
-      parts.Number(PROFILE_FIELD_SETTINGS_CHECK) != check.Value()) {
+  if (n > PROFILE_FIELD_SETTINGS_CHECK && parts.Number(PROFILE_FIELD_SETTINGS_CHECK) != check.Value()) {
     zo_kesh_SetDefaults();
   }
   if (zo_kesh_KESH_Set[SET_GAME_NUMBER] != zo_kesh_KESH_GameNum) {
@@ -267,7 +263,7 @@ String zo_kesh_KESH_WebReceived;
 int zo_kesh_KESH_GameVersion = 1;
 int zo_kesh_KESH_Levels = 3;
 
-// --- Saving and loading ------------------------------------------------------------------------------
+// --- Saving and loading --------------------------------------------------------------------------
 String zo_kesh_ProfileRecord() {
   zo_kesh_KESH_Set[SET_GAME_NUMBER] = zo_kesh_KESH_GameNum;
   RecordWriter record;
@@ -327,15 +323,13 @@ int zo_kesh_ReadProfile(String record) {
 
 int zo_kesh_Load() { return zo_kesh_ReadProfile(zo_app_LoadState()); }
 
-// --- Identity ----------------------------------------------------------------------------------------------
+// --- Identity ------------------------------------------------------------------------------------
 int zo_kesh_NewUser() {
   for (int i = 0; i < 4; ++i) zo_kesh_KESH_Username[i] = DEFAULT_NAME[i];
   zo_kesh_SeedRnd(KESH_SEED_FROM_CLOCK);
   const Array<int> date = zo_app_GetDate2();
-  zo_kesh_KESH_UserIDA =
-      date[DATE_YEAR] * YEAR_FACTOR + date[DATE_MONTH] * MONTH_FACTOR + date[DATE_DAY];
-  const int64_t time = int64_t(date[DATE_HOUR]) * HOUR_FACTOR +
-                       int64_t(date[DATE_MINUTE]) * MINUTE_FACTOR +
+  zo_kesh_KESH_UserIDA = date[DATE_YEAR] * YEAR_FACTOR + date[DATE_MONTH] * MONTH_FACTOR + date[DATE_DAY];
+  const int64_t time = int64_t(date[DATE_HOUR]) * HOUR_FACTOR + int64_t(date[DATE_MINUTE]) * MINUTE_FACTOR +
                        int64_t(date[DATE_SECOND]) * SECOND_FACTOR + zo_kesh_Rand(0, ID_RANDOM_MAX);
   zo_kesh_KESH_UserIDB = AddWrapping(zo_kesh_KESH_UserIDB, time);
   return 0;
@@ -351,8 +345,7 @@ String zo_kesh_MyUserID() {
 String zo_kesh_MyName() {
   char16_t units[PROFILE_NAME_LENGTH];
   for (int i = 0; i < PROFILE_NAME_LENGTH; ++i) {
-    units[i] = static_cast<char16_t>(static_cast<uint32_t>(zo_kesh_KESH_Username[i]) +
-                                     NAME_CODE_OFFSET);
+    units[i] = static_cast<char16_t>(static_cast<uint32_t>(zo_kesh_KESH_Username[i]) + NAME_CODE_OFFSET);
   }
   const String name(units, PROFILE_NAME_LENGTH);
   if (name != String(DEFAULT_NAME_TEXT)) return name;
@@ -360,7 +353,7 @@ String zo_kesh_MyName() {
   return shown + String("   ").Slice(0, PROFILE_NAME_LENGTH - shown.Length());
 }
 
-// --- Start values --------------------------------------------------------------------------------------------
+// --- Start values --------------------------------------------------------------------------------
 void zoInit_kesh_profile() {
   gc_assign(zo_kesh_KESH_Username, Array<int>(PROFILE_NAME_CODES));
   zo_kesh_KESH_UserIDA = 0;

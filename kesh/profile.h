@@ -7,7 +7,7 @@
 #include "runtime/array.h"
 #include "runtime/string.h"
 
-// --- The saved record ---------------------------------------------------------------------
+// --- The saved record ----------------------------------------------------------------------------
 // One line of fields, each followed by "|":
 //   0                     the tag "KESH_v2.0"
 //   1 .. 201              settings 0 .. 200, then their check value (202)
@@ -40,7 +40,7 @@ constexpr int SCORE_PLACES = 5;
 constexpr int PLR_LIVES = 51;
 constexpr int PLR_SHOWN_SCORE = 53;
 
-// --- Profile state ------------------------------------------------------------------------
+// --- Profile state -------------------------------------------------------------------------------
 extern Array<int> zo_kesh_KESH_Username;  // name codes: character code - 32
 extern int zo_kesh_KESH_UserIDA;          // creation date yyyymmdd; 0 = no identity
 extern int zo_kesh_KESH_UserIDB;          // creation time hhmmss and a random 0..999
@@ -48,17 +48,17 @@ extern Array<int> zo_kesh_KESH_Score;     // the local score table
 extern int zo_kesh_KESH_LastPlay;         // difficulty of the last finished game
 extern int zo_kesh_KESH_LastRank;         // its place among the best five, -1 for none
 
-// --- Online board (filled by the score client) -----------------------------------------------
-extern int zo_kesh_KESH_OnlineBoard;        // 1 once a valid reply was read
-extern Array<int> zo_kesh_KESH_OnScore;     // difficulty t, place e at 20 t + e
-extern Array<String> zo_kesh_KESH_OnName;   // same indexing
-extern int zo_kesh_KESH_CanSend;            // 1 when a submission may be made
-extern int zo_kesh_KESH_WebQueue;           // 1 request sent, 2 its reply arrived
-extern String zo_kesh_KESH_WebReceived;     // the last reply, "N/A" while one is outstanding
-extern int zo_kesh_KESH_GameVersion;        // version sent with each submission
-extern int zo_kesh_KESH_Levels;             // number of difficulties
+// --- Online board (filled by the score client) ---------------------------------------------------
+extern int zo_kesh_KESH_OnlineBoard;       // 1 once a valid reply was read
+extern Array<int> zo_kesh_KESH_OnScore;    // difficulty t, place e at 20 t + e
+extern Array<String> zo_kesh_KESH_OnName;  // same indexing
+extern int zo_kesh_KESH_CanSend;           // 1 when a submission may be made
+extern int zo_kesh_KESH_WebQueue;          // 1 request sent, 2 its reply arrived
+extern String zo_kesh_KESH_WebReceived;    // the last reply, "N/A" while one is outstanding
+extern int zo_kesh_KESH_GameVersion;       // version sent with each submission
+extern int zo_kesh_KESH_Levels;            // number of difficulties
 
-// --- Saving and loading ------------------------------------------------------------------------
+// --- Saving and loading --------------------------------------------------------------------------
 // Writes the record through the persisted state.
 int zo_kesh_Save();
 // Reads the record from the persisted state (once, after the game number is set).
@@ -76,15 +76,15 @@ String zo_kesh_MyUserID();
 // The 13-character name; "Enter Name" and three blanks while the name is the default.
 String zo_kesh_MyName();
 
-// --- Name entry (name_entry.cpp) ---
+// --- Name entry (name_entry.cpp) -----------------------------------------------------------------
 // The name-entry screen, once per update while the overlay is OPTCRED_NAME.
 int zo_kesh_EnterName();
 
-// --- Score line and panels (score_panels.cpp) ---
+// --- Score line and panels (score_panels.cpp) ----------------------------------------------------
 // The score line during play; columns for player 1 and each of p2..p5 above 0.
 int zo_kesh_ShowScores(int mode, int p1, int p2, int p3, int p4, int p5);
 // The menu's local and online score-board panels.
 int zo_kesh_Draw_Scoreboard(float x, float y, int noOnline, int noLocal);
 
-// --- Start values ------------------------------------------------------------------------------------
+// --- Start values --------------------------------------------------------------------------------
 void zoInit_kesh_profile();

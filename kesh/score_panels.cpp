@@ -20,7 +20,7 @@ namespace {
 
 using namespace screen_kit;
 
-// --- Score line and panels ----------------------------------------------------------------------------
+// --- Score line and panels -----------------------------------------------------------------------
 constexpr float SHOWN_EASE = 6;
 // The next targets stand TARGET_OFFSET to either side of the score, where each
 // has TARGET_HALF_WIDTH units to its left and right: half a name of thirteen
@@ -155,11 +155,8 @@ void LocalPanel(float x, float y, int Y, int t, bool listed) {
 }
 
 void RecentStars(float x, int t) {
-  static const float colours[SCORE_PLACES][3] = {{FULL, 25.5f, 25.5f},
-                                                  {FULL, 127.5f, 25.5f},
-                                                  {FULL, FULL, 25.5f},
-                                                  {25.5f, FULL, 25.5f},
-                                                  {25.5f, FULL, FULL}};
+  static const float colours[SCORE_PLACES][3] = {
+      {FULL, 25.5f, 25.5f}, {FULL, 127.5f, 25.5f}, {FULL, FULL, 25.5f}, {25.5f, FULL, 25.5f}, {25.5f, FULL, FULL}};
   const int base = SCORE_STRIDE * t;
   const float best = zo_kesh_KESH_Score[base] == 0 ? 1.0f : zo_kesh_KESH_Score[base];
   zo_kesh_SetSize(0.4f, 0.4f);
@@ -193,7 +190,7 @@ void OnlinePanel(float x, float y, int Y, int t, bool listed) {
 
 }  // namespace
 
-// --- Public functions -----------------------------------------------------------------------------
+// --- Public functions ----------------------------------------------------------------------------
 int zo_kesh_ShowScores(int mode, int p1, int p2, int p3, int p4, int p5) {
   zo_kesh_ResetDraw();
   if (zo_kesh_KESH_ScreenshotMode == 1) return 0;
@@ -218,8 +215,7 @@ int zo_kesh_ShowScores(int mode, int p1, int p2, int p3, int p4, int p5) {
 int zo_kesh_Draw_Scoreboard(float x, float y, int noOnline, int noLocal) {
   const int cursor = zo_kesh_KESH_MenuPos[MENUPOS_DIFFICULTY];
   const int t = cursor + 1;
-  const bool listed = cursor >= 0 && cursor < zo_kesh_KESH_MenuPos[MENUPOS_DIFFICULTY_SHOWN] &&
-                      t <= LAST_DIFFICULTY;
+  const bool listed = cursor >= 0 && cursor < zo_kesh_KESH_MenuPos[MENUPOS_DIFFICULTY_SHOWN] && t <= LAST_DIFFICULTY;
   const int Y = static_cast<int>(y - 96);
   if (noLocal == 0) LocalPanel(x, y, Y, t, listed);
   if (listed) RecentStars(x, t);

@@ -53,9 +53,8 @@ int zo_kesh_ScrambleSize() { return key.size; }
 
 String zo_kesh_Scramble(String s) {
   if (s.Length() == 0) return s;
-  const std::u16string out =
-      ScrambleText(std::u16string_view(s.Data(), static_cast<std::size_t>(s.Length())), TableInUse(), key.first,
-                   key.size);
+  const std::u16string out = ScrambleText(std::u16string_view(s.Data(), static_cast<std::size_t>(s.Length())),
+                                          TableInUse(), key.first, key.size);
   return String(out.data(), static_cast<int>(out.size()));
 }
 

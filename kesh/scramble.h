@@ -9,11 +9,11 @@
 #include "runtime/string.h"
 #include "scores/scramble.h"
 
-// --- State ---------------------------------------------------------------------------
-extern String zo_kesh_KESH_Keyword;        // the keyword in use; a placeholder word at start
-extern Array<int> zo_kesh_KESH_Scramble;   // the shift table, SCRAMBLE_TABLE_SIZE entries
+// --- State ---------------------------------------------------------------------------------------
+extern String zo_kesh_KESH_Keyword;       // the keyword in use; a placeholder word at start
+extern Array<int> zo_kesh_KESH_Scramble;  // the shift table, SCRAMBLE_TABLE_SIZE entries
 
-// --- Setting up ---------------------------------------------------------------------------
+// --- Setting up ----------------------------------------------------------------------------------
 // Stores |n| as the game's number and rebuilds the table.
 int zo_kesh_SetGameNumber(int n);
 // Stores the keyword and rebuilds the table.
@@ -28,11 +28,11 @@ String zo_kesh_ScrambleKeyword();
 int zo_kesh_ScrambleFirst();
 int zo_kesh_ScrambleSize();
 
-// --- Scrambling -----------------------------------------------------------------------------
+// --- Scrambling ----------------------------------------------------------------------------------
 // The scrambled text, as long as s. Characters outside the alphabet are
 // replaced by the alphabet character of the running shift.
 String zo_kesh_Scramble(String s);
 
-// --- Start values ---------------------------------------------------------------------------
+// --- Start values --------------------------------------------------------------------------------
 // Reads the shared key's settings, sets the start values and registers the roots.
 void zoInit_kesh_scramble();

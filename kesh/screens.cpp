@@ -45,11 +45,10 @@ void MarkRoots() {
 }
 }  // namespace
 
-// --- Text without allocation ----------------------------------------------------------------------
-int zo_kesh_Label(float x, float y, std::u16string_view text, float alignX, float alignY,
-                  float wavePhase, float waveAmp) {
-  return zo_kesh_TextUnits(x, y, text.data(), static_cast<int>(text.size()), alignX, alignY,
-                           wavePhase, waveAmp);
+// --- Text without allocation ---------------------------------------------------------------------
+int zo_kesh_Label(float x, float y, std::u16string_view text, float alignX, float alignY, float wavePhase,
+                  float waveAmp) {
+  return zo_kesh_TextUnits(x, y, text.data(), static_cast<int>(text.size()), alignX, alignY, wavePhase, waveAmp);
 }
 
 ScreenText& ScreenText::Add(std::u16string_view words) {
@@ -77,7 +76,7 @@ int ScreenText::Draw(float x, float y, float alignX, float alignY) const {
   return zo_kesh_TextUnits(x, y, units_, length_, alignX, alignY, 0, 0);
 }
 
-// --- Shared background -----------------------------------------------------------------------------
+// --- Shared background ---------------------------------------------------------------------------
 int zo_kesh_DriftBackground() {
   const int t = zo_app_Millisecs();
   zo_kesh_BGRot(t / 64, 1, 0.4f);
@@ -92,7 +91,7 @@ int zo_kesh_DriftBackground() {
   return 0;
 }
 
-// --- Helpers ---------------------------------------------------------------------------------------
+// --- Helpers -------------------------------------------------------------------------------------
 int zo_kesh_Goto(int mode, int type) {
   zo_kesh_KESH_GameMode = mode;
   if (type >= 0) zo_kesh_KESH_GameType = type;
@@ -110,11 +109,10 @@ int zo_kesh_Button(int slot, float x, float y, int frame) {
   if (slot < 1 || slot >= KESH_DRAWABLE_SLOT_END) return 0;
   zo_kesh_DrawImg(slot, x, y, frame);
   const float w = zo_kesh_KESH_ImgW[slot];
-  return zo_kesh_MouseIn_Centered(x, y, w * zo_kesh_KESH_DrawStyle[DS_SCALE_X],
-                                  w * zo_kesh_KESH_DrawStyle[DS_SCALE_Y]);
+  return zo_kesh_MouseIn_Centered(x, y, w * zo_kesh_KESH_DrawStyle[DS_SCALE_X], w * zo_kesh_KESH_DrawStyle[DS_SCALE_Y]);
 }
 
-// --- Start values -------------------------------------------------------------------------------------------
+// --- Start values --------------------------------------------------------------------------------
 void zoInit_kesh_screens() {
   zo_kesh_KESH_GameMode = GAMEMODE_MENU;
   zo_kesh_KESH_OptCred = OPTCRED_NONE;

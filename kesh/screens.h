@@ -10,9 +10,9 @@
 #include "runtime/array.h"
 #include "runtime/string.h"
 
-// --- Screen numbering ------------------------------------------------------------------------
+// --- Screen numbering ----------------------------------------------------------------------------
 constexpr int GAMEMODE_MENU = 0;
-constexpr int GAMEMODE_LEAVE = 1;   // the game's update returns to the menu
+constexpr int GAMEMODE_LEAVE = 1;  // the game's update returns to the menu
 constexpr int GAMEMODE_PLAY = 10;
 constexpr int GAMEMODE_START = 11;
 
@@ -31,26 +31,26 @@ constexpr int END_WELL_DONE = 5;
 
 extern int zo_kesh_KESH_GameMode;
 extern int zo_kesh_KESH_OptCred;
-extern int zo_kesh_KESH_EndofGame;   // 0 no banner, else the banner's update counter
+extern int zo_kesh_KESH_EndofGame;  // 0 no banner, else the banner's update counter
 extern int zo_kesh_KESH_EndReason;
-extern int zo_kesh_KESH_Loader;      // the loading screen's step; 0 when loaded
-extern int zo_kesh_KESH_GameType;    // the chosen difficulty
-extern int zo_kesh_KESH_ForceSend;   // 1 asks the game to send the scores
-extern int zo_kesh_KESH_CredTickA;   // credits animation phase
-extern int zo_kesh_KESH_CredTickB;   // first string of the current credits entry
-extern int zo_kesh_KESH_Creds;       // strings in the credits table
+extern int zo_kesh_KESH_Loader;     // the loading screen's step; 0 when loaded
+extern int zo_kesh_KESH_GameType;   // the chosen difficulty
+extern int zo_kesh_KESH_ForceSend;  // 1 asks the game to send the scores
+extern int zo_kesh_KESH_CredTickA;  // credits animation phase
+extern int zo_kesh_KESH_CredTickB;  // first string of the current credits entry
+extern int zo_kesh_KESH_Creds;      // strings in the credits table
 
-// --- Menu positions (zo_kesh_KESH_MenuPos; 0..12 are the game's) --------------------------------
+// --- Menu positions (zo_kesh_KESH_MenuPos; 0..12 are the game's) ---------------------------------
 constexpr int MENUPOS_LENGTH = 50;
-constexpr int MENUPOS_DIFFICULTY = 2;  // the game's difficulty list cursor, which the score panels follow
+constexpr int MENUPOS_DIFFICULTY = 2;         // the game's difficulty list cursor, which the score panels follow
 constexpr int MENUPOS_DIFFICULTY_SHOWN = 12;  // entries of that list on screen
-constexpr int MENUPOS_PAUSE_SELECTION = 40;  // 0 quit, 1 resume, 2 options
+constexpr int MENUPOS_PAUSE_SELECTION = 40;   // 0 quit, 1 resume, 2 options
 constexpr int MENUPOS_PAUSE_ICONS_X = 41;
 constexpr int MENUPOS_PAUSE_IDLE = 42;
 constexpr int MENUPOS_PAUSE_COG = 43;
 constexpr int MENUPOS_FLING = 46;
-constexpr int MENUPOS_LIST_TARGET = 47;     // also the name entry's cursor
-constexpr int OPTIONS_LIST_START = 128;      // where the options list rests when it opens
+constexpr int MENUPOS_LIST_TARGET = 47;  // also the name entry's cursor
+constexpr int OPTIONS_LIST_START = 128;  // where the options list rests when it opens
 constexpr int MENUPOS_LIST_SHOWN = 48;
 constexpr int MENUPOS_OPTION_ROW = 49;
 
@@ -63,13 +63,13 @@ constexpr int LATCH_OPTION_FIRE = 30;
 constexpr int LATCH_OPTION_SIDE = 31;
 constexpr int LATCH_OPTION_UPDOWN = 32;
 constexpr int LATCH_OPTION_POINTER = 33;
-constexpr int LATCH_OPTION_TOUCH = 34;   // also -1 while dragging, -2 on a slider
+constexpr int LATCH_OPTION_TOUCH = 34;  // also -1 while dragging, -2 on a slider
 constexpr int LATCH_LEAVE = 38;
-constexpr int LATCH_LIST_DRAGGED = 47;   // the list was flung: no scrolling to the selection
+constexpr int LATCH_LIST_DRAGGED = 47;  // the list was flung: no scrolling to the selection
 constexpr int LATCH_DRAGGING = -1;
 constexpr int LATCH_SLIDER = -2;
 
-// --- The pause toy (zo_kesh_paused) ---------------------------------------------------------------
+// --- The pause toy (zo_kesh_paused) --------------------------------------------------------------
 constexpr int TOY_PADDLE_ANGLE = 0;
 constexpr int TOY_BALL_X = 1;
 constexpr int TOY_BALL_Y = 2;
@@ -80,24 +80,24 @@ constexpr int TOY_COOLDOWN = 6;
 constexpr int TOY_PADDLE_SPIN = 7;
 constexpr int TOY_RALLY = 8;
 constexpr int TOY_BEST = 9;
-constexpr int TOY_HIT_BASE = 10;   // hit h: angle, spin factor, colour phase at 5 h + 10
+constexpr int TOY_HIT_BASE = 10;  // hit h: angle, spin factor, colour phase at 5 h + 10
 constexpr int TOY_HIT_STRIDE = 5;
-constexpr int TOY_HIT_LIMIT = 900; // hits from here on are counted, not recorded
+constexpr int TOY_HIT_LIMIT = 900;  // hits from here on are counted, not recorded
 constexpr int TOY_LENGTH = 5200;
 
 extern Array<float> zo_kesh_paused;
 
-// --- Credits ----------------------------------------------------------------------------------------
+// --- Credits -------------------------------------------------------------------------------------
 constexpr int CREDIT_STRINGS = 5;  // a heading and four lines
 constexpr int CREDIT_TABLE_LENGTH = 1024;
 
 extern Array<String> zo_kesh_KESH_Cred;
 
-// --- Text without allocation ------------------------------------------------------------------------
+// --- Text without allocation ---------------------------------------------------------------------
 // The screens run every update, and an update allocates nothing: their fixed
 // words are drawn from literals and their numbers assembled in place.
-int zo_kesh_Label(float x, float y, std::u16string_view text, float alignX, float alignY,
-                  float wavePhase = 0, float waveAmp = 0);
+int zo_kesh_Label(float x, float y, std::u16string_view text, float alignX, float alignY, float wavePhase = 0,
+                  float waveAmp = 0);
 
 // Up to SCREEN_TEXT_MAX units of words and numbers, drawn as one text.
 constexpr int SCREEN_TEXT_MAX = 64;
@@ -114,7 +114,7 @@ class ScreenText {
   int length_ = 0;
 };
 
-// --- Shared parts (screens.cpp) ---
+// --- Shared parts (screens.cpp) ------------------------------------------------------------------
 // The drifting rainbow background with its tile pattern (options, credits, name entry).
 int zo_kesh_DriftBackground();
 // Starts the game-over banner with a reason unless one runs already.
@@ -125,24 +125,23 @@ int zo_kesh_Goto(int mode, int type);
 // Draws an image-slot button; 1 while a pointer is down on it.
 int zo_kesh_Button(int slot, float x, float y, int frame);
 
-// --- Options (options.cpp) ---
+// --- Options (options.cpp) -----------------------------------------------------------------------
 // One options row; 1 when it is activated.
-int zo_kesh_Option(int y, int setting, int row, int icon, String label, int min, int max,
-                   int style);
+int zo_kesh_Option(int y, int setting, int row, int icon, String label, int min, int max, int style);
 int zo_kesh_Options();
 
-// --- Pause (pause.cpp) ---
+// --- Pause (pause.cpp) ---------------------------------------------------------------------------
 int zo_kesh_InGame();
 int zo_kesh_Pause_Menu();
 
-// --- Game-over banner (banner.cpp) ---
+// --- Game-over banner (banner.cpp) ---------------------------------------------------------------
 int zo_kesh_GameOver();
 
-// --- Credits (credits.cpp) ---
+// --- Credits (credits.cpp) -----------------------------------------------------------------------
 int zo_kesh_AddCredit(String heading, String line1, String line2, String line3, String line4);
 int zo_kesh_DefaultCredits();
 int zo_kesh_Credits();
 
-// --- Start values ----------------------------------------------------------------------------------------
+// --- Start values --------------------------------------------------------------------------------
 // Start values of the screens' globals, and their roots.
 void zoInit_kesh_screens();

@@ -5,7 +5,7 @@
 // library, so that the data generator reads it too.
 #pragma once
 
-// ---- Image slots ---------------------------------------------------------------------
+// --- Image slots ---------------------------------------------------------------------------------
 
 constexpr int KESH_IMG_PART_SHAPEFULL = 70;  // particle sheets
 constexpr int KESH_IMG_PARTS_SHAPE = 71;
@@ -19,9 +19,9 @@ constexpr int KESH_IMG_ICONS = 90;         // the frames below
 constexpr int KESH_IMG_RINGS = 91;         // the pause and banner rings
 constexpr int KESH_IMG_LOGO_TILES = 95;    // the maker's logo cut into tiles
 constexpr int KESH_IMG_LOGO_WHOLE = 96;
-constexpr int KESH_IMG_FONT = 99;          // the maker's bitmap font
+constexpr int KESH_IMG_FONT = 99;  // the maker's bitmap font
 
-// ---- Frames of KESH_IMG_ICONS ------------------------------------------------------------
+// --- Frames of KESH_IMG_ICONS --------------------------------------------------------------------
 
 constexpr int KESH_ICON_PAUSE = 0;
 constexpr int KESH_ICON_QUIT = 1;
@@ -35,7 +35,7 @@ constexpr int KESH_ICON_COG_A = 12;
 constexpr int KESH_ICON_COG_B = 13;
 constexpr int KESH_ICON_COG_C = 14;
 
-// ---- Sound effects -------------------------------------------------------------------
+// --- Sound effects -------------------------------------------------------------------------------
 
 constexpr int KESH_SFX_LEVEL_DONE = 95;
 constexpr int KESH_SFX_JINGLE = 96;  // the maker's jingle: loading screen, game-over banner

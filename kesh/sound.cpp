@@ -12,14 +12,14 @@ int zo_kesh_KESH_MusicPlaying;
 
 namespace {
 
-constexpr int FIXED_PITCH_ABOVE = 90;    // slots above play at their own pitch
-constexpr float PITCH_BASE = 0.7f;       // random pitch 0.7 .. 1.3
+constexpr int FIXED_PITCH_ABOVE = 90;  // slots above play at their own pitch
+constexpr float PITCH_BASE = 0.7f;     // random pitch 0.7 .. 1.3
 constexpr float PITCH_SPREAD = 0.6f;
 constexpr float MIN_PITCH = 0.4f;
 constexpr float MAX_PITCH = 3;
 constexpr float MAX_EFFECT_VOLUME = 0.99f;
 constexpr int MAX_VOLUME_SETTING = 10;
-constexpr float VOLUME_STEP = 0.1f;        // per step of the sound volume setting
+constexpr float VOLUME_STEP = 0.1f;           // per step of the sound volume setting
 constexpr float MUSIC_VOLUME_STEP = 0.0999f;  // so that 10 gives 0.999
 
 const char* const LAST_TUNE_MARKER = "-1";

@@ -25,8 +25,8 @@ constexpr int KESH_TUNE_PAUSED = 2;
 constexpr int KESH_TUNE_LOOP = 1;  // zo_kesh_PlayTune's flag for a looping tune
 
 extern Array<c_Sound*> zo_kesh_KESH_SFX;
-extern int zo_kesh_KESH_LChan;       // the last channel used for an effect
-extern String zo_kesh_KESH_LastTune; // bare name of the last tune started
+extern int zo_kesh_KESH_LChan;        // the last channel used for an effect
+extern String zo_kesh_KESH_LastTune;  // bare name of the last tune started
 extern int zo_kesh_KESH_MusicPlaying;
 
 // Gives this part's globals their start values and registers their roots.

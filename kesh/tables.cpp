@@ -19,7 +19,7 @@ namespace {
 
 constexpr int NUMBER_COLOUR = INK_YELLOW;
 constexpr float FULL_TURN = 360;
-constexpr float THROW_SPIN = 6;   // spin -3..3
+constexpr float THROW_SPIN = 6;  // spin -3..3
 constexpr float AUX_SPAN = 15.99f;
 constexpr float FLOOR_SPAN = 32;  // a bouncer's floor line lies y - 16 .. y + 16
 constexpr int SHEET_FRAMES = 16;  // each slot always shows frame slot mod 16
@@ -65,37 +65,27 @@ struct KindLook {
 
 KindLook LookOf(int kind) {
   switch (kind) {
-    case PART_SMOKE:
-      return {KESH_IMG_PARTS_SMOKE, 0.02f};
-    case PART_SMOKE_SLOW:
-      return {KESH_IMG_PARTS_SMOKE, 0.01f};
+    case PART_SMOKE: return {KESH_IMG_PARTS_SMOKE, 0.02f};
+    case PART_SMOKE_SLOW: return {KESH_IMG_PARTS_SMOKE, 0.01f};
     case PART_DEBRIS:
-    case PART_BOUNCER:
-      return {KESH_IMG_PART_SHAPEFULL, 0.02f};
+    case PART_BOUNCER: return {KESH_IMG_PART_SHAPEFULL, 0.02f};
     case PART_SHAPE:
-    case PART_SHAPE_SLOWING:
-      return {KESH_IMG_PARTS_SHAPE, 0.015f};
-    case PART_NUMBER:
-      return {0, 0.02f};
-    default:
-      return {KESH_IMG_PART_SHAPEFULL, 0.02f};
+    case PART_SHAPE_SLOWING: return {KESH_IMG_PARTS_SHAPE, 0.015f};
+    case PART_NUMBER: return {0, 0.02f};
+    default: return {KESH_IMG_PART_SHAPEFULL, 0.02f};
   }
 }
 
 float ScaleOf(int kind, float life) {
   switch (kind) {
     case PART_SMOKE:
-    case PART_SMOKE_SLOW:
-      return 5 - 4 * life;  // grows from 1 to 5
+    case PART_SMOKE_SLOW: return 5 - 4 * life;  // grows from 1 to 5
     case PART_DEBRIS:
     case PART_BOUNCER:
     case PART_SHAPE:
-    case PART_NUMBER:
-      return 0.3f;
-    case PART_SHAPE_SLOWING:
-      return 0.5f;
-    default:
-      return 1;
+    case PART_NUMBER: return 0.3f;
+    case PART_SHAPE_SLOWING: return 0.5f;
+    default: return 1;
   }
 }
 
@@ -127,8 +117,7 @@ void Steer(float* p, int kind, int slot, int ticks) {
       p[PART_DY] -= NUMBER_RISE;
       if (p[PART_DY] < NUMBER_TOP_SPEED) p[PART_DY] = NUMBER_TOP_SPEED;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

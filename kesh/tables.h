@@ -11,7 +11,7 @@
 #include "kesh/slots.h"
 #include "runtime/array.h"
 
-// ---- table sizes ---------------------------------------------------------------------
+// --- table sizes ---------------------------------------------------------------------------------
 
 constexpr int KESH_GRID_LENGTH = 5500000;
 constexpr int KESH_GRID_CLEARED = 5000000;  // the last 500 000 are never cleared
@@ -22,19 +22,19 @@ constexpr int KESH_PART_LENGTH = 2600;
 constexpr int KESH_PART_CLEARED = 2501;
 constexpr int KESH_STAR_LENGTH = 2600;
 
-// ---- players -----------------------------------------------------------------------------
+// --- players -------------------------------------------------------------------------------------
 
 constexpr int PLR_STRIDE = 100;  // player p (1..7) starts at (p - 1) x 100
 constexpr int KESH_PLAYERS = 7;
 constexpr int PLR_SCORE = 50;
 constexpr int PLR_AWARDS = 52;
 
-// ---- objects -------------------------------------------------------------------------------
+// --- objects -------------------------------------------------------------------------------------
 
 constexpr int OBJ_STRIDE = 10;
 constexpr int OBJ_USED = 0;  // 0 = a free record
 
-// ---- particles -------------------------------------------------------------------------------
+// --- particles -----------------------------------------------------------------------------------
 
 constexpr int PART_STRIDE = 10;
 constexpr int KESH_PART_RING = 250;   // slots given out: 1..249, 0, 1 ...
@@ -51,18 +51,18 @@ constexpr int PART_AUX = 8;     // kind 3: floor line; kind 10: the number; else
 constexpr int PART_COLOUR = 9;  // an ink colour 1..9
 
 // Particle kinds.
-constexpr int PART_SMOKE = 1;        // rises and grows
+constexpr int PART_SMOKE = 1;  // rises and grows
 constexpr int PART_SMOKE_SLOW = 11;
-constexpr int PART_DEBRIS = 2;       // falls
-constexpr int PART_BOUNCER = 3;      // falls and bounces on its floor line
-constexpr int PART_SHAPE = 4;        // stays
+constexpr int PART_DEBRIS = 2;   // falls
+constexpr int PART_BOUNCER = 3;  // falls and bounces on its floor line
+constexpr int PART_SHAPE = 4;    // stays
 constexpr int PART_SHAPE_SLOWING = 5;
-constexpr int PART_NUMBER = 10;      // a floating score number
+constexpr int PART_NUMBER = 10;  // a floating score number
 
 // zo_kesh_Gimme's x for "no floating number".
 constexpr float KESH_NO_NUMBER = -3717;
 
-// ---- stars -----------------------------------------------------------------------------------
+// --- stars ---------------------------------------------------------------------------------------
 
 constexpr int STAR_STRIDE = 10;
 constexpr int KESH_STARS = 251;
@@ -73,7 +73,7 @@ constexpr int STAR_SCALE = 3;
 constexpr int STAR_ANGLE = 5;
 constexpr int STAR_SPIN = 6;
 
-// ---- globals ------------------------------------------------------------------------------------
+// --- globals -------------------------------------------------------------------------------------
 
 extern Array<float> zo_kesh_grid;
 extern Array<float> zo_kesh_plr;
@@ -85,7 +85,7 @@ extern int zo_kesh_KESH_Partto;  // the slot last given to a new particle
 // Gives this part's globals their start values and registers their roots.
 void zoInit_kesh_tables();
 
-// ---- operations -----------------------------------------------------------------------------------
+// --- operations ----------------------------------------------------------------------------------
 
 int zo_kesh_ResetGrid();
 int zo_kesh_ResetPlrs();

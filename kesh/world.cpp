@@ -67,9 +67,9 @@ constexpr int FKEY_FULLSCREEN = KeyOfFunction(11);
 constexpr int PAUSE_SELECTION_RESUME = 1;
 
 constexpr int RATE_PERIOD_MS = 1000;
-constexpr float CLS_FADE = 0.0625f;       // share of the way to the target per update
-constexpr float PAD_PER_UNIT = 0.015625f; // full deflection at 64 units
-constexpr int PAD_DRAG = 8;               // centre drag per update beyond full deflection
+constexpr float CLS_FADE = 0.0625f;        // share of the way to the target per update
+constexpr float PAD_PER_UNIT = 0.015625f;  // full deflection at 64 units
+constexpr int PAD_DRAG = 8;                // centre drag per update beyond full deflection
 constexpr int MAX_VOLUME_SETTING = 10;
 
 constexpr int WINDOWED_WIDTH = 640;
@@ -123,7 +123,7 @@ void CountRate(int total, int soFar, int rate, int stamp) {
   }
 }
 
-// ---- update steps ----
+// --- update steps --------------------------------------------------------------------------------
 
 void HandleFunctionKeys() {
   if (zo_input_KeyHit(FKEY_OVERLAY) > 0) {
@@ -226,7 +226,7 @@ void ClampSoundVolumeSetting() {
   zo_kesh_KESH_Set[SET_SOUND_VOLUME] = ClampInt(zo_kesh_KESH_Set[SET_SOUND_VOLUME], 0, MAX_VOLUME_SETTING);
 }
 
-// ---- buffer steps ----
+// --- buffer steps --------------------------------------------------------------------------------
 
 int AppendAscii(char16_t* out, int at, const char* text) {
   while (*text) out[at++] = static_cast<char16_t>(*text++);
@@ -261,7 +261,7 @@ void Publish() {
   zo_kesh_Sprtup = 0;
 }
 
-// ---- render steps ----
+// --- render steps --------------------------------------------------------------------------------
 
 void RaiseFrameCounts() {
   for (int slot = 0; slot < KESH_DRAWABLE_SLOT_END; ++slot) {
@@ -278,8 +278,8 @@ void MeasureScreen(int w, int h) {
   const float shortSide = static_cast<float>(w < h ? w : h) / SCREEN_SHORT_SIDE_MIN;
   // A game's start counts as play: its first level takes its field's size
   // from this screen.
-  const bool playing = (zo_kesh_KESH_GameMode == GAMEMODE_PLAY || zo_kesh_KESH_GameMode == GAMEMODE_START) &&
-                       zo_kesh_KESH_Paused != 1;
+  const bool playing =
+      (zo_kesh_KESH_GameMode == GAMEMODE_PLAY || zo_kesh_KESH_GameMode == GAMEMODE_START) && zo_kesh_KESH_Paused != 1;
   zo_kesh_KESH_Scale = sw > sh ? sw : sh;
   if (!playing && shortSide < zo_kesh_KESH_Scale) zo_kesh_KESH_Scale = shortSide;
   // A device of no size (none yet) would make the virtual screen infinite.
@@ -340,22 +340,14 @@ void ReplayRecord(const float* r) {
   ReplayColour(r);
   const float* o = r + KESH_REC_OPERAND;
   switch (static_cast<int>(r[KESH_REC_CODE])) {
-    case KESH_CMD_IMAGE:
-      ReplayImage(r);
-      break;
-    case KESH_CMD_RECT:
-      zo_graphics_DrawRect(o[1], o[2], o[3], o[4]);
-      break;
-    case KESH_CMD_OVAL:
-      zo_graphics_DrawOval(o[1], o[2], o[3], o[4]);
-      break;
+    case KESH_CMD_IMAGE: ReplayImage(r); break;
+    case KESH_CMD_RECT: zo_graphics_DrawRect(o[1], o[2], o[3], o[4]); break;
+    case KESH_CMD_OVAL: zo_graphics_DrawOval(o[1], o[2], o[3], o[4]); break;
     case KESH_CMD_TRIANGLE:
       for (int i = 0; i < 6; ++i) g_triangle[i] = o[1 + i];
       zo_graphics_DrawPoly(g_triangle);
       break;
-    case KESH_CMD_LINE:
-      zo_graphics_DrawLine(o[1], o[2], o[3], o[4]);
-      break;
+    case KESH_CMD_LINE: zo_graphics_DrawLine(o[1], o[2], o[3], o[4]); break;
     case KESH_CMD_MATRIX:
       zo_graphics_SetMatrix(zo_kesh_KESH_Scale, r[DS_SKEW_Y], r[DS_SKEW_X], zo_kesh_KESH_Scale, 0, 0);
       break;
@@ -363,8 +355,7 @@ void ReplayRecord(const float* r) {
       zo_graphics_SetBlend(gxtkGraphics::kBlendAlpha);
       if (static_cast<int>(o[1]) == KESH_BLEND_ADDITIVE) zo_graphics_SetBlend(gxtkGraphics::kBlendAdditive);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -417,7 +408,7 @@ void zoInit_kesh_world() {
   gc_add_roots(MarkRoots);
 }
 
-// ---- recording ----
+// --- recording -----------------------------------------------------------------------------------
 
 void zo_kesh_Record(int code, float e10, float e11, float e12, float e13, float e14, float e15, float e16) {
   if (zo_kesh_Sprtup > KESH_RECORD_LIMIT) return;
@@ -435,7 +426,7 @@ void zo_kesh_Record(int code, float e10, float e11, float e12, float e13, float 
   zo_kesh_Sprtup += 1;
 }
 
-// ---- drawing state ----
+// --- drawing state -------------------------------------------------------------------------------
 
 int zo_kesh_ResetDraw() {
   Array<float>& s = zo_kesh_KESH_DrawStyle;
@@ -468,7 +459,7 @@ int zo_kesh_SetCLSCol(int r, int g, int b, float a) {
   return 0;
 }
 
-// ---- the frame pipeline ----
+// --- the frame pipeline --------------------------------------------------------------------------
 
 int zo_kesh_UpdateWorld() {
   CountRate(DATA_TOTAL_UPDATES, DATA_UPDATES_SO_FAR, DATA_UPDATE_RATE, DATA_UPDATE_STAMP);
@@ -525,7 +516,7 @@ int zo_kesh_FullscreenFlip() {
   return 0;
 }
 
-// ---- settings and options ----
+// --- settings and options ------------------------------------------------------------------------
 
 int zo_kesh_SetDefaults() {
   Array<int>& s = zo_kesh_KESH_Set;

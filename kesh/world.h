@@ -18,13 +18,13 @@
 
 #include "runtime/array.h"
 
-// ---- the command list --------------------------------------------------------
+// --- the command list ----------------------------------------------------------------------------
 
-constexpr int KESH_RECORD_SIZE = 20;       // numbers per command record
-constexpr int KESH_LIST_LENGTH = 150000;   // numbers in each of the two lists
-constexpr int KESH_RECORD_LIMIT = 5000;    // a record is made while Sprtup <= this
-constexpr int KESH_REPLAY_LIMIT = 4999;    // records replayed at most
-constexpr int KESH_PUBLISH_MIN = 15;       // an update must record more to publish
+constexpr int KESH_RECORD_SIZE = 20;      // numbers per command record
+constexpr int KESH_LIST_LENGTH = 150000;  // numbers in each of the two lists
+constexpr int KESH_RECORD_LIMIT = 5000;   // a record is made while Sprtup <= this
+constexpr int KESH_REPLAY_LIMIT = 4999;   // records replayed at most
+constexpr int KESH_PUBLISH_MIN = 15;      // an update must record more to publish
 
 // Command codes (record element KESH_REC_CODE).
 constexpr int KESH_CMD_IMAGE = 1;
@@ -49,7 +49,7 @@ constexpr int KESH_REC_X = 11;
 constexpr int KESH_REC_Y = 12;
 constexpr int KESH_REC_FRAME = 13;
 
-// ---- the drawing state (zo_kesh_KESH_DrawStyle) --------------------------------
+// --- the drawing state (zo_kesh_KESH_DrawStyle) --------------------------------------------------
 
 constexpr int DS_ALPHA = 0;
 constexpr int DS_RED = 1;
@@ -65,44 +65,44 @@ constexpr int DS_CLS_ALPHA = 14;
 constexpr int DS_CLS_TARGET_RED = 15;  // the clear colour target: 15, 16, 17
 constexpr int DS_CLS_TARGET_OFFSET = DS_CLS_TARGET_RED - DS_CLS_RED;
 
-// ---- the rate counters (zo_kesh_KESH_Data) ---------------------------------------
+// --- the rate counters (zo_kesh_KESH_Data) -------------------------------------------------------
 
-constexpr int DATA_UPDATE_RATE = 1;      // updates in the last full second
-constexpr int DATA_RENDER_RATE = 2;      // renders in the last full second
-constexpr int DATA_REPLAYED = 3;         // records replayed in the last render
-constexpr int DATA_UPDATE_STAMP = 6;     // when the update count was last taken (ms)
-constexpr int DATA_RENDER_STAMP = 7;     // the same for renders
-constexpr int DATA_UPDATES_SO_FAR = 8;   // updates in the current second
-constexpr int DATA_RENDERS_SO_FAR = 9;   // renders in the current second
+constexpr int DATA_UPDATE_RATE = 1;     // updates in the last full second
+constexpr int DATA_RENDER_RATE = 2;     // renders in the last full second
+constexpr int DATA_REPLAYED = 3;        // records replayed in the last render
+constexpr int DATA_UPDATE_STAMP = 6;    // when the update count was last taken (ms)
+constexpr int DATA_RENDER_STAMP = 7;    // the same for renders
+constexpr int DATA_UPDATES_SO_FAR = 8;  // updates in the current second
+constexpr int DATA_RENDERS_SO_FAR = 9;  // renders in the current second
 constexpr int DATA_TOTAL_UPDATES = 48;
 constexpr int DATA_TOTAL_RENDERS = 49;
 
-// ---- the settings (zo_kesh_KESH_Set) of this and the other framework parts -----
+// --- the settings (zo_kesh_KESH_Set) of this and the other framework parts -----------------------
 
-constexpr int SET_MUSIC_VOLUME = 0;     // 0..10
-constexpr int SET_SOUND_VOLUME = 1;     // 0..10
-constexpr int SET_GAMES_PLAYED = 5;     // counted by the game, shown on the credits screen
-constexpr int SET_INVERT_LEFT_Y = 11;   // 1 negates the left stick's y
-constexpr int SET_INVERT_RIGHT_Y = 12;  // 1 negates the right stick's y
-constexpr int SET_OVERSCAN = 21;        // overscan steps
-constexpr int SET_DEBUG_MODE = 22;      // mirror of zo_kesh_KESH_DebugMode
-constexpr int SET_SCREENSHOT_MODE = 23; // mirror of zo_kesh_KESH_ScreenshotMode
+constexpr int SET_MUSIC_VOLUME = 0;      // 0..10
+constexpr int SET_SOUND_VOLUME = 1;      // 0..10
+constexpr int SET_GAMES_PLAYED = 5;      // counted by the game, shown on the credits screen
+constexpr int SET_INVERT_LEFT_Y = 11;    // 1 negates the left stick's y
+constexpr int SET_INVERT_RIGHT_Y = 12;   // 1 negates the right stick's y
+constexpr int SET_OVERSCAN = 21;         // overscan steps
+constexpr int SET_DEBUG_MODE = 22;       // mirror of zo_kesh_KESH_DebugMode
+constexpr int SET_SCREENSHOT_MODE = 23;  // mirror of zo_kesh_KESH_ScreenshotMode
 constexpr int KESH_SET_LENGTH = 256;
 constexpr int KESH_SET_ADDRESSABLE = 250;  // zo_kesh_SetSet reaches 0..249
 constexpr int KESH_SET_READ = -3717;       // zo_kesh_SetSet's "read" marker
 
-// ---- the pointer table (zo_kesh_KESH_Touch) --------------------------------------
+// --- the pointer table (zo_kesh_KESH_Touch) ------------------------------------------------------
 
 constexpr int KESH_TOUCHES = 10;
-constexpr int TOUCH_STRIDE = 10;  // touch t: 10t down, 10t+1 x, 10t+2 y
-constexpr int TOUCH_ANY = 100;    // 100 any pointer down, 101 x, 102 y
+constexpr int TOUCH_STRIDE = 10;       // touch t: 10t down, 10t+1 x, 10t+2 y
+constexpr int TOUCH_ANY = 100;         // 100 any pointer down, 101 x, 102 y
 constexpr int KESH_NO_POINTER = -100;  // "none" for the pad centre and last position
 
 // The screen's orientation, taken at each render.
 constexpr int KESH_LANDSCAPE = 0;
 constexpr int KESH_PORTRAIT = 1;  // taller than wide
 
-// ---- globals ---------------------------------------------------------------------
+// --- globals -------------------------------------------------------------------------------------
 
 extern int zo_kesh_KESH_TargetSize;
 extern float zo_kesh_KESH_Scale;
@@ -142,14 +142,14 @@ extern int zo_kesh_KESH_MixControls;
 // Gives this part's globals their start values and registers their roots.
 void zoInit_kesh_world();
 
-// ---- recording -------------------------------------------------------------------
+// --- recording -----------------------------------------------------------------------------------
 
 // Appends one record: the drawing state's elements 0..8, the code and the
 // operands 10..16. Dropped without notice once the list holds 5001 records.
-void zo_kesh_Record(int code, float e10 = 0, float e11 = 0, float e12 = 0, float e13 = 0, float e14 = 0,
-                    float e15 = 0, float e16 = 0);
+void zo_kesh_Record(int code, float e10 = 0, float e11 = 0, float e12 = 0, float e13 = 0, float e14 = 0, float e15 = 0,
+                    float e16 = 0);
 
-// ---- drawing state -----------------------------------------------------------------
+// --- drawing state -------------------------------------------------------------------------------
 
 // Restores alpha, colour, scale, rotation and skew; a skew in force mid-frame
 // is first ended with a zero-skew matrix record.
@@ -159,7 +159,7 @@ int zo_kesh_SetSkew(float sx, float sy);
 // shown colour follows the target gradually.
 int zo_kesh_SetCLSCol(int r, int g, int b, float a);
 
-// ---- the frame pipeline ---------------------------------------------------------------
+// --- the frame pipeline --------------------------------------------------------------------------
 
 int zo_kesh_UpdateWorld();
 // Records the particles and the rate overlay, then publishes the list when it
@@ -168,7 +168,7 @@ int zo_kesh_Buffer();
 int zo_kesh_RenderWorld();
 int zo_kesh_FullscreenFlip();
 
-// ---- settings and options --------------------------------------------------------------
+// --- settings and options ------------------------------------------------------------------------
 
 int zo_kesh_SetDefaults();
 // Index 0..249: value -3717 reads the setting, any other value writes it and

@@ -24,7 +24,7 @@ void RunThread(ZoThread* thread) {
 
 }  // namespace
 
-// --- Threads ------------------------------------------------------------------------------
+// --- Threads -------------------------------------------------------------------------------------
 int ZoThread::Start() {
   if (runState.load(std::memory_order_acquire) == THREAD_RUNNING) return 0;
   result = nullptr;
@@ -63,9 +63,8 @@ void ZoThread::mark() {
   if (!IsRunning()) gc_mark_q(result);
 }
 
-// --- Operations -------------------------------------------------------------------------------
-c_AsyncConnectOp* c_AsyncConnectOp::m_new(ZoSocket* socket, String host, int port,
-                                          c_IOnConnectComplete* onComplete) {
+// --- Operations ----------------------------------------------------------------------------------
+c_AsyncConnectOp* c_AsyncConnectOp::m_new(ZoSocket* socket, String host, int port, c_IOnConnectComplete* onComplete) {
   c_AsyncOp::m_new();
   gc_assign(m_socket, socket);
   m_host = host;
@@ -92,8 +91,7 @@ void c_AsyncConnectOp::mark() {
   gc_mark_q(m_onComplete);
 }
 
-c_AsyncSocketIoOp* c_AsyncSocketIoOp::m_new(ZoSocket* socket, c_DataBuffer* buffer, int offset,
-                                            int count) {
+c_AsyncSocketIoOp* c_AsyncSocketIoOp::m_new(ZoSocket* socket, c_DataBuffer* buffer, int offset, int count) {
   c_AsyncOp::m_new();
   gc_assign(m_socket, socket);
   gc_assign(m_buffer, buffer);
@@ -130,8 +128,8 @@ void c_AsyncSendOp::mark() {
   gc_mark_q(m_onComplete);
 }
 
-c_AsyncReceiveOp* c_AsyncReceiveOp::m_new(ZoSocket* socket, c_DataBuffer* buffer, int offset,
-                                          int count, c_IOnReceiveComplete* onComplete) {
+c_AsyncReceiveOp* c_AsyncReceiveOp::m_new(ZoSocket* socket, c_DataBuffer* buffer, int offset, int count,
+                                          c_IOnReceiveComplete* onComplete) {
   c_AsyncSocketIoOp::m_new(socket, buffer, offset, count);
   gc_assign(m_onComplete, onComplete);
   return this;
@@ -152,7 +150,7 @@ void c_AsyncReceiveOp::mark() {
   gc_mark_q(m_onComplete);
 }
 
-// --- Queues -----------------------------------------------------------------------------------
+// --- Queues --------------------------------------------------------------------------------------
 c_AsyncQueue* c_AsyncQueue::m_new(c_Socket* source) {
   c_Thread::m_new();
   gc_assign(m_source, source);
@@ -184,8 +182,7 @@ int c_AsyncQueue::Run__UNSAFE__() {
 int c_AsyncQueue::p_UpdateAsyncEvents() {
   // A worker that found no work just before an operation was queued has
   // finished without it: start another.
-  if (m_run.load(std::memory_order_acquire) != m_put.load(std::memory_order_relaxed) &&
-      !IsRunning()) {
+  if (m_run.load(std::memory_order_acquire) != m_put.load(std::memory_order_relaxed) && !IsRunning()) {
     Start();
   }
   int get = m_get.load(std::memory_order_relaxed);
@@ -201,8 +198,7 @@ int c_AsyncQueue::p_UpdateAsyncEvents() {
 
 bool c_AsyncQueue::p_IsIdle() {
   const int put = m_put.load(std::memory_order_relaxed);
-  return !IsRunning() && m_run.load(std::memory_order_acquire) == put &&
-         m_get.load(std::memory_order_relaxed) == put;
+  return !IsRunning() && m_run.load(std::memory_order_acquire) == put && m_get.load(std::memory_order_relaxed) == put;
 }
 
 void c_AsyncQueue::mark() {
@@ -211,7 +207,7 @@ void c_AsyncQueue::mark() {
   gc_mark_q(m_ops);
 }
 
-// --- The socket's asynchronous side ------------------------------------------------------------
+// --- The socket's asynchronous side --------------------------------------------------------------
 int c_Socket::p_Start() {
   gc_assign(m_readQueue, (new c_AsyncQueue)->m_new(this));
   gc_assign(m_writeQueue, (new c_AsyncQueue)->m_new(this));
@@ -225,15 +221,13 @@ int c_Socket::p_ConnectAsync(String host, int port, c_IOnConnectComplete* onComp
   return 0;
 }
 
-int c_Socket::p_SendAsync(c_DataBuffer* data, int offset, int count,
-                          c_IOnSendComplete* onComplete) {
+int c_Socket::p_SendAsync(c_DataBuffer* data, int offset, int count, c_IOnSendComplete* onComplete) {
   if (!p_IsConnected()) return 0;
   m_writeQueue->p_Enqueue((new c_AsyncSendOp)->m_new(m_sock, data, offset, count, onComplete));
   return 0;
 }
 
-int c_Socket::p_ReceiveAsync(c_DataBuffer* data, int offset, int count,
-                             c_IOnReceiveComplete* onComplete) {
+int c_Socket::p_ReceiveAsync(c_DataBuffer* data, int offset, int count, c_IOnReceiveComplete* onComplete) {
   if (!p_IsConnected()) return 0;
   m_readQueue->p_Enqueue((new c_AsyncReceiveOp)->m_new(m_sock, data, offset, count, onComplete));
   return 0;
@@ -258,7 +252,7 @@ int c_Socket::p_OnConnectComplete2() {
   return 0;
 }
 
-// --- The event pump ----------------------------------------------------------------------------
+// --- The event pump ------------------------------------------------------------------------------
 c_Stack3* zo_asyncevent__sources = nullptr;
 c_IAsyncEventSource* zo_asyncevent__current = nullptr;
 

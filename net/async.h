@@ -27,7 +27,7 @@ class ZoSocket;
 class c_DataBuffer;
 class c_Socket;
 
-// --- Completion interfaces ------------------------------------------------------
+// --- Completion interfaces -----------------------------------------------------------------------
 class c_IAsyncEventSource : public gc_interface {
  public:
   virtual int p_UpdateAsyncEvents() = 0;
@@ -50,7 +50,7 @@ class c_IOnReceiveComplete : public gc_interface {
   virtual int p_OnReceiveComplete(c_DataBuffer* data, int offset, int count, c_Socket* source) = 0;
 };
 
-// --- Threads ------------------------------------------------------------------------
+// --- Threads -------------------------------------------------------------------------------------
 constexpr int THREAD_NEVER_STARTED = 0;
 constexpr int THREAD_RUNNING = 1;
 constexpr int THREAD_FINISHED = 2;
@@ -85,7 +85,7 @@ class c_Thread : public ZoThread {
   c_Thread* m_new() { return this; }
 };
 
-// --- Operations ---------------------------------------------------------------------
+// --- Operations ----------------------------------------------------------------------------------
 class c_AsyncOp : public Object {
  public:
   c_AsyncOp* m_new() { return this; }
@@ -103,8 +103,7 @@ class c_AsyncConnectOp : public c_AsyncOp {
   c_IOnConnectComplete* m_onComplete = nullptr;
   bool m_connected = false;
 
-  c_AsyncConnectOp* m_new(ZoSocket* socket, String host, int port,
-                          c_IOnConnectComplete* onComplete);
+  c_AsyncConnectOp* m_new(ZoSocket* socket, String host, int port, c_IOnConnectComplete* onComplete);
   int p_Complete(c_Socket* source) override;
   int p_Execute__UNSAFE__(c_Socket* source) override;
   void mark() override;
@@ -125,8 +124,7 @@ class c_AsyncSendOp : public c_AsyncSocketIoOp {
  public:
   c_IOnSendComplete* m_onComplete = nullptr;
 
-  c_AsyncSendOp* m_new(ZoSocket* socket, c_DataBuffer* buffer, int offset, int count,
-                       c_IOnSendComplete* onComplete);
+  c_AsyncSendOp* m_new(ZoSocket* socket, c_DataBuffer* buffer, int offset, int count, c_IOnSendComplete* onComplete);
   int p_Complete(c_Socket* source) override;
   int p_Execute__UNSAFE__(c_Socket* source) override;
   void mark() override;
@@ -143,7 +141,7 @@ class c_AsyncReceiveOp : public c_AsyncSocketIoOp {
   void mark() override;
 };
 
-// --- Queues -------------------------------------------------------------------------
+// --- Queues --------------------------------------------------------------------------------------
 constexpr int QUEUE_SLOTS = 256;  // a power of two: indices wrap by masking
 
 class c_AsyncQueue : public c_Thread, public c_IAsyncEventSource {
@@ -169,7 +167,7 @@ class c_AsyncQueue : public c_Thread, public c_IAsyncEventSource {
   void mark() override;
 };
 
-// --- The event pump (module asyncevent) ----------------------------------------------
+// --- The event pump (module asyncevent) ----------------------------------------------------------
 using c_Stack3 = c_StackOf<c_IAsyncEventSource*>;
 
 extern c_Stack3* zo_asyncevent__sources;             // registered sources, in order

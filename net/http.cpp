@@ -27,7 +27,7 @@ int FindBefore(const String& url, const char* text, int start, int end) {
 
 }  // namespace
 
-// --- URLs ----------------------------------------------------------------------------------
+// --- URLs ----------------------------------------------------------------------------------------
 c_Url* c_Url::m_new(String url, String defaultScheme, int defaultPort) {
   m_defaultScheme = defaultScheme;
   m_defaultPort = defaultPort;
@@ -94,7 +94,7 @@ String c_Url::p_FullPath() {
   return path;
 }
 
-// --- Plain HTTP addresses ------------------------------------------------------------------
+// --- Plain HTTP addresses ------------------------------------------------------------------------
 namespace {
 
 constexpr const char* HTTP_PREFIX = "http://";
@@ -106,13 +106,10 @@ constexpr int DELETE_CHARACTER = 127;
 bool IsControl(int c) { return c <= LAST_CONTROL || c == DELETE_CHARACTER; }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsHostCharacter(int c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' ||
-         c == '.';
+  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' || c == '.';
 }
 // Visible ASCII that c_Url keeps inside the path.
-bool IsPathCharacter(int c) {
-  return c > ' ' && c < DELETE_CHARACTER && c != '?' && c != '#' && c != '@';
-}
+bool IsPathCharacter(int c) { return c > ' ' && c < DELETE_CHARACTER && c != '?' && c != '#' && c != '@'; }
 
 // True when text[from..to) is a decimal number from 1 to PORT_MAX.
 bool IsPort(const String& text, int from, int to) {
@@ -145,8 +142,7 @@ String zo_url_HttpAddressProblem(const String& address) {
   if (at < length && address[at] == ':') {
     const int portStart = ++at;
     while (at < length && address[at] != '/') ++at;
-    if (!IsPort(address, portStart, at))
-      return String("has a port that is not a number from 1 to 65535");
+    if (!IsPort(address, portStart, at)) return String("has a port that is not a number from 1 to 65535");
   }
   for (; at < length; ++at) {
     if (!IsPathCharacter(address[at])) {
@@ -156,15 +152,14 @@ String zo_url_HttpAddressProblem(const String& address) {
   return String();
 }
 
-// --- The HTTP client --------------------------------------------------------------------------
+// --- The HTTP client -----------------------------------------------------------------------------
 c_HttpRequest* c_HttpRequest::m_new() {
   gc_assign(m_wbuf, (new c_DataBuffer)->m_new(HTTP_WRITE_BUFFER_BYTES));
   gc_assign(m_rbuf, (new c_DataBuffer)->m_new(HTTP_READ_BUFFER_BYTES));
   return this;
 }
 
-c_HttpRequest* c_HttpRequest::m_new2(String method, String url,
-                                     c_IOnHttpRequestComplete* onComplete) {
+c_HttpRequest* c_HttpRequest::m_new2(String method, String url, c_IOnHttpRequestComplete* onComplete) {
   m_new();
   p_Open(method, url, onComplete);
   return this;
@@ -225,8 +220,7 @@ int c_HttpRequest::p_Send2(String data, String mimeType, String encoding) {
 int c_HttpRequest::p_Finish() {
   if (m_connection) m_connection->p_Close();
   if (m_response) {
-    m_response->p_Push4(
-        c_DataBuffer::DecodeUtf8Replacing(m_bodyBytes.data(), int(m_bodyBytes.size())));
+    m_response->p_Push4(c_DataBuffer::DecodeUtf8Replacing(m_bodyBytes.data(), int(m_bodyBytes.size())));
     m_bodyBytes.clear();
     m_responseText = m_response->p_Join(String());
   }
@@ -266,8 +260,7 @@ int c_HttpRequest::p_OnSendComplete(c_DataBuffer* data, int offset, int count, c
   return 0;
 }
 
-int c_HttpRequest::p_OnReceiveComplete(c_DataBuffer* data, int offset, int count,
-                                       c_Socket* source) {
+int c_HttpRequest::p_OnReceiveComplete(c_DataBuffer* data, int offset, int count, c_Socket* source) {
   // 0: the server closed the connection; -1: a failed receive ends it too,
   // as a failure when the time ran out.
   if (count < 0 && source->m_sock->timedOut.load()) return p_Fail();

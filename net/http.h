@@ -19,7 +19,7 @@
 #include "net/socket.h"
 #include "runtime/runtime.h"
 
-// --- URLs ----------------------------------------------------------------------------------
+// --- URLs ----------------------------------------------------------------------------------------
 // Splits scheme://user:password@domain:port/path?query#fragment. Nothing is
 // lower-cased, decoded or validated; absent parts keep the defaults.
 class c_Url : public Object {
@@ -53,7 +53,7 @@ class c_Url : public Object {
 // query added after it.
 String zo_url_HttpAddressProblem(const String& address);
 
-// --- The HTTP client --------------------------------------------------------------------------
+// --- The HTTP client -----------------------------------------------------------------------------
 class c_HttpRequest;
 
 class c_IOnHttpRequestComplete : public gc_interface {
@@ -64,7 +64,7 @@ class c_IOnHttpRequestComplete : public gc_interface {
 constexpr int HTTP_WRITE_BUFFER_BYTES = 4096;
 constexpr int HTTP_READ_BUFFER_BYTES = 16384;
 
-// --- Limits ---------------------------------------------------------------------------------
+// --- Limits --------------------------------------------------------------------------------------
 // The response head: its lines, and its bytes with line ends (room for one
 // line as long as the receive buffer and some more).
 constexpr int HTTP_HEAD_LINES_MAX = 100;

@@ -62,8 +62,7 @@ int WithinDeadline(ZoSocket* socket, Call call) {
   }
   const int result = call(handle);
   // A time-out ends a transfer with EAGAIN and a connect with EINPROGRESS.
-  if (result < 0 && deadline != NO_DEADLINE &&
-      (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINPROGRESS)) {
+  if (result < 0 && deadline != NO_DEADLINE && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINPROGRESS)) {
     socket->timedOut.store(true);
   }
   return result;
@@ -79,7 +78,7 @@ std::string HostBytes(const String& host) {
 
 }  // namespace
 
-// --- Addresses ---------------------------------------------------------------------------
+// --- Addresses -----------------------------------------------------------------------------------
 bool setsockaddr(sockaddr_in* address, const String& host, int port) {
   std::memset(address, 0, sizeof *address);
   address->sin_family = AF_INET;
@@ -125,14 +124,14 @@ int ZoSocketAddress::Set(const sockaddr_in& address) {
 int ZoSocketAddress::Validate() {
   if (valid) return 0;
   const unsigned char* b = reinterpret_cast<const unsigned char*>(&addr.sin_addr.s_addr);
-  host = String(int(b[0])) + String(".") + String(int(b[1])) + String(".") + String(int(b[2])) +
-         String(".") + String(int(b[3]));
+  host = String(int(b[0])) + String(".") + String(int(b[1])) + String(".") + String(int(b[2])) + String(".") +
+         String(int(b[3]));
   port = ntohs(addr.sin_port);
   valid = true;
   return 0;
 }
 
-// --- Sockets -------------------------------------------------------------------------------
+// --- Sockets -------------------------------------------------------------------------------------
 bool ZoSocket::started = false;
 
 void ZoSocket::InitSockets() { started = true; }
@@ -212,8 +211,7 @@ int ZoSocket::Connect(String host, int port) {
 int ZoSocket::Listen(int backlog) { return ::listen(sock.load(), backlog) == 0; }
 
 int ZoSocket::Accept() {
-  acceptedSock =
-      WithinDeadline(this, [](int handle) { return ::accept(handle, nullptr, nullptr); });
+  acceptedSock = WithinDeadline(this, [](int handle) { return ::accept(handle, nullptr, nullptr); });
   return acceptedSock >= 0;
 }
 
@@ -226,15 +224,13 @@ ZoSocket* ZoSocket::Accepted() {
 
 int ZoSocket::Send(ZoDataBuffer* buf, int offset, int count) {
   if (!InsideBuffer(buf, offset, count)) return -1;
-  return WithinDeadline(this, [&](int handle) {
-    return int(::send(handle, buf->data + offset, size_t(count), MSG_NOSIGNAL));
-  });
+  return WithinDeadline(
+      this, [&](int handle) { return int(::send(handle, buf->data + offset, size_t(count), MSG_NOSIGNAL)); });
 }
 
 int ZoSocket::Receive(ZoDataBuffer* buf, int offset, int count) {
   if (!InsideBuffer(buf, offset, count)) return -1;
-  return WithinDeadline(
-      this, [&](int handle) { return int(::recv(handle, buf->data + offset, size_t(count), 0)); });
+  return WithinDeadline(this, [&](int handle) { return int(::recv(handle, buf->data + offset, size_t(count), 0)); });
 }
 
 int ZoSocket::SendTo(ZoDataBuffer* buf, int offset, int count, ZoSocketAddress* address) {
@@ -250,8 +246,7 @@ int ZoSocket::ReceiveFrom(ZoDataBuffer* buf, int offset, int count, ZoSocketAddr
   sockaddr_in from{};
   socklen_t size = sizeof from;
   int got = WithinDeadline(this, [&](int handle) {
-    return int(::recvfrom(handle, buf->data + offset, size_t(count), 0,
-                          reinterpret_cast<sockaddr*>(&from), &size));
+    return int(::recvfrom(handle, buf->data + offset, size_t(count), 0, reinterpret_cast<sockaddr*>(&from), &size));
   });
   StoreAddress(address, from, size);
   return got;
@@ -273,7 +268,7 @@ int ZoSocket::GetRemoteAddress(ZoSocketAddress* address) {
   return 0;
 }
 
-// --- Data buffers ----------------------------------------------------------------------------
+// --- Data buffers --------------------------------------------------------------------------------
 ZoDataBuffer::~ZoDataBuffer() { std::free(data); }
 
 bool ZoDataBuffer::_New(int size, unsigned char* bytes) {
@@ -310,7 +305,7 @@ int ZoDataBuffer::Discard() {
   return 0;
 }
 
-// --- Script-level data buffers ------------------------------------------------------------------
+// --- Script-level data buffers -------------------------------------------------------------------
 const char* const ENCODING_UTF8 = "utf8";
 const char* const ENCODING_ASCII = "ascii";
 
@@ -399,8 +394,7 @@ String c_DataBuffer::p_PeekString(int address, int count, String encoding) {
   Encoding chosen = EncodingNamed(encoding);
   count = ClipToBuffer(this, address, count);
   if (count <= 0) return String();
-  return chosen == Encoding::Utf8 ? DecodeUtf8(data + address, count)
-                                  : DecodeAscii(data + address, count);
+  return chosen == Encoding::Utf8 ? DecodeUtf8(data + address, count) : DecodeAscii(data + address, count);
 }
 
 String c_DataBuffer::p_PeekString2(int address, String encoding) {
@@ -434,10 +428,8 @@ String c_DataBuffer::DecodeUtf8(const unsigned char* bytes, int count) {
     } else if ((b0 & 0xE0) == 0xC0 && i + 1 < count && IsContinuation(bytes[i + 1])) {
       text.push_back(char16_t(((b0 & 0x1F) << 6) | (bytes[i + 1] & SIX_BITS)));
       i += 2;
-    } else if ((b0 & 0xF0) == 0xE0 && i + 2 < count && IsContinuation(bytes[i + 1]) &&
-               IsContinuation(bytes[i + 2])) {
-      text.push_back(char16_t(((b0 & 0x0F) << 12) | ((bytes[i + 1] & SIX_BITS) << 6) |
-                              (bytes[i + 2] & SIX_BITS)));
+    } else if ((b0 & 0xF0) == 0xE0 && i + 2 < count && IsContinuation(bytes[i + 1]) && IsContinuation(bytes[i + 2])) {
+      text.push_back(char16_t(((b0 & 0x0F) << 12) | ((bytes[i + 1] & SIX_BITS) << 6) | (bytes[i + 2] & SIX_BITS)));
       i += 3;
     } else {
       return DecodeAscii(bytes, count);
@@ -456,9 +448,8 @@ struct Utf8Lead {
   unsigned char low, high;    // the second byte's range
 };
 constexpr Utf8Lead UTF8_LEADS[] = {
-    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
-    {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
-    {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
+    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF}, {0xED, 0xED, 2, 0x80, 0x9F},
+    {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF}, {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
 };
 constexpr int LARGEST_CHARACTER = 0xFFFF;  // a String's characters are 16 bits
 
@@ -506,7 +497,7 @@ String c_DataBuffer::DecodeAscii(const unsigned char* bytes, int count) {
   return String(text.data(), int(text.size()));
 }
 
-// --- The script-level socket ----------------------------------------------------------------
+// --- The script-level socket ---------------------------------------------------------------------
 c_Socket* c_Socket::m_new(String protocol) {
   int number = 0;
   if (protocol == String("stream")) {

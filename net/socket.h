@@ -17,7 +17,7 @@
 
 class ZoDataBuffer;
 
-// --- Addresses ----------------------------------------------------------------------
+// --- Addresses -----------------------------------------------------------------------------------
 constexpr int HOST_NAME_MAX_LENGTH = 1023;
 
 class ZoSocketAddress : public Object {
@@ -43,7 +43,7 @@ class ZoSocketAddress : public Object {
 // the name lookup gives. Returns whether an address was found.
 bool setsockaddr(sockaddr_in* address, const String& host, int port);
 
-// --- Sockets ------------------------------------------------------------------------
+// --- Sockets -------------------------------------------------------------------------------------
 constexpr int PROTO_STREAM = 1;
 constexpr int PROTO_SERVER = 2;
 constexpr int PROTO_DATAGRAM = 3;
@@ -110,7 +110,7 @@ class ZoSocket : public Object {
   virtual int GetRemoteAddress(ZoSocketAddress* address);
 };
 
-// --- Data buffers -------------------------------------------------------------------
+// --- Data buffers --------------------------------------------------------------------------------
 class ZoDataBuffer : public Object {
  public:
   unsigned char* data = nullptr;  // from the C allocator
@@ -167,7 +167,7 @@ class c_DataBuffer : public ZoDataBuffer {
   static void EncodeUtf8(const String& text, std::string* out);
 };
 
-// --- The script-level socket ---------------------------------------------------------
+// --- The script-level socket ---------------------------------------------------------------------
 // State bits.
 constexpr int SOCKET_OPEN = 1;
 constexpr int SOCKET_BOUND = 2;

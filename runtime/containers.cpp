@@ -9,7 +9,7 @@ constexpr float RND_SCALE = 1.0f / 16777216.0f;  // 2^-24
 constexpr int RND_DROPPED_BITS = 8;
 }  // namespace
 
-// --- Random numbers ---------------------------------------------------------------
+// --- Random numbers ------------------------------------------------------------------------------
 float zo_random_Rnd() {
   const uint32_t seed = static_cast<uint32_t>(zo_random_Seed) * RND_MULTIPLIER + RND_INCREMENT;
   zo_random_Seed = static_cast<int>(seed);
@@ -20,10 +20,8 @@ float zo_random_Rnd2(float low, float high) { return zo_random_Rnd() * (high - l
 
 float zo_random_Rnd3(float range) { return zo_random_Rnd() * range; }
 
-// --- Math ---------------------------------------------------------------------------
-int zo_math_Abs(int x) {
-  return x >= 0 ? x : static_cast<int>(0u - static_cast<uint32_t>(x));
-}
+// --- Math ----------------------------------------------------------------------------------------
+int zo_math_Abs(int x) { return x >= 0 ? x : static_cast<int>(0u - static_cast<uint32_t>(x)); }
 
 float zo_math_Abs2(float x) { return x < 0 ? -x : x; }
 

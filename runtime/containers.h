@@ -22,7 +22,7 @@
 #include "runtime/gc.h"
 #include "runtime/string.h"
 
-// --- Stacks -----------------------------------------------------------------------
+// --- Stacks --------------------------------------------------------------------------------------
 template <class T>
 class c_StackOf : public Object {
  public:
@@ -49,9 +49,7 @@ class c_StackOf : public Object {
     for (int i = 0; i < count; ++i) p_Push(values[offset + i]);
     return 0;
   }
-  int p_Push3(Array<T> values, int offset) {
-    return p_Push2(values, offset, values.Length() - offset);
-  }
+  int p_Push3(Array<T> values, int offset) { return p_Push2(values, offset, values.Length() - offset); }
 
   int p_Length2() { return m_length; }
   // Sets the length: cut elements become NIL; the storage grows as needed.
@@ -103,9 +101,7 @@ class c_Stack2 : public c_StackOf<String> {
     return this;
   }
   int p_Push4(String value) { return p_Push(value); }
-  int p_Push5(Array<String> values, int offset, int count) {
-    return p_Push2(values, offset, count);
-  }
+  int p_Push5(Array<String> values, int offset, int count) { return p_Push2(values, offset, count); }
   int p_Push6(Array<String> values, int offset) { return p_Push3(values, offset); }
 };
 
@@ -120,7 +116,7 @@ class c_StringStack : public c_Stack2 {
   String p_Join(String separator) { return separator.Join(p_ToArray()); }
 };
 
-// --- Map ------------------------------------------------------------------------------
+// --- Map -----------------------------------------------------------------------------------------
 constexpr int RB_RED = -1;
 constexpr int RB_BLACK = 1;
 
@@ -182,12 +178,10 @@ class c_IntMapOf : public c_MapOf<V> {
  public:
   c_IntMapOf* m_new() { return this; }
   // a - b in wrapping 32-bit arithmetic.
-  int p_Compare(int a, int b) override {
-    return static_cast<int>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-  }
+  int p_Compare(int a, int b) override { return static_cast<int>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 };
 
-// --- Random numbers (module random) ---------------------------------------------------
+// --- Random numbers (module random) --------------------------------------------------------------
 constexpr uint32_t RND_MULTIPLIER = 1664525u;
 constexpr uint32_t RND_INCREMENT = 1013904223u;
 constexpr int RND_START_SEED = 1234;
@@ -198,7 +192,7 @@ float zo_random_Rnd();
 float zo_random_Rnd2(float low, float high);
 float zo_random_Rnd3(float range);
 
-// --- Math (module math) ----------------------------------------------------------------
+// --- Math (module math) --------------------------------------------------------------------------
 constexpr float D2R = 0.0174532924f;  // nearest float to pi / 180
 constexpr float R2D = 57.2957802f;    // nearest float to 180 / pi
 
@@ -212,7 +206,7 @@ float zo_math_ATan2(float y, float x);  // degrees
 float zo_math_Sqrt(float x);
 float zo_math_Floor(float x);
 
-// --- The map's algorithms -----------------------------------------------------------------
+// --- The map's algorithms ------------------------------------------------------------------------
 template <class V>
 c_NodeOf<V>* c_MapOf<V>::p_FindNode(int key) {
   Node* node = m_root;

@@ -50,7 +50,7 @@ bool ReadCommand(char* line) {
 
 }  // namespace
 
-// --- Printing -------------------------------------------------------------------
+// --- Printing ------------------------------------------------------------------------------------
 int zoPrint(String text) {
   std::string& line = PrintBuffer();
   line.clear();
@@ -63,7 +63,7 @@ int zoPrint(String text) {
 
 int zoDebugLog(String text) { return zoPrint(text); }
 
-// --- Errors -----------------------------------------------------------------------
+// --- Errors --------------------------------------------------------------------------------------
 void zoError(String message) {
   if (message.IsEmpty()) std::exit(0);
   dbg_error(message.ToCString().c_str());
@@ -77,7 +77,7 @@ void dbg_error(const char* message) {
   }
 }
 
-// --- Debugger conversation -----------------------------------------------------------
+// --- Debugger conversation -----------------------------------------------------------------------
 void dbg_stop() {
   std::fprintf(stderr, "{{~~%s~~}}\n", DebugLocation());
   dbg_print(String());
@@ -85,15 +85,12 @@ void dbg_stop() {
   for (;;) {
     if (!ReadCommand(line)) std::exit(EXIT_ERROR);
     switch (line[0]) {
-      case '?':
-        break;
+      case '?': break;
       case 'e':
       case 'l':
       case 'r':
-      case 's':
-        return;
-      case 'q':
-        std::exit(0);
+      case 's': return;
+      case 'q': std::exit(0);
       case '@':
         // An address read from the input is never followed: every object
         // query is answered as for a null address.
@@ -128,13 +125,9 @@ void dbg_print(String text) {
 
 void sighandler(int signal) {
   switch (signal) {
-    case SIGFPE:
-      dbg_error("Floating point exception");
-    case SIGSEGV:
-      dbg_error("Memory access violation");
-    case SIGILL:
-      dbg_error("Illegal instruction");
-    default:
-      dbg_error("Unknown signal");
+    case SIGFPE: dbg_error("Floating point exception");
+    case SIGSEGV: dbg_error("Memory access violation");
+    case SIGILL: dbg_error("Illegal instruction");
+    default: dbg_error("Unknown signal");
   }
 }

@@ -10,13 +10,13 @@
 #include "runtime/gc.h"
 #include "runtime/string.h"
 
-// --- Printing -----------------------------------------------------------------
+// --- Printing ------------------------------------------------------------------------------------
 // Writes the text as UTF-8 and a line feed to standard output and flushes it;
 // the line is cut at a U+0000 character. Returns 0.
 int zoPrint(String text);
 int zoDebugLog(String text);
 
-// --- Errors -------------------------------------------------------------------
+// --- Errors --------------------------------------------------------------------------------------
 // Empty message: exits with status 0. Otherwise a runtime error (low 8 bits of
 // each character).
 [[noreturn]] void zoError(String message);
@@ -27,7 +27,7 @@ int zoDebugLog(String text);
 // Script-level exceptions; the host turns an escaping one into Die.
 class ThrowableObject : public Object {};
 
-// --- Debugger conversation -------------------------------------------------------
+// --- Debugger conversation -----------------------------------------------------------------------
 // The current debug location: never set in this program.
 extern const char* dbg_info;
 // The stack text of the last thrown runtime exception.
@@ -45,7 +45,7 @@ void dbg_print(String text);
 // error and never returns to the faulting code.
 void sighandler(int signal);
 
-// --- Start-up -----------------------------------------------------------------------
+// --- Start-up ------------------------------------------------------------------------------------
 // The runtime's part of the program's start, which the program's main runs
 // before anything else of the runtime: the signal handlers (SIGSEGV, SIGILL,
 // SIGFPE), LC_CTYPE "en_US.UTF-8" (else the environment's default) and the

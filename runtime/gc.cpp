@@ -12,7 +12,7 @@
 
 #include "runtime/errors.h"
 
-// --- State ------------------------------------------------------------------------
+// --- State ---------------------------------------------------------------------------------------
 int gc_markbit = 1;
 gc_object gc_free_list{gc_list_head_t{}};
 gc_object gc_marked_list{gc_list_head_t{}};
@@ -108,7 +108,7 @@ void DestroyOldestGarbage() {
 
 }  // namespace
 
-// --- Start-up ---------------------------------------------------------------------
+// --- Start-up ------------------------------------------------------------------------------------
 void gc_init1() {
   MakeEmpty(gc_free_list);
   MakeEmpty(gc_marked_list);
@@ -128,7 +128,7 @@ void gc_add_roots(void (*markRoots)()) {
   g_rootFunctions[g_rootFunctionCount++] = markRoots;
 }
 
-// --- Objects ----------------------------------------------------------------------
+// --- Objects -------------------------------------------------------------------------------------
 gc_object::gc_object() {
   char* self = reinterpret_cast<char*>(this);
   if (g_pendingCount > 0) {
@@ -152,9 +152,7 @@ gc_object::~gc_object() = default;
 
 void gc_object::mark() {}
 
-void* gc_object::operator new(std::size_t size) {
-  return gc_object_alloc(static_cast<int>(size));
-}
+void* gc_object::operator new(std::size_t size) { return gc_object_alloc(static_cast<int>(size)); }
 
 void gc_object::operator delete(void* block, std::size_t size) {
   // A constructor threw before the block was linked: hand it back unused.
@@ -171,8 +169,7 @@ void gc_object::operator delete(void* block, std::size_t size) {
 bool Object::Equals(Object* other) { return this == other; }
 
 int Object::Compare(Object* other) {
-  const intptr_t difference =
-      reinterpret_cast<intptr_t>(this) - reinterpret_cast<intptr_t>(other);
+  const intptr_t difference = reinterpret_cast<intptr_t>(this) - reinterpret_cast<intptr_t>(other);
   if (difference > INT_MAX) return INT_MAX;
   if (difference < INT_MIN) return INT_MIN;
   return static_cast<int>(difference);
@@ -180,7 +177,7 @@ int Object::Compare(Object* other) {
 
 String Object::debug() { return String("+Object\n"); }
 
-// --- Allocation -------------------------------------------------------------------
+// --- Allocation ----------------------------------------------------------------------------------
 namespace {
 
 void* AllocateBlock(int size, bool zeroed) {
@@ -236,7 +233,7 @@ void gc_flush_free(int bytes) {
 
 void gc_ext_malloced(int bytes) { gc_ext_new_bytes.fetch_add(bytes); }
 
-// --- Marking ------------------------------------------------------------------------
+// --- Marking -------------------------------------------------------------------------------------
 void gc_move_to_queued(gc_object* object) {
   object->flags ^= 1;
   Unlink(object);
@@ -287,8 +284,8 @@ void gc_collect() {
     gc_new_bytes = 0;
     return;
   }
-  const long long share = static_cast<long long>(gc_alloced_bytes - gc_new_bytes) * gc_new_bytes /
-                          GC_FULL_COLLECTION_BYTES;
+  const long long share =
+      static_cast<long long>(gc_alloced_bytes - gc_new_bytes) * gc_new_bytes / GC_FULL_COLLECTION_BYTES;
   gc_mark_queued(static_cast<int>(gc_new_bytes + share));
 }
 

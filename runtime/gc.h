@@ -55,8 +55,7 @@ class gc_object {
   // gives it the white colour and appends it to the unmarked list.
   gc_object();
   // A static object on no list (list head, permanent empty array).
-  explicit constexpr gc_object(gc_static_t tag)
-      : succ(nullptr), pred(nullptr), flags(tag.colour) {}
+  explicit constexpr gc_object(gc_static_t tag) : succ(nullptr), pred(nullptr), flags(tag.colour) {}
   // An empty list's head.
   explicit constexpr gc_object(gc_list_head_t) : succ(this), pred(this), flags(0) {}
   gc_object(const gc_object&) = delete;
@@ -91,7 +90,7 @@ class Object : public gc_object {
   virtual String debug();
 };
 
-// --- Collector state --------------------------------------------------------
+// --- Collector state -----------------------------------------------------------------------------
 constexpr int GC_FULL_COLLECTION_BYTES = 8388608;  // 8 MiB
 constexpr int GC_CACHED_MAX_SIZE = 56;             // blocks up to this are recycled
 constexpr int GC_CACHE_LISTS = 8;                  // index = size / 8
@@ -109,7 +108,7 @@ extern int gc_marked_bytes;
 extern int gc_free_bytes;
 extern gc_object* gc_cache[GC_CACHE_LISTS];
 
-// --- Start-up ----------------------------------------------------------------
+// --- Start-up ------------------------------------------------------------------------------------
 void gc_init1();  // empty lists (before zoInit)
 void gc_init2();  // queue the roots (after zoInit)
 
@@ -117,7 +116,7 @@ void gc_init2();  // queue the roots (after zoInit)
 // same function again is ignored.
 void gc_add_roots(void (*markRoots)());
 
-// --- Allocation ----------------------------------------------------------------
+// --- Allocation ----------------------------------------------------------------------------------
 // Memory for a new object of `size` bytes (rounded up to 8). Construct a
 // gc_object-derived object in it at once: its constructor links it.
 void* gc_object_alloc(int size);
@@ -137,7 +136,7 @@ void gc_flush_free(int bytes);
 // Counts memory allocated outside the collector; any thread may call it.
 void gc_ext_malloced(int bytes);
 
-// --- Marking -----------------------------------------------------------------
+// --- Marking -------------------------------------------------------------------------------------
 void gc_move_to_queued(gc_object* object);
 void gc_move_to_marked(gc_object* object);
 
@@ -181,12 +180,12 @@ inline void gc_assign(T*& lhs, std::nullptr_t) {
   lhs = nullptr;
 }
 
-void gc_mark();                  // the roots: every registered root function
+void gc_mark();                   // the roots: every registered root function
 void gc_mark_queued(int target);  // scan grey objects until gc_marked_bytes >= target
-void gc_sweep();                 // only with the queued list empty
-void gc_collect();               // one collector step
-void gc_collect_all();           // mark all, sweep, queue the roots
-void gc_mark_locals();           // locals are never scanned: does nothing
+void gc_sweep();                  // only with the queued list empty
+void gc_collect();                // one collector step
+void gc_collect_all();            // mark all, sweep, queue the roots
+void gc_mark_locals();            // locals are never scanned: does nothing
 
 // Checks one list's links; on failure prints the message and "LIST ERROR!"
 // and exits with status -1.

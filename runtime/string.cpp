@@ -65,8 +65,7 @@ bool DecodeUtf8(const unsigned char* p, std::size_t n, std::vector<String::Char>
       i += 2;
     } else if ((c & 0xF0) == 0xE0) {
       if (i + 2 >= n || !IsContinuation(p[i + 1]) || !IsContinuation(p[i + 2])) return false;
-      out.push_back(static_cast<String::Char>((c * 4096) | ((p[i + 1] * 64) & 0xFFF) |
-                                              (p[i + 2] & 0x3F)));
+      out.push_back(static_cast<String::Char>((c * 4096) | ((p[i + 1] * 64) & 0xFFF) | (p[i + 2] & 0x3F)));
       i += 3;
     } else {
       return false;
@@ -80,15 +79,14 @@ String FromUtf16(const unsigned char* p, std::size_t n, bool bigEndian) {
   return MakeString(units, [&](String::Char* out) {
     for (int i = 0; i < units; ++i) {
       const unsigned char first = p[2 * i], second = p[2 * i + 1];
-      out[i] = static_cast<String::Char>(bigEndian ? (first << 8) | second
-                                                   : (second << 8) | first);
+      out[i] = static_cast<String::Char>(bigEndian ? (first << 8) | second : (second << 8) | first);
     }
   });
 }
 
 }  // namespace
 
-// --- Rep ------------------------------------------------------------------------
+// --- Rep -----------------------------------------------------------------------------------------
 void String::Rep::release() {
   if (this == &nullRep) return;
   if (--refs == 0) std::free(this);
@@ -103,10 +101,9 @@ String::Rep* String::Rep::alloc(int length) {
   return rep;
 }
 
-// --- Construction ------------------------------------------------------------------
-String::String(const Char* units, int n) : String(MakeString(n, [&](Char* out) {
-  std::memcpy(out, units, sizeof(Char) * n);
-})) {}
+// --- Construction --------------------------------------------------------------------------------
+String::String(const Char* units, int n)
+    : String(MakeString(n, [&](Char* out) { std::memcpy(out, units, sizeof(Char) * n); })) {}
 
 String::String(const Char* units) : String(units, static_cast<int>(std::char_traits<Char>::length(units))) {}
 
@@ -117,17 +114,18 @@ String::String(const char* text)
         }
       })) {}
 
-String::String(int n) : String([n] {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%i", n);
-  return String(digits);
-}()) {}
+String::String(int n)
+    : String([n] {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%i", n);
+        return String(digits);
+      }()) {}
 
 String String::FromChar(int code) {
   return MakeString(1, [&](Char* out) { out[0] = static_cast<Char>(code); });
 }
 
-// --- Comparison and concatenation ---------------------------------------------------
+// --- Comparison and concatenation ----------------------------------------------------------------
 bool String::operator==(const String& other) const {
   if (rep == other.rep) return true;
   return rep->length == other.rep->length && UnitsEqual(Data(), other.Data(), rep->length);
@@ -143,7 +141,7 @@ String String::operator+(const String& other) const {
   });
 }
 
-// --- Slicing and searching ----------------------------------------------------------
+// --- Slicing and searching -----------------------------------------------------------------------
 String String::Slice(int from) const { return Slice(from, Length()); }
 
 String String::Slice(int from, int to) const {
@@ -169,13 +167,10 @@ bool String::StartsWith(const String& s) const {
 }
 
 bool String::EndsWith(const String& s) const {
-  return s.Length() <= Length() &&
-         UnitsEqual(Data() + Length() - s.Length(), s.Data(), s.Length());
+  return s.Length() <= Length() && UnitsEqual(Data() + Length() - s.Length(), s.Data(), s.Length());
 }
 
-int String::Find(const String& s, int start) const {
-  return FindFrom(*this, s, start < 0 ? 0 : start);
-}
+int String::Find(const String& s, int start) const { return FindFrom(*this, s, start < 0 ? 0 : start); }
 
 int String::FindLast(const String& s) const {
   for (int i = Length() - s.Length(); i >= 0; --i) {
@@ -240,7 +235,7 @@ String String::Join(const Array<String>& parts) const {
   });
 }
 
-// --- Case and numbers -----------------------------------------------------------------
+// --- Case and numbers ----------------------------------------------------------------------------
 String String::ToLower() const {
   return MapUnits(*this, [](int c) { return static_cast<int>(std::towlower(c)) & 0xFFFF; });
 }
@@ -257,7 +252,7 @@ int String::ToInt() const {
   return std::atoi(text);
 }
 
-// --- Encodings ---------------------------------------------------------------------------
+// --- Encodings -----------------------------------------------------------------------------------
 std::string String::ToCString() const {
   std::string out(static_cast<std::size_t>(Length()), '\0');
   for (int i = 0; i < Length(); ++i) out[i] = static_cast<char>((*this)[i] & 0xFF);

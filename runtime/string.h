@@ -14,7 +14,8 @@
 #include <cstdio>
 #include <string>
 
-template <class T> class Array;
+template <class T>
+class Array;
 
 class String {
  public:
@@ -43,7 +44,7 @@ class String {
 
   static inline Rep nullRep{1, 0};
 
-  // --- Construction ---------------------------------------------------------
+  // --- Construction ------------------------------------------------------------------------------
   constexpr String() noexcept : rep(&nullRep) {}
   String(const String& other) noexcept : rep(other.rep) { rep->retain(); }
   String(String&& other) noexcept : rep(other.rep) { other.rep = &nullRep; }
@@ -78,7 +79,7 @@ class String {
     return *this;
   }
 
-  // --- Reading ----------------------------------------------------------------
+  // --- Reading -----------------------------------------------------------------------------------
   int Length() const { return rep->length; }
   bool IsEmpty() const { return rep->length == 0; }
   // The code of character i (0 <= i < Length()); no bounds check.
@@ -88,7 +89,7 @@ class String {
   bool operator==(const String& other) const;
   bool operator!=(const String& other) const { return !(*this == other); }
 
-  // --- Operations (all return new values; the receiver never changes) --------
+  // --- Operations (all return new values; the receiver never changes) ----------------------------
   // Either side empty: the other side is returned shared.
   String operator+(const String& other) const;
   String& operator+=(const String& other) { return *this = *this + other; }
@@ -107,7 +108,7 @@ class String {
   String ToUpper() const;
   int ToInt() const;
 
-  // --- Conversions ------------------------------------------------------------
+  // --- Conversions -------------------------------------------------------------------------------
   // One byte per unit (the low 8 bits), for messages and paths to the C library.
   std::string ToCString() const;
   // Each unit on its own as one, two or three UTF-8 bytes (surrogates too).

@@ -6,8 +6,7 @@
 namespace {
 
 // The shared key's defaults. The game and the score server read the same ones.
-constexpr char16_t KEYWORD_DEFAULT[] =
-    u"Lou lifts her lantern high as the old crypt walls shift in the gloom.";
+constexpr char16_t KEYWORD_DEFAULT[] = u"Lou lifts her lantern high as the old crypt walls shift in the gloom.";
 constexpr int ALPHABET_FIRST_DEFAULT = 32;  // the blank
 constexpr int ALPHABET_SIZE_DEFAULT = 95;   // blank .. "~": every printable ASCII character
 constexpr int CHAR_LIMIT = 0x10000;         // characters are 16-bit units

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-// --- The shared key --------------------------------------------------------------------
+// --- The shared key ------------------------------------------------------------------------------
 constexpr int SCRAMBLE_TABLE_SIZE = 64;
 constexpr const char* SCORE_KEYWORD_VARIABLE = "LL_SCORE_KEYWORD";
 constexpr const char* SCORE_ALPHABET_VARIABLE = "LL_SCORE_ALPHABET";
@@ -30,14 +30,14 @@ struct ScoreKey {
 // default, silently, since the value must never be echoed.
 ScoreKey ReadScoreKey();
 
-// --- The shift table -------------------------------------------------------------------------
+// --- The shift table -----------------------------------------------------------------------------
 using ScrambleTable = std::array<int, SCRAMBLE_TABLE_SIZE>;
 
 // Entry i = (i + keyword[i mod L] + gameNumber) mod alphabetSize. Returns false,
 // leaving `table` as it is, while the keyword is empty or gameNumber is not above 0.
 bool FillScrambleTable(ScrambleTable& table, std::u16string_view keyword, int gameNumber, int alphabetSize);
 
-// --- Scrambling ------------------------------------------------------------------------------
+// --- Scrambling ----------------------------------------------------------------------------------
 // The scrambled text, as long as `text`: each character is shifted forward
 // within the alphabet by the running sum of the table's entries. Characters
 // outside the alphabet are replaced by the alphabet character of the shift alone.

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-// --- The request -------------------------------------------------------------------------
+// --- The request ---------------------------------------------------------------------------------
 constexpr int LANTERN_GAME_NUMBER = 523;  // this game's number, also its data folder's name
 constexpr const char* SCORE_PATH = "/Scores.php";
 constexpr const char* SCORE_GAME_KEY = "Game";
@@ -26,7 +26,7 @@ constexpr const char* SCORE_REPORT_KEY = "Score";
 // "0523", 12345 gives "2345").
 std::string FourDigits(int n);
 
-// --- The submission text -----------------------------------------------------------------
+// --- The submission text -------------------------------------------------------------------------
 constexpr char SUBMISSION_SEPARATOR = '{';
 constexpr const char* SUBMISSION_END = "KESH{";  // the end marker with its own separator
 constexpr int USER_ID_DIGITS = 17;
@@ -34,14 +34,14 @@ constexpr int PLAYER_NAME_LENGTH = 13;  // the game sends every name padded to t
 constexpr int NUMBER_FIELD_DIGITS = 4;  // the game, version and argument fields
 constexpr int SCORE_DIFFICULTIES = 3;   // Easy, Normal, Hard: one score pair each
 
-// --- Escaping ------------------------------------------------------------------------------
+// --- Escaping ------------------------------------------------------------------------------------
 // Each character the query cannot carry becomes a token "*!A!*" .. "*!U!*"
 // (N and O unused); "*" and "!" travel as they are.
 std::u16string EscapeScoreText(std::u16string_view text);
 // The inverse: every token becomes its character again, read left to right.
 std::u16string UnescapeScoreText(std::u16string_view text);
 
-// --- The reply ------------------------------------------------------------------------------
+// --- The reply -----------------------------------------------------------------------------------
 constexpr const char* REPLY_TAG = "OnlineScores";
 constexpr int REPLY_TAG_LENGTH = 12;
 constexpr char REPLY_SEPARATOR = '{';

@@ -28,7 +28,7 @@ constexpr int LISTEN_BACKLOG = 1024;
 // (the library's default of 5 makes busy clients reconnect all the time).
 constexpr int KEEP_ALIVE_REQUESTS = 100;
 
-// ---- The request log --------------------------------------------------------------------------
+// --- The request log -----------------------------------------------------------------------------
 // What a handler wants the log line to say; the logger runs on the same thread.
 thread_local std::string requestNote;
 thread_local std::chrono::steady_clock::time_point requestStart;
@@ -36,8 +36,7 @@ thread_local bool refusingConnections = false;
 std::mutex logMutex;
 
 void LogRequest(const httplib::Request& req, const httplib::Response& res) {
-  const double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart).count();
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart).count();
   const std::time_t now = std::time(nullptr);
   std::tm parts{};
   gmtime_r(&now, &parts);
@@ -51,7 +50,7 @@ void LogRequest(const httplib::Request& req, const httplib::Response& res) {
   requestNote.clear();
 }
 
-// ---- Connections ------------------------------------------------------------------------------
+// --- Connections ---------------------------------------------------------------------------------
 // A fixed set of threads serves connections, one each (a kept-alive
 // connection keeps its thread). A few more connections may wait; past that,
 // a small separate set of threads answers each further request with 503 and
@@ -145,10 +144,10 @@ ScoreService::ScoreService(Recorder& recorder, const ReportDecoder& decoder, con
 ScoreService::~ScoreService() = default;
 
 int ScoreService::Bind(std::string& error) {
-  const int port = settings_.listenPort == 0 ? server_->bind_to_any_port(settings_.listenHost)
-                                             : (server_->bind_to_port(settings_.listenHost, settings_.listenPort)
-                                                    ? settings_.listenPort
-                                                    : -1);
+  const int port =
+      settings_.listenPort == 0
+          ? server_->bind_to_any_port(settings_.listenHost)
+          : (server_->bind_to_port(settings_.listenHost, settings_.listenPort) ? settings_.listenPort : -1);
   if (port < 0) {
     error = "cannot listen on " + settings_.listenHost + ":" + std::to_string(settings_.listenPort);
     return -1;
@@ -194,9 +193,7 @@ void ScoreService::AddRoutes() {
     ScoreEntry entry{check.submission, req.remote_addr, static_cast<int64_t>(std::time(nullptr))};
     const std::string who = "player " + check.submission.userId;
     switch (recorder_.Submit(std::move(entry))) {
-      case Outcome::Accepted:
-        requestNote = "accepted " + who;
-        return Answer(res, 200, Current()->reply, TEXT_TYPE);
+      case Outcome::Accepted: requestNote = "accepted " + who; return Answer(res, 200, Current()->reply, TEXT_TYPE);
       case Outcome::TooManyFromAddress:
         requestNote = "refused: too many submissions from this address, " + who;
         return Answer(res, STATUS_TOO_MANY, "too many submissions from this address\n", TEXT_TYPE);
@@ -220,8 +217,7 @@ void ScoreService::AddRoutes() {
     const int limit = QueryNumber(QueryField(req.target, "limit"), 1, TOP_LIST_SIZE, TOP_LIST_SIZE);
     if (difficulty < 0 || limit < 0) {
       requestNote = "refused: bad difficulty or limit";
-      return Answer(res, STATUS_BAD_REQUEST,
-                    "{\"error\":\"difficulty must be 1 to 3 and limit 1 to 100\"}", JSON_TYPE);
+      return Answer(res, STATUS_BAD_REQUEST, "{\"error\":\"difficulty must be 1 to 3 and limit 1 to 100\"}", JSON_TYPE);
     }
     const std::shared_ptr<Rendered> current = Current();
     std::call_once(current->listsMade, [&] {

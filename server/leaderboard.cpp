@@ -29,8 +29,8 @@ p.empty { color: #999; }
 )";
 
 void AddTable(std::string& page, int difficulty, const TopList& list) {
-  page += "<section id=\"difficulty-" + std::to_string(difficulty) + "\">\n<h2>" +
-          DIFFICULTY_NAMES[difficulty - 1] + "</h2>\n";
+  page += "<section id=\"difficulty-" + std::to_string(difficulty) + "\">\n<h2>" + DIFFICULTY_NAMES[difficulty - 1] +
+          "</h2>\n";
   if (list.empty()) {
     page += "<p class=\"empty\">No scores yet.</p>\n</section>\n";
     return;
@@ -95,8 +95,8 @@ std::string TopListJson(const TopLists& tops, int difficulty, int limit) {
     const TopEntry& e = list[i];
     if (i > 0) json += ',';
     json += "{\"rank\":" + std::to_string(i + 1) + ",\"name\":\"" + JsonEscape(e.name) +
-            "\",\"score\":" + std::to_string(e.score) + ",\"awards\":" + std::to_string(e.awards) +
-            ",\"date\":\"" + DateText(e.achieved) + "\"}";
+            "\",\"score\":" + std::to_string(e.score) + ",\"awards\":" + std::to_string(e.awards) + ",\"date\":\"" +
+            DateText(e.achieved) + "\"}";
   }
   return json + "]}";
 }

@@ -44,7 +44,7 @@ void WaitForStop(sigset_t signals, ScoreService& service) {
 
 int Serve(const ServerSettings& settings) {
   mallopt(M_TRIM_THRESHOLD, HEAP_RELEASE_THRESHOLD);
-  const int writers = settings.writers > 0 ? settings.writers
+  const int writers = settings.writers > 0                    ? settings.writers
                       : IsPostgresLocation(settings.database) ? DEFAULT_POSTGRES_WRITERS
                                                               : DEFAULT_SQLITE_WRITERS;
   std::vector<std::unique_ptr<ScoreStore>> stores;

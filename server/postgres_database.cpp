@@ -97,7 +97,7 @@ class PostgresDatabase : public Database {
     explicit Texts(const std::vector<SqlValue>& params) {
       for (const SqlValue& v : params)
         texts_.push_back(std::holds_alternative<int64_t>(v) ? std::to_string(std::get<int64_t>(v))
-                                                             : std::get<std::string>(v));
+                                                            : std::get<std::string>(v));
       for (const std::string& t : texts_) values_.push_back(t.c_str());
     }
     int count() const { return static_cast<int>(values_.size()); }
@@ -144,7 +144,8 @@ class PostgresDatabase : public Database {
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK) throw StoreError("PostgreSQL: " + Trimmed(PQerrorMessage(conn_)));
     for (std::size_t id = 0; id < prepared_.size(); ++id) {
-      if (!prepared_[id].empty()) Check(PQprepare(conn_, Name(static_cast<int>(id)).c_str(), prepared_[id].c_str(), 0, nullptr));
+      if (!prepared_[id].empty())
+        Check(PQprepare(conn_, Name(static_cast<int>(id)).c_str(), prepared_[id].c_str(), 0, nullptr));
     }
   }
 

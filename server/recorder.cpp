@@ -185,7 +185,8 @@ void Recorder::Merge(const std::vector<Pending*>& batch, const std::vector<Outco
     for (int d = 0; d < SCORE_DIFFICULTIES; ++d) {
       TopList& list = merged->lists[static_cast<std::size_t>(d)];
       const BestScore& best = e.submission.best[static_cast<std::size_t>(d)];
-      auto held = std::find_if(list.begin(), list.end(), [&](const TopEntry& t) { return t.playerId == e.submission.userId; });
+      auto held =
+          std::find_if(list.begin(), list.end(), [&](const TopEntry& t) { return t.playerId == e.submission.userId; });
       if (held != list.end()) {
         held->name = e.submission.name;
         if (!hidden[i] && held->score >= best.score) continue;
@@ -204,7 +205,8 @@ void Recorder::Merge(const std::vector<Pending*>& batch, const std::vector<Outco
 void Recorder::Refresh(ScoreStore& store) {
   auto fresh = std::make_shared<TopLists>();
   try {
-    for (int d = 1; d <= SCORE_DIFFICULTIES; ++d) fresh->lists[static_cast<std::size_t>(d - 1)] = store.Top(d, TOP_LIST_SIZE);
+    for (int d = 1; d <= SCORE_DIFFICULTIES; ++d)
+      fresh->lists[static_cast<std::size_t>(d - 1)] = store.Top(d, TOP_LIST_SIZE);
   } catch (const StoreError& e) {
     std::fprintf(stderr, "lantern-scores: storage error reading the top lists: %s\n", e.what());
     if (Tops()) return;  // keep serving the last good lists

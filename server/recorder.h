@@ -28,7 +28,7 @@
 
 #include "server/score_store.h"
 
-constexpr int TOP_LIST_SIZE = 100;   // the longest list anyone can ask for
+constexpr int TOP_LIST_SIZE = 100;      // the longest list anyone can ask for
 constexpr std::size_t BATCH_MAX = 256;  // submissions per transaction
 // The names of the recorder's threads, as process viewers show them.
 constexpr const char* WRITER_THREAD_NAME = "scores-writer";
@@ -86,8 +86,7 @@ class Recorder {
   void HandOver(Finished finished);
   void Finish();
   std::vector<Outcome> RecordBatch(Writer& w, const std::vector<Pending*>& batch, std::vector<bool>& hidden);
-  void Merge(const std::vector<Pending*>& batch, const std::vector<Outcome>& outcomes,
-             const std::vector<bool>& hidden);
+  void Merge(const std::vector<Pending*>& batch, const std::vector<Outcome>& outcomes, const std::vector<bool>& hidden);
   void Refresh(ScoreStore& store);
   void ForgetOldRates(Writer& w);
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-// ---- Schema ---------------------------------------------------------------------------------
+// --- Schema --------------------------------------------------------------------------------------
 
 std::vector<std::string> SchemaStatements(const char* autoKey) {
   return {
@@ -27,7 +27,7 @@ std::vector<std::string> SchemaStatements(const char* autoKey) {
   };
 }
 
-// ---- Queries ------------------------------------------------------------------------------------
+// --- Queries -------------------------------------------------------------------------------------
 
 enum Statement {
   SCHEMA_VERSION_READ,
@@ -189,8 +189,9 @@ std::vector<bool> ScoreStore::Keep(const std::vector<ScoreEntry>& entries, const
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (verdicts[i] != Verdict::Accepted) continue;
     const ScoreEntry& e = entries[i];
-    logs.push_back({LOG_SUBMISSION, {e.received, e.source, e.submission.userId, e.submission.name,
-                                     int64_t{e.submission.version}, ScoresText(e.submission)}});
+    logs.push_back({LOG_SUBMISSION,
+                    {e.received, e.source, e.submission.userId, e.submission.name, int64_t{e.submission.version},
+                     ScoresText(e.submission)}});
     accepted.push_back(i);
   }
   if (accepted.empty()) return hidden;

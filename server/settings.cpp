@@ -151,7 +151,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       return line;
     }
   }
-  if (line.command != Command::Serve && line.playerId.size() != USER_ID_DIGITS)
-    line.error = "a player id is 17 digits";
+  if (line.command != Command::Serve && line.playerId.size() != USER_ID_DIGITS) line.error = "a player id is 17 digits";
   return line;
 }

@@ -53,15 +53,13 @@ void ReadReply(benchmark::State& state, const std::string& bytes) {
   c_MyGame* game = Game();
   c_HttpRequest* request = (new c_HttpRequest)->m_new();
   gc_assign(game->m_request, request);
-  request->m_responseText = c_DataBuffer::DecodeUtf8Replacing(
-      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  request->m_responseText = c_DataBuffer::DecodeUtf8Replacing(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                              static_cast<int>(bytes.size()));
   for (auto _ : state) game->p_OnHttpRequestComplete(request);
   if (zo_kesh_KESH_OnlineBoard != 1) state.SkipWithError("reply not read");
 }
 
-void BM_OneLongName(benchmark::State& state) {
-  ReadReply(state, ToLimit("OnlineScores{block{"));
-}
+void BM_OneLongName(benchmark::State& state) { ReadReply(state, ToLimit("OnlineScores{block{")); }
 BENCHMARK(BM_OneLongName)->Unit(benchmark::kMicrosecond);
 
 void BM_OnlySeparators(benchmark::State& state) {
@@ -69,9 +67,7 @@ void BM_OnlySeparators(benchmark::State& state) {
 }
 BENCHMARK(BM_OnlySeparators)->Unit(benchmark::kMicrosecond);
 
-void BM_LongestParts(benchmark::State& state) {
-  ReadReply(state, ToLimit(Reply(HTTP_BODY_LIMIT_BYTES / 64)));
-}
+void BM_LongestParts(benchmark::State& state) { ReadReply(state, ToLimit(Reply(HTTP_BODY_LIMIT_BYTES / 64))); }
 BENCHMARK(BM_LongestParts)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "audio/audio.h"
+#include "bench/support/bench_host.h"
 #include "game/application.h"
 #include "game/level.h"
 #include "game/program.h"
@@ -25,10 +26,8 @@
 #include "host/host.h"
 #include "kesh/kesh.h"
 #include "runtime/runtime.h"
-#include "bench/support/bench_host.h"
 #include "tests/support/heap_counter.h"
 #include "tests/support/start_runtime.h"
-
 
 namespace {
 
@@ -160,16 +159,20 @@ void CountAllocations(benchmark::State& state, Step step, const char* fault) {
 }
 
 void BM_PlayAllocations(benchmark::State& state) {
-  CountAllocations(state, [] { g_game->p_OnUpdate(); }, "ALLOCATES: an update of play allocated");
+  CountAllocations(
+      state, [] { g_game->p_OnUpdate(); }, "ALLOCATES: an update of play allocated");
 }
 BENCHMARK(BM_PlayAllocations);
 
 // The same for the rules of play alone (c_MyGame::p_Game).
 void BM_RulesAllocations(benchmark::State& state) {
-  CountAllocations(state, [] {
-    zo_kesh_Sprtup = 0;
-    g_game->p_Game();
-  }, "ALLOCATES: the rules allocated");
+  CountAllocations(
+      state,
+      [] {
+        zo_kesh_Sprtup = 0;
+        g_game->p_Game();
+      },
+      "ALLOCATES: the rules allocated");
 }
 BENCHMARK(BM_RulesAllocations);
 

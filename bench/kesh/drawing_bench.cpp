@@ -30,9 +30,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <ctime>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -78,7 +78,7 @@ const Sheet SHEETS[] = {
     {SLOT_FONT, "common/bandwidth.png", 64, 128},
 };
 
-// ---- the workloads ----
+// --- the workloads -------------------------------------------------------------------------------
 
 // One quad as the game would ask for it, in virtual units, about its handle
 // (the middle of the frame).
@@ -109,10 +109,10 @@ std::vector<Quad> GameFrame() {
   q.push_back({SLOT_MUMMY, 420, 260, 0, 1.5f, 17, 255, 255, 255, 1});
   for (int i = 0; i < PARTICLES; ++i) {
     const int sheet = i / (PARTICLES / PARTICLE_SHEETS);
-    q.push_back({SLOT_PARTICLES + sheet, static_cast<float>(20 + (i * 37) % 760), static_cast<float>(20 + (i * 53) % 410),
-                 static_cast<float>((i * 37) % 360) + 0.5f, 0.3f + 0.2f * static_cast<float>(i % 10), i % 16,
-                 static_cast<float>(255 - (i * 25) % 230), static_cast<float>(25 + (i * 60) % 230), 25,
-                 0.2f + 0.1f * static_cast<float>(i % 8)});
+    q.push_back({SLOT_PARTICLES + sheet, static_cast<float>(20 + (i * 37) % 760),
+                 static_cast<float>(20 + (i * 53) % 410), static_cast<float>((i * 37) % 360) + 0.5f,
+                 0.3f + 0.2f * static_cast<float>(i % 10), i % 16, static_cast<float>(255 - (i * 25) % 230),
+                 static_cast<float>(25 + (i * 60) % 230), 25, 0.2f + 0.1f * static_cast<float>(i % 8)});
   }
   for (int i = 0; i < GLYPHS; ++i) {
     q.push_back({SLOT_FONT, static_cast<float>(20 + (i % 20) * 9), static_cast<float>(20 + (i / 20) * 18), 0, 0.4f,
@@ -131,7 +131,7 @@ std::vector<Quad> Sprites() {
   return q;
 }
 
-// ---- the yardstick: a plain fixed-function batcher ----
+// --- the yardstick: a plain fixed-function batcher -----------------------------------------------
 
 class Yardstick {
  public:
@@ -240,7 +240,7 @@ class Yardstick {
   int count_ = 0;
 };
 
-// ---- the scene ----
+// --- the scene -----------------------------------------------------------------------------------
 
 BenchHost* g_host = nullptr;
 gxtkGraphics* g_device = nullptr;
@@ -273,8 +273,8 @@ bool Start() {
   }
   for (const Sheet& s : SHEETS) {
     const std::string path = std::string("velk://data/") + s.file;
-    c_Image* image = zo_graphics_LoadImage2(String(path.c_str()), s.frameSize, s.frameSize, s.frames,
-                                            c_Image::m_MidHandle);
+    c_Image* image =
+        zo_graphics_LoadImage2(String(path.c_str()), s.frameSize, s.frameSize, s.frames, c_Image::m_MidHandle);
     if (!image) {
       g_fault = "the game's pictures are missing: build the game_data target";
       return false;
@@ -297,7 +297,7 @@ void Report(benchmark::State& state, int64_t quadsPerIteration, int64_t drawCall
   state.counters["draw_calls"] = static_cast<double>(drawCalls) / iterations;
 }
 
-// ---- the three ways ----
+// --- the three ways ------------------------------------------------------------------------------
 // Each kept out of line, so that a profiler (callgrind) counts their calls.
 
 __attribute__((noinline)) void DrawYardstick(const std::vector<Quad>& quads) {
@@ -388,7 +388,8 @@ void BM_SpritesYardstick(benchmark::State& state) { Run(state, TheSprites(), Dra
 void BM_SpritesModule(benchmark::State& state) { Run(state, TheSprites(), DrawModule); }
 void BM_SpritesFramework(benchmark::State& state) {
   Run(state, TheSprites(), [](const std::vector<Quad>& q) {
-    for (size_t from = 0; from < q.size(); from += SPRITES_PER_UPDATE) DrawFramework(q, from, from + SPRITES_PER_UPDATE);
+    for (size_t from = 0; from < q.size(); from += SPRITES_PER_UPDATE)
+      DrawFramework(q, from, from + SPRITES_PER_UPDATE);
   });
 }
 BENCHMARK(BM_GameFrameYardstick)->Unit(benchmark::kMicrosecond);

@@ -20,20 +20,19 @@
 
 #include "app/app.h"
 #include "audio/audio.h"
+#include "bench/support/bench_host.h"
 #include "graphics/device.h"
 #include "graphics/graphics.h"
 #include "graphics/surface.h"
 #include "host/data.h"
 #include "kesh/kesh.h"
 #include "runtime/runtime.h"
-#include "bench/support/bench_host.h"
 #include "tests/support/heap_counter.h"
 #include "tests/support/start_runtime.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
-
 
 namespace {
 
@@ -126,8 +125,11 @@ void FillParticles() {
 }
 
 const String kLines[GLYPH_LINES] = {
-    String("SCORE 0012345"), String("LEVEL 7   LIVES 3"), String("Lantern Lou"),
-    String("the Shifting Crypt"), String(u"Press \u00acJ to drop a bomb"),
+    String("SCORE 0012345"),
+    String("LEVEL 7   LIVES 3"),
+    String("Lantern Lou"),
+    String("the Shifting Crypt"),
+    String(u"Press \u00acJ to drop a bomb"),
 };
 
 // One update of a busy game screen, published.

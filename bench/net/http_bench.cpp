@@ -14,8 +14,8 @@
 
 #include "net/net.h"
 #include "runtime/runtime.h"
-#include "tests/support/start_runtime.h"
 #include "tests/net/http_feed.h"
+#include "tests/support/start_runtime.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ void Read(benchmark::State& state, const std::string& response, int wantStatus) 
   for (auto _ : state) {
     FeedRecorder* recorder = new FeedRecorder();
     c_HttpRequest* request = OpenFedRequest(connection, recorder);
-    FeedResponse(request, recorder, reinterpret_cast<const unsigned char*>(response.data()),
-                 response.size(), [] { return size_t(HTTP_READ_BUFFER_BYTES); });
+    FeedResponse(request, recorder, reinterpret_cast<const unsigned char*>(response.data()), response.size(),
+                 [] { return size_t(HTTP_READ_BUFFER_BYTES); });
     if (request->m_status != wantStatus) state.SkipWithError("unexpected status");
     benchmark::DoNotOptimize(request->p_ResponseText().Length());
     if (++runs % 64 == 0) gc_collect_all();
@@ -64,9 +64,7 @@ void BM_BodyAtTheLimitInvalidBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_BodyAtTheLimitInvalidBytes)->Unit(benchmark::kMicrosecond);
 
-void BM_BodyPastTheLimit(benchmark::State& state) {
-  Read(state, Head() + Body(HTTP_BODY_LIMIT_BYTES + 1, true), -1);
-}
+void BM_BodyPastTheLimit(benchmark::State& state) { Read(state, Head() + Body(HTTP_BODY_LIMIT_BYTES + 1, true), -1); }
 BENCHMARK(BM_BodyPastTheLimit)->Unit(benchmark::kMicrosecond);
 
 void BM_MostHeaderLines(benchmark::State& state) {

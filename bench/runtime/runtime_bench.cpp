@@ -18,7 +18,7 @@ class c_Small : public Object {
   }
 };
 
-// --- Strings ------------------------------------------------------------------------
+// --- Strings -------------------------------------------------------------------------------------
 void BM_StringConcatenation(benchmark::State& state) {
   const String piece("score:12345|");
   for (auto _ : state) {
@@ -55,7 +55,7 @@ void BM_StringSplit(benchmark::State& state) {
 }
 BENCHMARK(BM_StringSplit);
 
-// --- Collector ------------------------------------------------------------------------
+// --- Collector -----------------------------------------------------------------------------------
 // 100 000 small objects, a collector step after every 100 allocations (one
 // host call); a fifth of them are kept alive in a chain from the root until
 // the next batch.

@@ -32,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int CONNECTIONS = 64;
 constexpr double LOAD_SECONDS = 10.0;
-constexpr int PREFILL_PLAYERS = 300;  // so the read benchmark's lists are full
+constexpr int PREFILL_PLAYERS = 300;           // so the read benchmark's lists are full
 constexpr long REPORTS_PER_CONNECTION = 2000;  // made before the clock starts: more than 10 s can use
 
 // The targets of one connection, made in advance so that the load client
@@ -159,8 +159,8 @@ LoadResult RunLoad(int port, pid_t server, const Targets& targets,
                clientCpuBefore = OwnCpuSeconds();
   std::vector<std::vector<float>> latencies(CONNECTIONS);
   std::atomic<long> ok{0}, failed{0};
-  const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                   std::chrono::duration<double>(LOAD_SECONDS));
+  const Clock::time_point end =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(LOAD_SECONDS));
   std::vector<std::thread> threads;
   for (int t = 0; t < CONNECTIONS; ++t) {
     threads.emplace_back([&, t] {
@@ -215,9 +215,9 @@ std::string Id(long n) {
 
 std::string SubmissionTarget(int thread, long n) {
   const long player = 1 + thread * 10000000L + n;
-  return "/Scores.php?Game=0523&Score=" +
-         servertest::GameReport(Id(player), "Bench " + std::to_string(thread), 10 + (player * 7919) % 50000,
-                                player % 3 ? 0 : 100 + player % 999, 0);
+  return "/Scores.php?Game=0523&Score=" + servertest::GameReport(Id(player), "Bench " + std::to_string(thread),
+                                                                 10 + (player * 7919) % 50000,
+                                                                 player % 3 ? 0 : 100 + player % 999, 0);
 }
 
 Targets MakeTargets(const std::function<std::string(int, long)>& target, long perConnection) {
@@ -272,7 +272,8 @@ void BM_TopListReads(benchmark::State& state) {
   for (long n = 0; n < PREFILL_PLAYERS; ++n) c.Get(SubmissionTarget(0, n), body);
   const Targets targets = MakeTargets([](int, long) { return std::string("/api/top?difficulty=1&limit=100"); }, 1);
   for (auto _ : state) {
-    Report(state, RunLoad(server.port(), server.pid(), targets, [](int status, const std::string&) { return status == 200; }),
+    Report(state,
+           RunLoad(server.port(), server.pid(), targets, [](int status, const std::string&) { return status == 200; }),
            server.pid());
   }
   std::filesystem::remove_all(dir);

@@ -11,8 +11,7 @@
 
 namespace {
 
-void Check(unsigned char* (*decoder)(FILE*, int*, int*, int*, int*), const uint8_t* data,
-           size_t size) {
+void Check(unsigned char* (*decoder)(FILE*, int*, int*, int*, int*), const uint8_t* data, size_t size) {
   FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
   if (!file) return;
   int length = 0, channels = 0, bytesPerSample = 0, hertz = 0;

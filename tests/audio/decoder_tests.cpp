@@ -34,8 +34,7 @@ Decoded Decode(Decoder decoder, const std::string& bytes) {
   std::fclose(f);
   if (samples) {
     d.ok = true;
-    d.data.assign(reinterpret_cast<char*>(samples),
-                  size_t(d.length) * d.channels * d.bytesPerSample);
+    d.data.assign(reinterpret_cast<char*>(samples), size_t(d.length) * d.channels * d.bytesPerSample);
     std::free(samples);
   }
   return d;
@@ -50,7 +49,7 @@ WavLayout Pcm(std::string data, int channels = 1, int bits = 16, int hertz = 220
   return layout;
 }
 
-// --- WAV ------------------------------------------------------------------------------------
+// --- WAV -----------------------------------------------------------------------------------------
 TEST(WavReaderTest, OneSecondOf16BitStereo) {
   WavLayout layout = Pcm(Tone16(44100, 2, 44100), 2, 16, 44100);
   ASSERT_EQ(layout.data.size(), 176400u);
@@ -96,32 +95,25 @@ INSTANTIATE_TEST_SUITE_P(
     Files, WavCaseTest,
     ::testing::Values(
         WavCase{"Plain", kMono, true, 4, 2},
-        WavCase{"ListAfterFmt", With(kMono, [](WavLayout& s) { s.afterFmt = Chunk("LIST", "info"); }),
-                true, 4, 2},
-        WavCase{"ListBeforeFmt",
-                With(kMono, [](WavLayout& s) { s.beforeFmt = Chunk("LIST", "info"); }), false, 0, 0},
-        WavCase{"OddChunkWithoutPadByte",
-                With(kMono, [](WavLayout& s) { s.afterFmt = Chunk("junk", "abc"); }), true, 4, 2},
+        WavCase{"ListAfterFmt", With(kMono, [](WavLayout& s) { s.afterFmt = Chunk("LIST", "info"); }), true, 4, 2},
+        WavCase{"ListBeforeFmt", With(kMono, [](WavLayout& s) { s.beforeFmt = Chunk("LIST", "info"); }), false, 0, 0},
+        WavCase{"OddChunkWithoutPadByte", With(kMono, [](WavLayout& s) { s.afterFmt = Chunk("junk", "abc"); }), true, 4,
+                2},
         WavCase{"LongerFmtChunk", With(kMono, [](WavLayout& s) { s.fmtSize = 18; }), true, 4, 2},
         WavCase{"FloatingPoint", With(kMono, [](WavLayout& s) { s.format = 3; }), false, 0, 0},
         WavCase{"TwentyFourBit", Pcm(std::string(12, '\x22'), 1, 24), true, 4, 3},
         WavCase{"EightBitStereo", Pcm(std::string(9, '\x80'), 2, 8), true, 4, 1},
         WavCase{"NoChannels", Pcm(std::string(8, 'x'), 0, 16), false, 0, 0},
-        WavCase{"FourBits", Pcm(std::string(8, 'x'), 1, 4), false, 0, 0},
-        WavCase{"EmptyData", Pcm(""), true, 0, 2},
+        WavCase{"FourBits", Pcm(std::string(8, 'x'), 1, 4), false, 0, 0}, WavCase{"EmptyData", Pcm(""), true, 0, 2},
         WavCase{"DataCutShort", With(kMono, [](WavLayout& s) { s.dataSize = 9; }), false, 0, 0},
-        WavCase{"DataSizeNegative", With(kMono, [](WavLayout& s) { s.dataSize = 0xFFFFFFF0u; }),
+        WavCase{"DataSizeNegative", With(kMono, [](WavLayout& s) { s.dataSize = 0xFFFFFFF0u; }), false, 0, 0},
+        WavCase{"ChunkSizeHuge", With(kMono, [](WavLayout& s) { s.afterFmt = "LIST" + Le32(0xFFFFFFFFu) + "zz"; }),
                 false, 0, 0},
-        WavCase{"ChunkSizeHuge",
-                With(kMono, [](WavLayout& s) { s.afterFmt = "LIST" + Le32(0xFFFFFFFFu) + "zz"; }),
-                false, 0, 0},
-        WavCase{"FmtSizeHuge", With(kMono, [](WavLayout& s) { s.fmtSize = 0xFFFFFFF0u; }), false, 0,
-                0}),
+        WavCase{"FmtSizeHuge", With(kMono, [](WavLayout& s) { s.fmtSize = 0xFFFFFFF0u; }), false, 0, 0}),
     [](const ::testing::TestParamInfo<WavCase>& info) { return info.param.name; });
 
 TEST(WavReaderTest, EveryTruncationIsRefused) {
-  const std::string whole =
-      BuildWav(With(kMono, [](WavLayout& s) { s.afterFmt = Chunk("LIST", "info"); }));
+  const std::string whole = BuildWav(With(kMono, [](WavLayout& s) { s.afterFmt = Chunk("LIST", "info"); }));
   ASSERT_TRUE(Decode(LoadWAV, whole).ok);
   for (size_t size = 0; size < whole.size(); ++size) {
     EXPECT_FALSE(Decode(LoadWAV, whole.substr(0, size)).ok) << size;
@@ -138,7 +130,7 @@ TEST(WavReaderTest, OtherHeadersAreRefused) {
   EXPECT_FALSE(Decode(LoadWAV, notWave).ok);
 }
 
-// --- Ogg Vorbis -----------------------------------------------------------------------------
+// --- Ogg Vorbis ----------------------------------------------------------------------------------
 const std::string kToneOgg = LL_TONE_OGG;
 
 TEST(OggReaderTest, DecodesAllFramesAs16BitSamples) {
@@ -199,7 +191,7 @@ TEST(OggReaderTest, CommentHeaderClaimingMoreThanItHoldsIsRefused) {
   EXPECT_FALSE(Decode(LoadOGG, manyComments).ok);
 }
 
-// --- The loader --------------------------------------------------------------------------------
+// --- The loader ----------------------------------------------------------------------------------
 class AudioLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -225,9 +217,8 @@ TEST_F(AudioLoaderTest, ChoosesTheDecoderByTheExtensionInAnyCase) {
     bool loads;
     int channels;
   };
-  for (const Case& c :
-       {Case{"a.wav", true, 1}, Case{"b.WAV", true, 1}, Case{"c.OGG", true, 2},
-        Case{"d.mp3", false, 0}, Case{"e.ogg", false, 0}, Case{"missing.wav", false, 0}}) {
+  for (const Case& c : {Case{"a.wav", true, 1}, Case{"b.WAV", true, 1}, Case{"c.OGG", true, 2}, Case{"d.mp3", false, 0},
+                        Case{"e.ogg", false, 0}, Case{"missing.wav", false, 0}}) {
     int length = 0, channels = 0;
     unsigned char* data = Load(c.name, &length, &channels);
     EXPECT_EQ(data != nullptr, c.loads) << c.name;
@@ -247,7 +238,7 @@ TEST_F(AudioLoaderTest, CountsTheDecodedBytesOutsideTheCollector) {
   EXPECT_EQ(gc_ext_new_bytes.load() - before, 8);
 }
 
-// --- Limits ---------------------------------------------------------------------------------------
+// --- Limits --------------------------------------------------------------------------------------
 // Sounds at and past the limits: the loader takes what lies within them, and
 // the header check (which decodes nothing) says so from the headers alone. A
 // file past the file limit is refused by the loader whatever its headers say.
@@ -263,7 +254,10 @@ TEST_F(AudioLoaderTest, SoundsPastTheLimitsAreRefused) {
       {"past_limit.wav", [] { return BuildWav(Pcm(std::string(SOUND_MAX_SAMPLE_BYTES + 2, '\0'))); }, false,
        SOUND_TOO_LONG},
       {"large_file.wav",
-       [] { return BuildWav(With(kMono, [](WavLayout& s) { s.afterFmt = Chunk("LIST", std::string(SOUND_MAX_FILE_BYTES, 'x')); })); },
+       [] {
+         return BuildWav(
+             With(kMono, [](WavLayout& s) { s.afterFmt = Chunk("LIST", std::string(SOUND_MAX_FILE_BYTES, 'x')); }));
+       },
        false, SOUND_FINE},
       {"tone.ogg", [] { return ReadFile(kToneOgg); }, true, SOUND_FINE},
       {"past_limit.ogg", [] { return ReadFile(LL_LONG_OGG); }, false, SOUND_TOO_LONG},

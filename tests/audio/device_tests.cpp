@@ -128,8 +128,8 @@ TEST_F(DeviceTest, PanTurnsTheSourceAroundTheListener) {
   struct Case {
     float pan, x, z;
   };
-  for (const Case& c : {Case{0.0f, 0.0f, -1.0f}, Case{1.5707964f, 1.0f, 0.0f},
-                        Case{-1.5707964f, -1.0f, 0.0f}, Case{1.0f, 0.841471f, -0.540302f}}) {
+  for (const Case& c : {Case{0.0f, 0.0f, -1.0f}, Case{1.5707964f, 1.0f, 0.0f}, Case{-1.5707964f, -1.0f, 0.0f},
+                        Case{1.0f, 0.841471f, -0.540302f}}) {
     audio->SetPan(7, c.pan);
     ALfloat x = 9, y = 9, z = 9;
     alGetSource3f(audio->channels[7].source, AL_POSITION, &x, &y, &z);
@@ -199,8 +199,7 @@ TEST_F(DeviceTest, DiscardedBuffersAreDeletedOnceNoSoundHoldsThem) {
   const ALuint blipBuffer = blip->buffer;
   audio->PlaySample(looping, 3, 1);
   audio->PlaySample(blip, 4, 0);
-  ASSERT_TRUE(WaitUntil(
-      [&] { return SourceInt(audio->channels[4].source, AL_SOURCE_STATE) == AL_STOPPED; }));
+  ASSERT_TRUE(WaitUntil([&] { return SourceInt(audio->channels[4].source, AL_SOURCE_STATE) == AL_STOPPED; }));
   looping->Discard();
   blip->Discard();
   EXPECT_EQ(looping->buffer, 0u);
@@ -222,8 +221,7 @@ TEST_F(DeviceTest, DiscardedBuffersAreDeletedOnceNoSoundHoldsThem) {
 TEST_F(DeviceTest, CollectorKeepsOnlySamplesThatStillPlayOrArePaused) {
   ALuint playing, paused, stopped, ended;
   {
-    gxtkSample* samples[] = {Load("long.wav"), Load("long.wav"), Load("long.wav"),
-                             Load("blip.wav")};
+    gxtkSample* samples[] = {Load("long.wav"), Load("long.wav"), Load("long.wav"), Load("blip.wav")};
     playing = samples[0]->buffer;
     paused = samples[1]->buffer;
     stopped = samples[2]->buffer;
@@ -232,8 +230,7 @@ TEST_F(DeviceTest, CollectorKeepsOnlySamplesThatStillPlayOrArePaused) {
   }
   audio->PauseChannel(1);
   audio->StopChannel(2);
-  ASSERT_TRUE(WaitUntil(
-      [&] { return SourceInt(audio->channels[3].source, AL_SOURCE_STATE) == AL_STOPPED; }));
+  ASSERT_TRUE(WaitUntil([&] { return SourceInt(audio->channels[3].source, AL_SOURCE_STATE) == AL_STOPPED; }));
   // The device is the only root: the samples it no longer needs are collected.
   DrainCollector();
   std::vector<ALuint> gone = discarded;
@@ -245,7 +242,7 @@ TEST_F(DeviceTest, CollectorKeepsOnlySamplesThatStillPlayOrArePaused) {
   EXPECT_EQ(SourceInt(audio->channels[1].source, AL_BUFFER), ALint(paused));
 }
 
-// --- The sound module ------------------------------------------------------------------------
+// --- The sound module ----------------------------------------------------------------------------
 TEST_F(DeviceTest, ModuleWrapsSamplesInSoundsAndPassesCommandsOn) {
   EXPECT_EQ(zo_audio_PlaySound(nullptr, 0, 0), 0);
   EXPECT_EQ(zo_audio_PlaySound((new c_Sound)->m_new2(), 0, 0), 0);

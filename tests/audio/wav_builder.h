@@ -23,8 +23,7 @@ struct WavLayout {
 };
 
 inline std::string Le32(uint32_t v) {
-  return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF),
-                     char(v >> 24 & 0xFF)};
+  return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
 }
 inline std::string Le16(uint32_t v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; }
 
@@ -35,22 +34,20 @@ inline std::string Chunk(const std::string& tag, const std::string& body) {
 
 inline std::string BuildWav(const WavLayout& layout) {
   const int blockAlign = layout.channels * (layout.bits / 8);
-  std::string fmt = Le16(uint32_t(layout.format)) + Le16(uint32_t(layout.channels)) +
-                    Le32(uint32_t(layout.hertz)) + Le32(uint32_t(layout.hertz * blockAlign)) +
-                    Le16(uint32_t(blockAlign)) + Le16(uint32_t(layout.bits));
+  std::string fmt = Le16(uint32_t(layout.format)) + Le16(uint32_t(layout.channels)) + Le32(uint32_t(layout.hertz)) +
+                    Le32(uint32_t(layout.hertz * blockAlign)) + Le16(uint32_t(blockAlign)) +
+                    Le16(uint32_t(layout.bits));
   // Sizes past a small padding are left to disagree with the bytes.
   const uint32_t padding = layout.fmtSize > 16 ? layout.fmtSize - 16 : 0;
   fmt += std::string(padding < 64 ? padding : 0, '\0');
-  const uint32_t dataSize =
-      layout.dataSize < 0 ? uint32_t(layout.data.size()) : uint32_t(layout.dataSize);
-  std::string body = "WAVE" + layout.beforeFmt + "fmt " + Le32(layout.fmtSize) + fmt + layout.afterFmt +
-                     "data" + Le32(dataSize) + layout.data;
+  const uint32_t dataSize = layout.dataSize < 0 ? uint32_t(layout.data.size()) : uint32_t(layout.dataSize);
+  std::string body = "WAVE" + layout.beforeFmt + "fmt " + Le32(layout.fmtSize) + fmt + layout.afterFmt + "data" +
+                     Le32(dataSize) + layout.data;
   return "RIFF" + Le32(uint32_t(body.size())) + body;
 }
 
 // A sine tone as signed 16-bit samples, the same on every channel.
-inline std::string Tone16(int frames, int channels, int hertz, double frequency = 440.0,
-                          double amplitude = 0.5) {
+inline std::string Tone16(int frames, int channels, int hertz, double frequency = 440.0, double amplitude = 0.5) {
   std::string bytes;
   for (int i = 0; i < frames; ++i) {
     const double phase = 2.0 * M_PI * frequency * i / hertz;

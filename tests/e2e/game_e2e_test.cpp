@@ -12,48 +12,48 @@
 namespace {
 
 int windowDimension(const std::string& window, const std::string& field) {
-    std::istringstream in(runCommand("xwininfo -id " + window + " | awk '/" + field + ":/ {print $2}'"));
-    int value = -1;
-    in >> value;
-    return value;
+  std::istringstream in(runCommand("xwininfo -id " + window + " | awk '/" + field + ":/ {print $2}'"));
+  int value = -1;
+  in >> value;
+  return value;
 }
 
 // Quits with F4, held until the process is gone; its exit status.
 int quitWithF4(GameSession& game) {
-    game.pressUntil("F4", [&] { return !game.running(); });
-    return game.waitExit();
+  game.pressUntil("F4", [&] { return !game.running(); });
+  return game.waitExit();
 }
 
 }  // namespace
 
 TEST(GameEndToEnd, OpensItsWindowAndTheCloseButtonEndsWithStatusZero) {
-    GameSession game;
-    ASSERT_TRUE(game.start());
-    ASSERT_TRUE(game.waitForWindow()) << game.output();
-    EXPECT_EQ(windowDimension(game.windowId(), "Width"), 640);
-    EXPECT_EQ(windowDimension(game.windowId(), "Height"), 480);
-    ASSERT_TRUE(game.waitForTitle()) << game.output();
-    game.requestClose();
-    EXPECT_EQ(game.waitExit(), 0) << game.output() << game.hangReport();
+  GameSession game;
+  ASSERT_TRUE(game.start());
+  ASSERT_TRUE(game.waitForWindow()) << game.output();
+  EXPECT_EQ(windowDimension(game.windowId(), "Width"), 640);
+  EXPECT_EQ(windowDimension(game.windowId(), "Height"), 480);
+  ASSERT_TRUE(game.waitForTitle()) << game.output();
+  game.requestClose();
+  EXPECT_EQ(game.waitExit(), 0) << game.output() << game.hangReport();
 }
 
 TEST(GameEndToEnd, F4QuitsWithStatusZero) {
-    GameSession game;
-    ASSERT_TRUE(game.start());
-    ASSERT_TRUE(game.waitForWindow()) << game.output();
-    ASSERT_TRUE(game.waitForTitle()) << game.output();
-    EXPECT_EQ(quitWithF4(game), 0) << game.output() << game.hangReport();
+  GameSession game;
+  ASSERT_TRUE(game.start());
+  ASSERT_TRUE(game.waitForWindow()) << game.output();
+  ASSERT_TRUE(game.waitForTitle()) << game.output();
+  EXPECT_EQ(quitWithF4(game), 0) << game.output() << game.hangReport();
 }
 
 TEST(GameEndToEnd, TheTitleScreenIsDrawnAfterLoading) {
-    GameSession game;
-    ASSERT_TRUE(game.start());
-    ASSERT_TRUE(game.waitForWindow()) << game.output();
-    ASSERT_TRUE(game.waitForTitle()) << game.output();
-    EXPECT_GT(game.grab().deviation(), 0.05) << "the title screen looks blank";
-    EXPECT_TRUE(game.running()) << game.output();
-    game.requestClose();
-    EXPECT_EQ(game.waitExit(), 0) << game.output() << game.hangReport();
+  GameSession game;
+  ASSERT_TRUE(game.start());
+  ASSERT_TRUE(game.waitForWindow()) << game.output();
+  ASSERT_TRUE(game.waitForTitle()) << game.output();
+  EXPECT_GT(game.grab().deviation(), 0.05) << "the title screen looks blank";
+  EXPECT_TRUE(game.running()) << game.output();
+  game.requestClose();
+  EXPECT_EQ(game.waitExit(), 0) << game.output() << game.hangReport();
 }
 
 namespace {
@@ -63,114 +63,116 @@ const int kUserIdFirstField = 219;  // the two halves of the player's id
 const int kGamesPlayedField = 6;    // setting 5, the number of games played
 
 std::vector<std::string> splitRecord(const std::string& record) {
-    std::vector<std::string> parts;
-    std::string::size_type start = 0;
-    for (;;) {
-        std::string::size_type bar = record.find('|', start);
-        if (bar == std::string::npos) {
-            parts.push_back(record.substr(start));
-            return parts;
-        }
-        parts.push_back(record.substr(start, bar - start));
-        start = bar + 1;
+  std::vector<std::string> parts;
+  std::string::size_type start = 0;
+  for (;;) {
+    std::string::size_type bar = record.find('|', start);
+    if (bar == std::string::npos) {
+      parts.push_back(record.substr(start));
+      return parts;
     }
+    parts.push_back(record.substr(start, bar - start));
+    start = bar + 1;
+  }
 }
 
 bool isCompleteRecord(const std::string& record) {
-    return static_cast<int>(std::count(record.begin(), record.end(), '|')) == kProfileParts - 1;
+  return static_cast<int>(std::count(record.begin(), record.end(), '|')) == kProfileParts - 1;
 }
 
 // Title menu -> Options -> back to the title, where the cursor still stands on
 // Options: the options screen saves the profile when it is left. False when
 // a step never showed its effect.
 bool visitOptions(GameSession& game) {
-    if (!game.waitForTitle() || !game.pressUntilScreenChanges("Down") || !game.pressUntilScreenChanges("Down")) {
-        return false;
-    }
-    const WindowImage title = game.grab();
-    return game.pressUntilScreenChanges("Return") &&
-           game.pressUntil("Escape", [&] { return game.grab().pixels == title.pixels; });
+  if (!game.waitForTitle() || !game.pressUntilScreenChanges("Down") || !game.pressUntilScreenChanges("Down")) {
+    return false;
+  }
+  const WindowImage title = game.grab();
+  return game.pressUntilScreenChanges("Return") &&
+         game.pressUntil("Escape", [&] { return game.grab().pixels == title.pixels; });
 }
 
 std::string runAndVisitOptions(const std::string& profile) {
-    GameSession game(profile);
-    if (!game.start() || !game.waitForWindow()) return "";
-    EXPECT_TRUE(visitOptions(game)) << game.output();
-    EXPECT_TRUE(game.waitForFile(".velkstate", isCompleteRecord)) << game.output();
-    EXPECT_EQ(quitWithF4(game), 0) << game.output() << game.hangReport();
-    return game.savedState();
+  GameSession game(profile);
+  if (!game.start() || !game.waitForWindow()) return "";
+  EXPECT_TRUE(visitOptions(game)) << game.output();
+  EXPECT_TRUE(game.waitForFile(".velkstate", isCompleteRecord)) << game.output();
+  EXPECT_EQ(quitWithF4(game), 0) << game.output() << game.hangReport();
+  return game.savedState();
 }
 
 }  // namespace
 
 TEST(GameEndToEnd, LeavingTheOptionsSavesACompleteProfile) {
-    std::string saved = runAndVisitOptions("");
-    ASSERT_FALSE(saved.empty()) << "no profile was saved";
-    std::vector<std::string> parts = splitRecord(saved);
-    EXPECT_EQ(parts.front(), "KESH_v2.0");
-    EXPECT_EQ(static_cast<int>(parts.size()), kProfileParts);
+  std::string saved = runAndVisitOptions("");
+  ASSERT_FALSE(saved.empty()) << "no profile was saved";
+  std::vector<std::string> parts = splitRecord(saved);
+  EXPECT_EQ(parts.front(), "KESH_v2.0");
+  EXPECT_EQ(static_cast<int>(parts.size()), kProfileParts);
 }
 
 TEST(GameEndToEnd, TheSavedProfileKeepsItsIdentityAcrossRuns) {
-    std::string first = runAndVisitOptions("");
-    ASSERT_FALSE(first.empty());
-    std::string second = runAndVisitOptions(first);
-    ASSERT_FALSE(second.empty());
-    std::vector<std::string> a = splitRecord(first), b = splitRecord(second);
-    ASSERT_EQ(a.size(), b.size());
-    EXPECT_EQ(a[kUserIdFirstField], b[kUserIdFirstField]);
-    EXPECT_EQ(a[kUserIdFirstField + 1], b[kUserIdFirstField + 1]);
+  std::string first = runAndVisitOptions("");
+  ASSERT_FALSE(first.empty());
+  std::string second = runAndVisitOptions(first);
+  ASSERT_FALSE(second.empty());
+  std::vector<std::string> a = splitRecord(first), b = splitRecord(second);
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_EQ(a[kUserIdFirstField], b[kUserIdFirstField]);
+  EXPECT_EQ(a[kUserIdFirstField + 1], b[kUserIdFirstField + 1]);
 }
 
 // A profile that exists but cannot be read (here an I/O error: /proc/self/mem
 // opens, and its first page cannot be read) is reported once, and the game
 // plays on with defaults without ever saving over it.
 TEST(GameEndToEnd, AProfileThatCannotBeReadIsReportedAndNeverSavedOver) {
-    GameSession game;
-    const std::string state = game.workDir() + "/.velkstate";
-    ASSERT_EQ(symlink("/proc/self/mem", state.c_str()), 0);
-    ASSERT_TRUE(game.start());
-    ASSERT_TRUE(game.waitForWindow()) << game.output();
-    ASSERT_TRUE(visitOptions(game)) << game.output();  // leaving the options saves
-    EXPECT_EQ(quitWithF4(game), 0) << game.output() << game.hangReport();
+  GameSession game;
+  const std::string state = game.workDir() + "/.velkstate";
+  ASSERT_EQ(symlink("/proc/self/mem", state.c_str()), 0);
+  ASSERT_TRUE(game.start());
+  ASSERT_TRUE(game.waitForWindow()) << game.output();
+  ASSERT_TRUE(visitOptions(game)) << game.output();  // leaving the options saves
+  EXPECT_EQ(quitWithF4(game), 0) << game.output() << game.hangReport();
 
-    char target[64] = {};
-    ASSERT_GT(readlink(state.c_str(), target, sizeof target - 1), 0) << "the profile was replaced";
-    EXPECT_STREQ(target, "/proc/self/mem");
-    const std::string output = game.output();
-    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
-    EXPECT_NE(output.find("./.velkstate cannot be read (Input/output error)"), std::string::npos) << output;
+  char target[64] = {};
+  ASSERT_GT(readlink(state.c_str(), target, sizeof target - 1), 0) << "the profile was replaced";
+  EXPECT_STREQ(target, "/proc/self/mem");
+  const std::string output = game.output();
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+  EXPECT_NE(output.find("./.velkstate cannot be read (Input/output error)"), std::string::npos) << output;
 }
 
 TEST(GameEndToEnd, ADifficultyStartsAGameThatIsPlayedPausedAndQuitToTheMenu) {
-    GameSession game;
-    ASSERT_TRUE(game.start());
-    ASSERT_TRUE(game.waitForWindow()) << game.output();
-    ASSERT_TRUE(game.waitForTitle()) << game.output();
+  GameSession game;
+  ASSERT_TRUE(game.start());
+  ASSERT_TRUE(game.waitForWindow()) << game.output();
+  ASSERT_TRUE(game.waitForTitle()) << game.output();
 
-    ASSERT_TRUE(game.pressUntilScreenChanges("Return")) << "Start Game opened no difficulty list";
-    // The list's cursor starts on a difficulty.
-    ASSERT_TRUE(game.pressUntil("Return", [&] { return showsTheBoard(game.grab()); })) << "the board never appeared";
+  ASSERT_TRUE(game.pressUntilScreenChanges("Return")) << "Start Game opened no difficulty list";
+  // The list's cursor starts on a difficulty.
+  ASSERT_TRUE(game.pressUntil("Return", [&] { return showsTheBoard(game.grab()); })) << "the board never appeared";
 
-    // Walk about and drop bombs, each key held until the game has run updates
-    // with it down and then up: the game keeps running. (How bombs burn and
-    // blast is for the gameplay tests; counting 120 updates from pictures
-    // takes minutes in a sanitizer build on a loaded machine.)
-    for (const char* key : {"space", "Right", "Down", "Left", "Up", "space", "Right", "Down"}) {
-        ASSERT_TRUE(game.press(key)) << key << "\n" << game.output();
-    }
-    EXPECT_TRUE(game.running()) << game.output();
+  // Walk about and drop bombs, each key held until the game has run updates
+  // with it down and then up: the game keeps running. (How bombs burn and
+  // blast is for the gameplay tests; counting 120 updates from pictures
+  // takes minutes in a sanitizer build on a loaded machine.)
+  for (const char* key : {"space", "Right", "Down", "Left", "Up", "space", "Right", "Down"}) {
+    ASSERT_TRUE(game.press(key)) << key << "\n" << game.output();
+  }
+  EXPECT_TRUE(game.running()) << game.output();
 
-    // Pause, choose Quit (the top entry), and let the banner run its course:
-    // back on the menu the finished game is counted and the profile saved.
-    for (const char* key : {"Escape", "Up", "Up", "z"}) ASSERT_TRUE(game.press(key)) << key;
-    EXPECT_TRUE(game.waitForScreen([](const WindowImage& image) { return !showsTheBoard(image); }))
-        << "the game never left the board";
-    EXPECT_TRUE(game.waitForFile(".velkstate", [](const std::string& record) {
-        return isCompleteRecord(record) && splitRecord(record)[kGamesPlayedField] == "1";
-    })) << "no profile saved after the game: " << game.savedState().substr(0, 40);
+  // Pause, choose Quit (the top entry), and let the banner run its course:
+  // back on the menu the finished game is counted and the profile saved.
+  for (const char* key : {"Escape", "Up", "Up", "z"}) ASSERT_TRUE(game.press(key)) << key;
+  EXPECT_TRUE(game.waitForScreen([](const WindowImage& image) { return !showsTheBoard(image); }))
+      << "the game never left the board";
+  EXPECT_TRUE(game.waitForFile(".velkstate",
+                               [](const std::string& record) {
+                                 return isCompleteRecord(record) && splitRecord(record)[kGamesPlayedField] == "1";
+                               }))
+      << "no profile saved after the game: " << game.savedState().substr(0, 40);
 
-    EXPECT_EQ(quitWithF4(game), 0) << game.output() << game.hangReport();
+  EXPECT_EQ(quitWithF4(game), 0) << game.output() << game.hangReport();
 }
 
 // F11 during a level, held long enough to auto-repeat, gives one fullscreen
@@ -178,35 +180,35 @@ TEST(GameEndToEnd, ADifficultyStartsAGameThatIsPlayedPausedAndQuitToTheMenu) {
 // The level goes on, and the game ends cleanly without printing anything (an
 // X error would show here).
 TEST(GameEndToEnd, F11DuringALevelGoesFullscreenOnceAndBack) {
-    // Longer than the X server's auto-repeat delay, so repeats are queued
-    // while the window changes.
-    constexpr int kAutoRepeatingHoldMs = 1500;
-    constexpr int kUpdatesToPumpTheQueue = 10;
+  // Longer than the X server's auto-repeat delay, so repeats are queued
+  // while the window changes.
+  constexpr int kAutoRepeatingHoldMs = 1500;
+  constexpr int kUpdatesToPumpTheQueue = 10;
 
-    GameSession game;
-    ASSERT_TRUE(game.start());
-    ASSERT_TRUE(game.waitForWindow()) << game.output();
-    ASSERT_TRUE(game.waitForTitle()) << game.output();
-    ASSERT_TRUE(game.pressUntilScreenChanges("Return"));
-    ASSERT_TRUE(game.pressUntil("Return", [&] { return showsTheBoard(game.grab()); })) << "the board never appeared";
+  GameSession game;
+  ASSERT_TRUE(game.start());
+  ASSERT_TRUE(game.waitForWindow()) << game.output();
+  ASSERT_TRUE(game.waitForTitle()) << game.output();
+  ASSERT_TRUE(game.pressUntilScreenChanges("Return"));
+  ASSERT_TRUE(game.pressUntil("Return", [&] { return showsTheBoard(game.grab()); })) << "the board never appeared";
 
-    const std::string root = runCommand("xwininfo -root | awk '/Width:|Height:/ {print $2}' | paste -sd x");
-    const auto windowSize = [&] {
-        return game.waitForWindow(1000) ? std::to_string(windowDimension(game.windowId(), "Width")) + "x" +
-                                              std::to_string(windowDimension(game.windowId(), "Height")) + "\n"
-                                        : std::string();
-    };
-    ASSERT_TRUE(game.holdOnKeyboardUntil("F11", kAutoRepeatingHoldMs, [&] { return windowSize() == root; }))
-        << "no fullscreen window of " << root;
-    ASSERT_TRUE(game.waitForUpdates(kUpdatesToPumpTheQueue)) << game.output();
-    EXPECT_EQ(windowSize(), root) << "the queued repeats toggled again";
+  const std::string root = runCommand("xwininfo -root | awk '/Width:|Height:/ {print $2}' | paste -sd x");
+  const auto windowSize = [&] {
+    return game.waitForWindow(1000) ? std::to_string(windowDimension(game.windowId(), "Width")) + "x" +
+                                          std::to_string(windowDimension(game.windowId(), "Height")) + "\n"
+                                    : std::string();
+  };
+  ASSERT_TRUE(game.holdOnKeyboardUntil("F11", kAutoRepeatingHoldMs, [&] { return windowSize() == root; }))
+      << "no fullscreen window of " << root;
+  ASSERT_TRUE(game.waitForUpdates(kUpdatesToPumpTheQueue)) << game.output();
+  EXPECT_EQ(windowSize(), root) << "the queued repeats toggled again";
 
-    ASSERT_TRUE(game.holdOnKeyboardUntil("F11", 0, [&] { return windowSize() == "640x480\n"; }))
-        << "the 640 x 480 window never came back";
-    ASSERT_TRUE(game.waitForUpdates(kUpdatesToPumpTheQueue)) << game.output();
-    EXPECT_EQ(windowSize(), "640x480\n");
-    EXPECT_TRUE(game.running()) << game.output();
+  ASSERT_TRUE(game.holdOnKeyboardUntil("F11", 0, [&] { return windowSize() == "640x480\n"; }))
+      << "the 640 x 480 window never came back";
+  ASSERT_TRUE(game.waitForUpdates(kUpdatesToPumpTheQueue)) << game.output();
+  EXPECT_EQ(windowSize(), "640x480\n");
+  EXPECT_TRUE(game.running()) << game.output();
 
-    EXPECT_EQ(quitWithF4(game), 0) << game.output() << game.hangReport();
-    EXPECT_EQ(game.output(), "");
+  EXPECT_EQ(quitWithF4(game), 0) << game.output() << game.hangReport();
+  EXPECT_EQ(game.output(), "");
 }

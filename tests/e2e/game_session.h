@@ -30,16 +30,16 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMilliseconds =
 
 // A picture of a window: 0xRRGGBB per pixel, rows top first.
 struct WindowImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
 
-    bool empty() const { return pixels.empty(); }
-    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    // How many pixels of the rectangle (clipped to the picture) pass `test`.
-    int count(int x, int y, int w, int h, const std::function<bool(int r, int g, int b)>& test) const;
-    // Standard deviation of the brightness (0..1) of all pixels: near 0 for a blank picture.
-    double deviation() const;
+  bool empty() const { return pixels.empty(); }
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  // How many pixels of the rectangle (clipped to the picture) pass `test`.
+  int count(int x, int y, int w, int h, const std::function<bool(int r, int g, int b)>& test) const;
+  // Standard deviation of the brightness (0..1) of all pixels: near 0 for a blank picture.
+  double deviation() const;
 };
 
 // Root-mean-square difference of two pictures, 0 (the same) .. 1; 1 when
@@ -50,73 +50,73 @@ double difference(const WindowImage& a, const WindowImage& b);
 bool showsTheBoard(const WindowImage& image);
 
 class GameSession {
-public:
-    // Makes a fresh working folder; `profile`, when not empty, is written
-    // there as the saved state before the game starts.
-    explicit GameSession(const std::string& profile = "");
-    ~GameSession();
+ public:
+  // Makes a fresh working folder; `profile`, when not empty, is written
+  // there as the saved state before the game starts.
+  explicit GameSession(const std::string& profile = "");
+  ~GameSession();
 
-    // The score server the game reports to; by default a port nobody serves.
-    void setScoreServer(const std::string& address) { scoreServer_ = address; }
-    bool start();  // spawns the game in its folder
-    bool start(const std::string& executable);  // spawns a copy of it installed elsewhere
+  // The score server the game reports to; by default a port nobody serves.
+  void setScoreServer(const std::string& address) { scoreServer_ = address; }
+  bool start();                               // spawns the game in its folder
+  bool start(const std::string& executable);  // spawns a copy of it installed elsewhere
 
-    // --- Waiting: each returns whether it saw what it waits for in time.
-    bool waitForWindow(int timeoutMilliseconds = E2E_DEADLINE_MS);  // by title and process
-    // The title menu drawn and at rest (loading over, its slide-in done), ready for keys.
-    bool waitForTitle(int timeoutMilliseconds = E2E_DEADLINE_MS);
-    // A picture of the window for which `condition` holds.
-    bool waitForScreen(const std::function<bool(const WindowImage&)>& condition,
-                       int timeoutMilliseconds = E2E_DEADLINE_MS);
-    // The picture changing `changes` times: the game ran at least that many updates.
-    bool waitForUpdates(int changes, int timeoutMilliseconds = E2E_DEADLINE_MS);
-    // A file of the working folder existing, with content for which `condition` holds.
-    bool waitForFile(const std::string& name, const std::function<bool(const std::string&)>& condition,
+  // --- Waiting: each returns whether it saw what it waits for in time. -------------------------
+  bool waitForWindow(int timeoutMilliseconds = E2E_DEADLINE_MS);  // by title and process
+  // The title menu drawn and at rest (loading over, its slide-in done), ready for keys.
+  bool waitForTitle(int timeoutMilliseconds = E2E_DEADLINE_MS);
+  // A picture of the window for which `condition` holds.
+  bool waitForScreen(const std::function<bool(const WindowImage&)>& condition,
                      int timeoutMilliseconds = E2E_DEADLINE_MS);
-    // The process ending; returns its exit status (0..255), or -1 when it was
-    // still running at the deadline (it is then killed, and hangReport() tells
-    // where its threads were, when gdb is installed).
-    int waitExit(int timeoutMilliseconds = E2E_DEADLINE_MS);
+  // The picture changing `changes` times: the game ran at least that many updates.
+  bool waitForUpdates(int changes, int timeoutMilliseconds = E2E_DEADLINE_MS);
+  // A file of the working folder existing, with content for which `condition` holds.
+  bool waitForFile(const std::string& name, const std::function<bool(const std::string&)>& condition,
+                   int timeoutMilliseconds = E2E_DEADLINE_MS);
+  // The process ending; returns its exit status (0..255), or -1 when it was
+  // still running at the deadline (it is then killed, and hangReport() tells
+  // where its threads were, when gdb is installed).
+  int waitExit(int timeoutMilliseconds = E2E_DEADLINE_MS);
 
-    // --- The window.
-    std::string windowId() const { return window_; }
-    WindowImage grab();  // the window's picture now; empty once it is gone
+  // --- The window. -----------------------------------------------------------------------------
+  std::string windowId() const { return window_; }
+  WindowImage grab();  // the window's picture now; empty once it is gone
 
-    // --- Input. A key the game reads as held must be down across an update.
-    // Holds `key` on a screen that moves (play, pause): down until the game
-    // has run updates since, then up until it has run updates since.
-    bool press(const std::string& key);
-    // Holds `key` until `condition` holds (the key's effect: a changed
-    // picture, a file written, the process gone). A press the game missed
-    // (down and up seen in one go) is released and made again, longer each time.
-    bool pressUntil(const std::string& key, const std::function<bool()>& condition,
-                    int timeoutMilliseconds = E2E_DEADLINE_MS);
-    // Holds `key` until the picture differs from the one before the press.
-    bool pressUntilScreenChanges(const std::string& key, int timeoutMilliseconds = E2E_DEADLINE_MS);
-    // Holds `key` as a keyboard does (to the window with the focus, with
-    // auto-repeat, outliving a change of window) for at least `atLeastMs`
-    // and until `condition` holds.
-    bool holdOnKeyboardUntil(const std::string& key, int atLeastMs, const std::function<bool()>& condition,
-                             int timeoutMilliseconds = E2E_DEADLINE_MS);
-    void requestClose();  // the title bar's close button
+  // --- Input. A key the game reads as held must be down across an update. ----------------------
+  // Holds `key` on a screen that moves (play, pause): down until the game
+  // has run updates since, then up until it has run updates since.
+  bool press(const std::string& key);
+  // Holds `key` until `condition` holds (the key's effect: a changed
+  // picture, a file written, the process gone). A press the game missed
+  // (down and up seen in one go) is released and made again, longer each time.
+  bool pressUntil(const std::string& key, const std::function<bool()>& condition,
+                  int timeoutMilliseconds = E2E_DEADLINE_MS);
+  // Holds `key` until the picture differs from the one before the press.
+  bool pressUntilScreenChanges(const std::string& key, int timeoutMilliseconds = E2E_DEADLINE_MS);
+  // Holds `key` as a keyboard does (to the window with the focus, with
+  // auto-repeat, outliving a change of window) for at least `atLeastMs`
+  // and until `condition` holds.
+  bool holdOnKeyboardUntil(const std::string& key, int atLeastMs, const std::function<bool()>& condition,
+                           int timeoutMilliseconds = E2E_DEADLINE_MS);
+  void requestClose();  // the title bar's close button
 
-    // --- The process and its folder.
-    bool running();
-    std::string hangReport() const { return hangReport_; }
-    std::string workDir() const { return dir_; }
-    std::string output() const;      // what the game printed
-    std::string savedState() const;  // the state file's content
+  // --- The process and its folder. -------------------------------------------------------------
+  bool running();
+  std::string hangReport() const { return hangReport_; }
+  std::string workDir() const { return dir_; }
+  std::string output() const;      // what the game printed
+  std::string savedState() const;  // the state file's content
 
-private:
-    void keyDown(const std::string& key);
-    void keyUp(const std::string& key);
+ private:
+  void keyDown(const std::string& key);
+  void keyUp(const std::string& key);
 
-    std::string dir_;
-    std::string window_;
-    pid_t pid_ = -1;
-    int status_ = -1;
-    std::string hangReport_;
-    std::string scoreServer_ = "http://127.0.0.1:9";
+  std::string dir_;
+  std::string window_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+  std::string hangReport_;
+  std::string scoreServer_ = "http://127.0.0.1:9";
 };
 
 // Runs a shell command and returns what it printed on standard output.

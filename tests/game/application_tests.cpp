@@ -198,8 +198,8 @@ TEST_F(AppTest, TheTitleFitsAcrossATallWindow) {
   zo_kesh_KESH_Font = KESH_IMG_FONT;
   zo_kesh_KESH_ImgD[KESH_IMG_FONT] = KESH_FONT_CELLS;
   zo_kesh_KESH_ImgW[IMG_LOGO] = 1024;
-  zo_kesh_KESH_MenuPos[0] = 1;    // the title page
-  zo_kesh_KESH_MenuPos[10] = 140; // its intro done
+  zo_kesh_KESH_MenuPos[0] = 1;     // the title page
+  zo_kesh_KESH_MenuPos[10] = 140;  // its intro done
   SetName("Lanternlou123");
   const struct {
     int w, h, orientation;

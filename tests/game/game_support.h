@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio.h"
 #include "game/application.h"
 #include "game/level.h"
 #include "game/online_scores.h"
 #include "game/program.h"
-#include "tests/game/unserved_score_server.h"
 #include "graphics/graphics.h"
 #include "host/host.h"
-#include "audio/audio.h"
+#include "tests/game/unserved_score_server.h"
 
 // A host with no window: the clock and the saved state belong to the test.
 class TestHost : public ZoGame {
@@ -40,22 +40,22 @@ class GameTest : public ::testing::Test {
 
   c_MyGame* game = nullptr;
 
-  // --- Controls ---------------------------------------------------------------
+  // --- Controls ----------------------------------------------------------------------------------
   // Holds (or releases) a control channel of the keyboard record.
   void Hold(int channel, bool held = true);
   void ReleaseAll();
 
-  // --- Temples drawn as text ------------------------------------------------------
+  // --- Temples drawn as text ---------------------------------------------------------------------
   // One string per row, all of one length: '#' wall, '.' floor, '%' rubble,
   // 'E' exit, '0'..'9' a cell of block i, 'a'..'j' a marker of block i on floor,
   // 'H' the hero on floor. The field is W = width - 1, H = rows - 1.
   void Build(const std::vector<std::string>& rows);
 
-  // --- Running -------------------------------------------------------------------
+  // --- Running -----------------------------------------------------------------------------------
   // n updates of play (p_Game only, as the game's update runs it in play).
   void Play(int n = 1);
 
-  // --- Tables --------------------------------------------------------------------------
+  // --- Tables ------------------------------------------------------------------------------------
   static float& Plr(int column) { return zo_kesh_plr[column]; }
   static float& Cell(int x, int y, int column) { return zo_kesh_grid[GridCell(x, y) + column]; }
   static float& Obj(int slot, int column) { return zo_kesh_obj[ObjSlot(slot) + column]; }

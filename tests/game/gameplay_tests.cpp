@@ -14,28 +14,12 @@ using CellSet = std::set<std::pair<int, int>>;
 
 // Block 0 with its four markers ('a').
 const std::vector<std::string> MARKED_BLOCK = {
-    "#########",
-    "#.......#",
-    "#..a....#",
-    "#.a00a..#",
-    "#..00...#",
-    "#..a....#",
-    "#.......#",
-    "#.......#",
-    "####E####",
+    "#########", "#.......#", "#..a....#", "#.a00a..#", "#..00...#", "#..a....#", "#.......#", "#.......#", "####E####",
 };
 const int MARKERS[4][2] = {{3, 2}, {2, 3}, {5, 3}, {3, 5}};
 
 const std::vector<std::string> OPEN_ROOM = {
-    "#########",
-    "#.......#",
-    "#.......#",
-    "#.......#",
-    "#.......#",
-    "#.......#",
-    "#.......#",
-    "#.......#",
-    "####E####",
+    "#########", "#.......#", "#.......#", "#.......#", "#.......#", "#.......#", "#.......#", "#.......#", "####E####",
 };
 
 class PlayTest : public GameTest {
@@ -53,7 +37,7 @@ class PlayTest : public GameTest {
   }
 };
 
-// ---- Markers and blocks ---------------------------------------------------------
+// --- Markers and blocks --------------------------------------------------------------------------
 
 TEST_F(PlayTest, BlockOpensTheUpdateAfterAllFourMarkersAreFoundLit) {
   Build(MARKED_BLOCK);
@@ -107,15 +91,8 @@ TEST_F(PlayTest, MarkerUnderRubbleKeepsItsBlockClosedUntilBlasted) {
 
 TEST_F(PlayTest, KeyBlockNeverReleasesAMummyOthersAtTheLevelsChance) {
   const std::vector<std::string> twoBlocks = {
-      "#########",
-      "#.......#",
-      "#.00....#",
-      "#.00....#",
-      "#.......#",
-      "#....11.#",
-      "#....11.#",
-      "#.......#",
-      "####E####",
+      "#########", "#.......#", "#.00....#", "#.00....#", "#.......#",
+      "#....11.#", "#....11.#", "#.......#", "####E####",
   };
   int released = 0;
   for (int trial = 0; trial < 40; ++trial) {
@@ -191,7 +168,7 @@ TEST_F(PlayTest, ExitOpensWithTheKeyAndCompletesTheLevel) {
   EXPECT_EQ(Plr(PLR_HERO_Y), 1);
 }
 
-// ---- The hero ---------------------------------------------------------------------
+// --- The hero ------------------------------------------------------------------------------------
 
 TEST_F(PlayTest, HeroTakesTenUpdatesACellAndTurnsAtJunctionsByFacingOrder) {
   Build({
@@ -242,7 +219,7 @@ TEST_F(PlayTest, FacingAcrossPrefersUpAndDownOverGoingOn) {
   EXPECT_EQ(Plr(PLR_HERO_Y), 4) << "turned down at the junction";
 }
 
-// ---- Bombs ---------------------------------------------------------------------------
+// --- Bombs ---------------------------------------------------------------------------------------
 
 TEST_F(PlayTest, BombDropsOnTheCellBeingLeftUpToHalfWay) {
   struct Case {
@@ -336,7 +313,7 @@ TEST_F(PlayTest, BlastHurtsTheHeroAboveTwoAndKillsAMummyDownToOne) {
   }
 }
 
-// ---- Catches and lives -------------------------------------------------------------
+// --- Catches and lives ---------------------------------------------------------------------------
 
 TEST_F(PlayTest, CatchGivesNinetyUpdatesOfProtectionAndTheFourthEndsTheGame) {
   Build(OPEN_ROOM);
@@ -381,7 +358,7 @@ TEST_F(PlayTest, NoCatchWhileTheLevelIsCompleting) {
   EXPECT_EQ(Plr(PLR_LIVES), 3);
 }
 
-// ---- Skip key -----------------------------------------------------------------------------
+// --- Skip key ------------------------------------------------------------------------------------
 
 TEST_F(PlayTest, SkipKeyReplacesTheLevelKeepingScoreLivesAndABurningBomb) {
   Build(OPEN_ROOM);
@@ -404,7 +381,7 @@ TEST_F(PlayTest, SkipKeyReplacesTheLevelKeepingScoreLivesAndABurningBomb) {
   EXPECT_EQ(Cell(6, 6, GRID_BLAST), BLAST_UPDATES) << "the bomb went off where it lay";
 }
 
-// ---- Mummies ----------------------------------------------------------------------------
+// --- Mummies -------------------------------------------------------------------------------------
 
 TEST_F(PlayTest, BlockedMummyTurnsToTheLastNeighbourNearerTheHero) {
   Build(OPEN_ROOM);
@@ -470,7 +447,7 @@ TEST_F(PlayTest, MummyOnTheOpenExitStaysInsideTheField) {
   }
 }
 
-// ---- Distance field ------------------------------------------------------------------------
+// --- Distance field ------------------------------------------------------------------------------
 
 TEST_F(PlayTest, DistanceFieldGrowsFourLayersAnUpdateUpTo41) {
   std::vector<std::string> rows(25, std::string(25, '.'));
@@ -512,7 +489,7 @@ TEST_F(PlayTest, DistanceFieldGrowsFourLayersAnUpdateUpTo41) {
   }
 }
 
-// ---- Probes ---------------------------------------------------------------------------------
+// --- Probes --------------------------------------------------------------------------------------
 
 TEST_F(PlayTest, SolidityByCellTypeAndClampedProbes) {
   Build(OPEN_ROOM);
@@ -521,9 +498,16 @@ TEST_F(PlayTest, SolidityByCellTypeAndClampedProbes) {
     int solid;
   };
   const Case cases[] = {
-      {CELL_FLOOR, 0, 0, 0}, {CELL_RUBBLE, 0, 0, 1}, {CELL_WALL, 0, 0, 1}, {CELL_EXIT, 0, 0, 1},
-      {CELL_EXIT, 0, 1, 0}, {CELL_BLOCK, 0, 0, 1}, {99, 0, 0, 1}, {CELL_OPENED + CELL_BLOCK, 7.9f, 0, 1},
-      {CELL_OPENED + CELL_BLOCK, 8, 0, 0}, {1, 0, 0, 0},
+      {CELL_FLOOR, 0, 0, 0},
+      {CELL_RUBBLE, 0, 0, 1},
+      {CELL_WALL, 0, 0, 1},
+      {CELL_EXIT, 0, 0, 1},
+      {CELL_EXIT, 0, 1, 0},
+      {CELL_BLOCK, 0, 0, 1},
+      {99, 0, 0, 1},
+      {CELL_OPENED + CELL_BLOCK, 7.9f, 0, 1},
+      {CELL_OPENED + CELL_BLOCK, 8, 0, 0},
+      {1, 0, 0, 0},
   };
   for (const Case& c : cases) {
     Cell(3, 3, GRID_TYPE) = c.type;
@@ -544,7 +528,7 @@ TEST_F(PlayTest, SolidityByCellTypeAndClampedProbes) {
 
 namespace {
 
-// ---- The rules hint --------------------------------------------------------------------
+// --- The rules hint ------------------------------------------------------------------------------
 
 class RulesHintTest : public GameTest {
  protected:
@@ -640,7 +624,7 @@ TEST(RulesHintText, TellsTheMarkerTimeOfTheRules) {
   EXPECT_NE(std::string(RULES_HINT_PIECES[0][1]).find("within " + std::to_string(seconds) + " s"), std::string::npos);
 }
 
-// ---- Every window shape plays ------------------------------------------------------
+// --- Every window shape plays --------------------------------------------------------------------
 
 // The virtual screens of the window's extreme allowed shapes (4:1 and 1:3),
 // the first window (4:3) and a fullscreen 16:9 desktop.

@@ -136,7 +136,7 @@ TEST_F(LevelTest, MummyCountFollowsLevelAndDifficulty) {
     int type, level, mummies;
   };
   // n = trunc((level + 1) x difficulty), at most 20, and one more.
-  const Case cases[] = {{1, 0, 2}, {2, 0, 3}, {3, 0, 4}, {1, 4, 6}, {2, 4, 11},
+  const Case cases[] = {{1, 0, 2},  {2, 0, 3},  {3, 0, 4},   {1, 4, 6},   {2, 4, 11},
                         {3, 5, 19}, {3, 6, 21}, {3, 30, 21}, {1, 19, 21}, {1, 25, 21}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " level " << c.level);

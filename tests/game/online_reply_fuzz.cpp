@@ -10,12 +10,12 @@
 
 #include "game/application.h"
 #include "game/online_scores.h"
-#include "tests/game/unserved_score_server.h"
 #include "game/program.h"
 #include "host/glfw_game.h"
 #include "kesh/kesh.h"
 #include "net/net.h"
 #include "runtime/runtime.h"
+#include "tests/game/unserved_score_server.h"
 #include "tests/support/start_runtime.h"
 
 namespace {
@@ -25,7 +25,6 @@ constexpr int UNTOUCHED_SCORE = -7;
 constexpr int RUNS_PER_COLLECTION = 256;
 
 class FuzzHost : public ZoGame {};
-
 
 void Require(bool condition, const char* what) {
   if (condition) return;

@@ -61,8 +61,8 @@ class OnlineTest : public GameTest {
   // client decodes it).
   void Complete(const std::string& text) {
     c_HttpRequest* request = (new c_HttpRequest)->m_new();
-    request->m_responseText = c_DataBuffer::DecodeUtf8Replacing(
-        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    request->m_responseText = c_DataBuffer::DecodeUtf8Replacing(reinterpret_cast<const unsigned char*>(text.data()),
+                                                                static_cast<int>(text.size()));
     game->p_OnHttpRequestComplete(request);
   }
 };
@@ -140,8 +140,8 @@ TEST_F(OnlineTest, ShortReplyFillsOnlyTheEntriesItHolds) {
 // What a hostile server puts in a name or a score reaches the tables only as
 // the panels can show it.
 struct EntryCase {
-  std::string name, score;      // as sent (UTF-8)
-  std::string shownName;        // as kept (UTF-8)
+  std::string name, score;  // as sent (UTF-8)
+  std::string shownName;    // as kept (UTF-8)
   int shownScore;
 };
 
@@ -181,7 +181,7 @@ TEST_F(OnlineTest, NamesAndScoresAreKeptOnlyAsThePanelsCanShowThem) {
   }
 }
 
-// ---- A score server on the loopback --------------------------------------------------
+// --- A score server on the loopback --------------------------------------------------------------
 
 class LoopbackServer {
  public:
@@ -270,7 +270,7 @@ TEST_F(OnlineTest, ScoreServerReceivesTheScrambledReportAndItsReplyIsRead) {
 // The address is read once: a bad one turns online scores off with one line
 // on standard error that names the variable, and the game sends nothing.
 struct ServerCase {
-  const char* value;  // null: unset
+  const char* value;    // null: unset
   const char* address;  // "": online scores off
 };
 

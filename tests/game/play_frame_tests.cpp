@@ -13,13 +13,13 @@
 
 #include "game/application.h"
 #include "game/level.h"
-#include "tests/game/unserved_score_server.h"
 #include "game/program.h"
 #include "graphics/device.h"
 #include "graphics/graphics.h"
 #include "graphics/surface.h"
 #include "host/host.h"
 #include "kesh/kesh.h"
+#include "tests/game/unserved_score_server.h"
 #include "tests/support/start_runtime.h"
 
 namespace {

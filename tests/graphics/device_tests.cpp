@@ -44,8 +44,7 @@ gxtkSurface* SolidSurface(int w, int h, uint32_t rgb) {
   return MakeSurface(w, h, 4, bytes);
 }
 
-
-// ---- batching ----
+// --- batching ------------------------------------------------------------------------------------
 
 class Batching : public DeviceTest {
  protected:
@@ -64,8 +63,16 @@ TEST_F(Batching, RunsOfOneKindShareDrawCallsUpToTheVertexLimit) {
     std::function<void(gxtkGraphics*)> draw;
     int64_t calls;
   } cases[] = {
-      {"256 rectangles", [](gxtkGraphics* d) { for (int i = 0; i < 256; ++i) d->DrawRect(i, 0, 1, 1); }, 1},
-      {"257 rectangles", [](gxtkGraphics* d) { for (int i = 0; i < 257; ++i) d->DrawRect(i, 0, 1, 1); }, 2},
+      {"256 rectangles",
+       [](gxtkGraphics* d) {
+         for (int i = 0; i < 256; ++i) d->DrawRect(i, 0, 1, 1);
+       },
+       1},
+      {"257 rectangles",
+       [](gxtkGraphics* d) {
+         for (int i = 0; i < 257; ++i) d->DrawRect(i, 0, 1, 1);
+       },
+       2},
       {"rectangle, surface, rectangle",
        [surface](gxtkGraphics* d) {
          d->DrawRect(0, 0, 1, 1);
@@ -83,9 +90,26 @@ TEST_F(Batching, RunsOfOneKindShareDrawCallsUpToTheVertexLimit) {
          }
        },
        1},
-      {"points then lines", [](gxtkGraphics* d) { d->DrawPoint(1, 1); d->DrawPoint(2, 2); d->DrawLine(0, 0, 5, 5); }, 2},
-      {"two ovals of one size: one fan each", [](gxtkGraphics* d) { d->DrawOval(0, 0, 4, 4); d->DrawOval(9, 9, 4, 4); }, 2},
-      {"blend change flushes", [](gxtkGraphics* d) { d->DrawRect(0, 0, 1, 1); d->SetBlend(1); d->DrawRect(0, 0, 1, 1); }, 2},
+      {"points then lines",
+       [](gxtkGraphics* d) {
+         d->DrawPoint(1, 1);
+         d->DrawPoint(2, 2);
+         d->DrawLine(0, 0, 5, 5);
+       },
+       2},
+      {"two ovals of one size: one fan each",
+       [](gxtkGraphics* d) {
+         d->DrawOval(0, 0, 4, 4);
+         d->DrawOval(9, 9, 4, 4);
+       },
+       2},
+      {"blend change flushes",
+       [](gxtkGraphics* d) {
+         d->DrawRect(0, 0, 1, 1);
+         d->SetBlend(1);
+         d->DrawRect(0, 0, 1, 1);
+       },
+       2},
       {"the blend mode in force again keeps the batch",
        [](gxtkGraphics* d) {
          d->SetBlend(0);
@@ -95,7 +119,12 @@ TEST_F(Batching, RunsOfOneKindShareDrawCallsUpToTheVertexLimit) {
        },
        1},
       {"scissor change flushes",
-       [](gxtkGraphics* d) { d->DrawRect(0, 0, 1, 1); d->SetScissor(1, 1, 5, 5); d->DrawRect(0, 0, 1, 1); }, 2},
+       [](gxtkGraphics* d) {
+         d->DrawRect(0, 0, 1, 1);
+         d->SetScissor(1, 1, 5, 5);
+         d->DrawRect(0, 0, 1, 1);
+       },
+       2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CallsDuring([&] { c.draw(device); }), c.calls) << c.what;
@@ -122,12 +151,32 @@ TEST_F(Batching, PrimitiveKindsBecomeBatchTypes) {
       {"oval 30x30", [](gxtkGraphics* d) { d->DrawOval(0, 0, 30, 30); }, 28, 28},
       {"oval of radii 600", [](gxtkGraphics* d) { d->DrawOval(0, 0, 1200, 1200); }, 1024, 1024},
       {"oval 30x30 under a scale of 2",
-       [](gxtkGraphics* d) { d->SetMatrix(2, 0, 0, 2, 0, 0); d->DrawOval(0, 0, 30, 30); }, 60, 60},
+       [](gxtkGraphics* d) {
+         d->SetMatrix(2, 0, 0, 2, 0, 0);
+         d->DrawOval(0, 0, 30, 30);
+       },
+       60, 60},
       {"oval 30x30 under a rotation keeps its size",
-       [](gxtkGraphics* d) { d->SetMatrix(0, 1, -1, 0, 0, 0); d->DrawOval(0, 0, 30, 30); }, 28, 28},
-      {"polygon of one vertex", [](gxtkGraphics* d) { d->DrawPoly(Floats({3, 4})); }, 1, 1},
-      {"polygon of two vertices", [](gxtkGraphics* d) { d->DrawPoly(Floats({3, 4, 5, 6})); }, 2, 2},
-      {"polygon with an odd trailing element", [](gxtkGraphics* d) { d->DrawPoly(Floats({0, 0, 9, 0, 9, 9, 7})); }, 3, 3},
+       [](gxtkGraphics* d) {
+         d->SetMatrix(0, 1, -1, 0, 0, 0);
+         d->DrawOval(0, 0, 30, 30);
+       },
+       28, 28},
+      {"polygon of one vertex",
+       [](gxtkGraphics* d) {
+         d->DrawPoly(Floats({3, 4}));
+       },
+       1, 1},
+      {"polygon of two vertices",
+       [](gxtkGraphics* d) {
+         d->DrawPoly(Floats({3, 4, 5, 6}));
+       },
+       2, 2},
+      {"polygon with an odd trailing element",
+       [](gxtkGraphics* d) {
+         d->DrawPoly(Floats({0, 0, 9, 0, 9, 9, 7}));
+       },
+       3, 3},
       {"polygon of 1025 vertices draws nothing", [](gxtkGraphics* d) { d->DrawPoly(Array<float>(2050)); }, -1, 0},
       {"empty polygon draws nothing", [](gxtkGraphics* d) { d->DrawPoly(Array<float>()); }, -1, 0},
   };
@@ -151,7 +200,7 @@ TEST_F(Batching, PolygonVerticesAreTransformedWithoutPixelOffset) {
   EXPECT_FLOAT_EQ(device->vertices[1].y, 23.5f);
 }
 
-// ---- colour ----
+// --- colour --------------------------------------------------------------------------------------
 
 TEST_F(DeviceTest, ColourIsPackedPremultipliedWithRedInTheLowByte) {
   struct Case {
@@ -173,7 +222,7 @@ TEST_F(DeviceTest, ColourIsPackedPremultipliedWithRedInTheLowByte) {
   }
 }
 
-// ---- pixels ----
+// --- pixels --------------------------------------------------------------------------------------
 
 TEST_F(DeviceTest, RectanglesLinesAndPointsLandOnTheirPixels) {
   device->DrawRect(10, 20, 30, 40);
@@ -284,7 +333,7 @@ TEST_F(DeviceTest, PremultipliedColourOverBlack) {
   EXPECT_EQ(p.Rgb(2, 2), 127u << 16 | 64u << 8);
 }
 
-// ---- surfaces ----
+// --- surfaces ------------------------------------------------------------------------------------
 
 TEST(SurfaceData, PremultipliesGreyAlphaAndRgbaAndKeepsOtherDepths) {
   struct Case {
@@ -411,9 +460,7 @@ TEST_F(DeviceTest, SetSubDataLeavesOtherSurfacesAndOutsideRectanglesAlone) {
   EXPECT_EQ(0, std::memcmp(rgb->pixels, unchanged, 6));
 
   gxtkSurface* rgba = MakeSurface(2, 1, 4, {1, 2, 3, 255, 4, 5, 6, 255});
-  const struct {
-    int x, y, w, h;
-  } outside[] = {{1, 0, 2, 1}, {0, 1, 1, 1}, {-1, 0, 1, 1}, {0, 0, 0, 1}};
+  const struct { int x, y, w, h; } outside[] = {{1, 0, 2, 1}, {0, 1, 1, 1}, {-1, 0, 1, 1}, {0, 0, 0, 1}};
   for (const auto& r : outside) rgba->SetSubData(r.x, r.y, r.w, r.h, reinterpret_cast<const uint32_t*>(&src[0]), 2);
   const unsigned char kept[] = {1, 2, 3, 255, 4, 5, 6, 255};
   EXPECT_EQ(0, std::memcmp(rgba->pixels, kept, 8));

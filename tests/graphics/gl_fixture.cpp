@@ -28,7 +28,9 @@ bool InitGlfw() {
   return false;
 }
 
-void PrintGlfwError(int error, const char* description) { std::fprintf(stderr, "GLFW error %d: %s\n", error, description); }
+void PrintGlfwError(int error, const char* description) {
+  std::fprintf(stderr, "GLFW error %d: %s\n", error, description);
+}
 
 }  // namespace
 

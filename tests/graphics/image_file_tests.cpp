@@ -95,16 +95,15 @@ TEST(ImageFrames, FramesFitWhenEveryRowTheyNeedLiesInside) {
     bool fit;
   };
   const Case cases[] = {
-      {252, 252, 36, 36, 49, true},       // seven rows of seven
-      {251, 252, 36, 36, 49, false},      // six to a row need nine rows
-      {252, 251, 36, 36, 49, false},      // the last row is cut
-      {252, 216, 36, 36, 42, true},       // six full rows
-      {1024, 1024, 32, 32, 1024, true},   // tiles
-      {1024, 1024, 1024, 1024, 1, true},  // the same picture whole
-      {1023, 1024, 1024, 1024, 1, false}, // a frame wider than the image
-      {100, 36, 36, 36, 2, true},         // the rest of a row stays unused
-      {100, 36, 36, 36, 3, false},
-      {10, 10, 36, 36, 0, true},          // no frames need no room
+      {252, 252, 36, 36, 49, true},                                   // seven rows of seven
+      {251, 252, 36, 36, 49, false},                                  // six to a row need nine rows
+      {252, 251, 36, 36, 49, false},                                  // the last row is cut
+      {252, 216, 36, 36, 42, true},                                   // six full rows
+      {1024, 1024, 32, 32, 1024, true},                               // tiles
+      {1024, 1024, 1024, 1024, 1, true},                              // the same picture whole
+      {1023, 1024, 1024, 1024, 1, false},                             // a frame wider than the image
+      {100, 36, 36, 36, 2, true},                                     // the rest of a row stays unused
+      {100, 36, 36, 36, 3, false},        {10, 10, 36, 36, 0, true},  // no frames need no room
   };
   for (const Case& c : cases) {
     EXPECT_EQ(zo_graphics_FramesFit(c.width, c.height, c.frameW, c.frameH, c.frames), c.fit)

@@ -75,9 +75,9 @@ class Images : public gltest::DeviceTest {
     std::vector<unsigned char> bytes;
     for (int y = 0; y < h; ++y)
       for (uint32_t c : colours)
-        for (int x = 0; x < w; ++x) bytes.insert(bytes.end(), {static_cast<unsigned char>(c >> 16),
-                                                               static_cast<unsigned char>(c >> 8),
-                                                               static_cast<unsigned char>(c), 255});
+        for (int x = 0; x < w; ++x)
+          bytes.insert(bytes.end(), {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
+                                     static_cast<unsigned char>(c), 255});
     return bytes;
   }
 
@@ -197,14 +197,15 @@ TEST_F(Images, ModuleStateDrawsThroughToPixels) {
   EXPECT_EQ(gltest::WindowHash(device), 11095162742938172889u);
 }
 
-// ---- pictures in atlas pages, and pixel copies let go ----
+// --- pictures in atlas pages, and pixel copies let go --------------------------------------------
 
 // Small RGBA pictures share a texture; anything else keeps one of its own.
 TEST_F(Images, SmallLoadedPicturesShareATextureAndItsDrawCalls) {
   gxtkSurface* red = device->LoadSurface(String(WritePng("red.png", 8, 8, 4, Cells({kRed}, 8, 8)).c_str()));
   gxtkSurface* green = device->LoadSurface(String(WritePng("green.png", 16, 4, 4, Cells({kGreen}, 16, 4)).c_str()));
   gxtkSurface* wide = device->LoadSurface(String(WritePng("wide.png", 600, 2, 4, Cells({kBlue}, 600, 2)).c_str()));
-  gxtkSurface* rgb = device->LoadSurface(String(WritePng("rgb.png", 4, 4, 3, std::vector<unsigned char>(48, 255)).c_str()));
+  gxtkSurface* rgb =
+      device->LoadSurface(String(WritePng("rgb.png", 4, 4, 3, std::vector<unsigned char>(48, 255)).c_str()));
   ASSERT_TRUE(red && green && wide && rgb);
   EXPECT_NE(red->page, nullptr);
   EXPECT_EQ(red->page, green->page);
@@ -254,7 +255,8 @@ TEST_F(Images, SamplingBeyondAPicturesEdgeReadsItsEdge) {
       {kBlue, kBlue, 0xffffff, 0xffffff},
   };
   for (int row = 0; row < 4; ++row)
-    for (int col = 0; col < 4; ++col) EXPECT_EQ(p.Rgb(10 * col + 5, 10 * row + 5), expected[row][col]) << col << "," << row;
+    for (int col = 0; col < 4; ++col)
+      EXPECT_EQ(p.Rgb(10 * col + 5, 10 * row + 5), expected[row][col]) << col << "," << row;
 }
 
 // A page whose size OpenGL refuses gets the next powers of two, and its

@@ -121,7 +121,7 @@ class Module : public ::testing::Test {
   RecordingDevice* device = nullptr;
 };
 
-// ---- images ----
+// --- images --------------------------------------------------------------------------------------
 
 TEST_F(Module, LoadImage2CutsFramesRowByRow) {
   c_Image* image = Load2(64, 32, 16, 16, 8);
@@ -228,8 +228,7 @@ TEST_F(Module, DrawImageMovesByTheHandleAndPicksTheFrame) {
   const std::vector<Corner> q = TakeQuad();
   zo_graphics_EndRender();
   // Frame 5 is the second of the second row: pixels (16, 16) to (32, 32).
-  const Corner expected[4] = {
-      {96, 44, 0.25f, 0.5f}, {112, 44, 0.5f, 0.5f}, {112, 60, 0.5f, 1}, {96, 60, 0.25f, 1}};
+  const Corner expected[4] = {{96, 44, 0.25f, 0.5f}, {112, 44, 0.5f, 0.5f}, {112, 60, 0.5f, 1}, {96, 60, 0.25f, 1}};
   for (int i = 0; i < 4; ++i) {
     EXPECT_FLOAT_EQ(q[i].x, expected[i].x) << i;
     EXPECT_FLOAT_EQ(q[i].y, expected[i].y) << i;
@@ -264,7 +263,7 @@ TEST_F(Module, DrawImage2TurnsAndScalesAboutTheHandle) {
   EXPECT_EQ(zo_graphics_context->m_stackTop, 0);
 }
 
-// ---- matrix ----
+// --- matrix --------------------------------------------------------------------------------------
 
 TEST_F(Module, TransformsComposeInsideOut) {
   struct Case {
@@ -275,9 +274,26 @@ TEST_F(Module, TransformsComposeInsideOut) {
   } cases[] = {
       {"translate", [] { zo_graphics_Translate(3, 4); }, {1, 0, 0, 1, 3, 4}, 1},
       {"scale then translate: the translation is scaled",
-       [] { zo_graphics_Scale(2, 3); zo_graphics_Translate(1, 1); }, {2, 0, 0, 3, 2, 3}, 1},
-      {"translate then scale", [] { zo_graphics_Translate(1, 1); zo_graphics_Scale(2, 3); }, {2, 0, 0, 3, 1, 1}, 1},
-      {"back to the identity", [] { zo_graphics_Scale(2, 2); zo_graphics_Scale(0.5f, 0.5f); }, {1, 0, 0, 1, 0, 0}, 0},
+       [] {
+         zo_graphics_Scale(2, 3);
+         zo_graphics_Translate(1, 1);
+       },
+       {2, 0, 0, 3, 2, 3},
+       1},
+      {"translate then scale",
+       [] {
+         zo_graphics_Translate(1, 1);
+         zo_graphics_Scale(2, 3);
+       },
+       {2, 0, 0, 3, 1, 1},
+       1},
+      {"back to the identity",
+       [] {
+         zo_graphics_Scale(2, 2);
+         zo_graphics_Scale(0.5f, 0.5f);
+       },
+       {1, 0, 0, 1, 0, 0},
+       0},
       {"set", [] { zo_graphics_SetMatrix(1, 2, 3, 4, 5, 6); }, {1, 2, 3, 4, 5, 6}, 1},
   };
   for (const Case& c : cases) {
@@ -374,7 +390,7 @@ TEST_F(Module, MatrixIsSentOnceBeforeTheNextDrawAfterAChange) {
   zo_graphics_EndRender();
 }
 
-// ---- state ----
+// --- state ---------------------------------------------------------------------------------------
 
 TEST_F(Module, BeginRenderResetsTheStateAndSendsIt) {
   c_Image* font = Load(960, 16, 96, c_Image::m_XPadding);

@@ -31,9 +31,7 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -116,7 +114,7 @@ class DataTest : public ::testing::Test {
   ZoVelkGame* host = nullptr;
 };
 
-// --- Paths -----------------------------------------------------------------------------------
+// --- Paths ---------------------------------------------------------------------------------------
 
 TEST_F(DataTest, DataUrlsMapUnderTheApplicationDirectory) {
   host->SetAppDir("/opt/ll");
@@ -238,7 +236,7 @@ TEST_F(DataTest, LoadStringDecodesTheText) {
   EXPECT_TRUE(host->LoadString("text.txt") == String(u"h\u00e9"));
 }
 
-// --- State ------------------------------------------------------------------------------------------
+// --- State ---------------------------------------------------------------------------------------
 
 TEST_F(DataTest, StateRoundTripsAsUtf8) {
   const String text(u"KESH_v2.0|Lou \u20ac|x");
@@ -384,7 +382,7 @@ TEST_F(DataTest, EachKindOfFailedSaveIsReportedOnce) {
   EXPECT_EQ(err.Text(), expected);
 }
 
-// --- Date ---------------------------------------------------------------------------------------------
+// --- Date ----------------------------------------------------------------------------------------
 
 TEST_F(DataTest, GetDateFillsWhatTheArrayHolds) {
   Array<int> three(3);
@@ -407,7 +405,7 @@ TEST_F(DataTest, GetDateFillsWhatTheArrayHolds) {
   host->GetDate(Array<int>());  // nothing to fill
 }
 
-// --- Binary reading ---------------------------------------------------------------------------------------
+// --- Binary reading ------------------------------------------------------------------------------
 
 TEST_F(DataTest, ReadIntIsLittleEndianAndMinusOneWhenShort) {
   WriteFile("ints.bin", std::string("\x01\x02\x03\x04\xFF\xFF\xFF\xFF\x05\x06", 10));
@@ -419,7 +417,7 @@ TEST_F(DataTest, ReadIntIsLittleEndianAndMinusOneWhenShort) {
   std::fclose(f);
 }
 
-// --- URLs ----------------------------------------------------------------------------------------------------
+// --- URLs ----------------------------------------------------------------------------------------
 
 // The opener gets the URL as one argument; shell syntax in it does nothing.
 TEST_F(DataTest, OpenUrlPassesTheUrlAsOneArgumentWithoutAShell) {

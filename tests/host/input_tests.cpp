@@ -14,32 +14,70 @@ constexpr int DOWN = c_ZoGameEvent::KeyDown;
 constexpr int UP = c_ZoGameEvent::KeyUp;
 constexpr int CHAR = c_ZoGameEvent::KeyChar;
 
-// --- Translation tables ------------------------------------------------------------------------
+// --- Translation tables --------------------------------------------------------------------------
 
 TEST(KeyTranslation, GlfwKeysMapToProgramCodes) {
   const struct {
     int glfw, code;
   } cases[] = {
-      {GLFW_KEY_SPACE, 32},       {GLFW_KEY_APOSTROPHE, 222},  {GLFW_KEY_COMMA, 188},
-      {GLFW_KEY_MINUS, 189},      {GLFW_KEY_PERIOD, 190},      {GLFW_KEY_SLASH, 191},
-      {GLFW_KEY_0, 48},           {GLFW_KEY_9, 57},            {GLFW_KEY_SEMICOLON, 186},
-      {GLFW_KEY_EQUAL, 187},      {GLFW_KEY_A, 65},            {GLFW_KEY_Z, 90},
-      {GLFW_KEY_LEFT_BRACKET, 219}, {GLFW_KEY_BACKSLASH, 220}, {GLFW_KEY_RIGHT_BRACKET, 221},
-      {GLFW_KEY_GRAVE_ACCENT, 192}, {GLFW_KEY_ESCAPE, 27},     {GLFW_KEY_ENTER, 13},
-      {GLFW_KEY_TAB, 9},          {GLFW_KEY_BACKSPACE, 8},     {GLFW_KEY_INSERT, 45},
-      {GLFW_KEY_DELETE, 46},      {GLFW_KEY_RIGHT, 39},        {GLFW_KEY_LEFT, 37},
-      {GLFW_KEY_DOWN, 40},        {GLFW_KEY_UP, 38},           {GLFW_KEY_PAGE_UP, 33},
-      {GLFW_KEY_PAGE_DOWN, 34},   {GLFW_KEY_HOME, 36},         {GLFW_KEY_END, 35},
-      {GLFW_KEY_F1, 112},         {GLFW_KEY_F4, 115},          {GLFW_KEY_F11, 122},
-      {GLFW_KEY_F12, 123},        {GLFW_KEY_KP_0, 96},         {GLFW_KEY_KP_9, 105},
-      {GLFW_KEY_KP_DECIMAL, 110}, {GLFW_KEY_KP_DIVIDE, 111},   {GLFW_KEY_KP_MULTIPLY, 106},
-      {GLFW_KEY_KP_SUBTRACT, 109}, {GLFW_KEY_KP_ADD, 107},     {GLFW_KEY_LEFT_SHIFT, 16},
-      {GLFW_KEY_RIGHT_SHIFT, 16}, {GLFW_KEY_LEFT_CONTROL, 17}, {GLFW_KEY_RIGHT_CONTROL, 17},
+      {GLFW_KEY_SPACE, 32},
+      {GLFW_KEY_APOSTROPHE, 222},
+      {GLFW_KEY_COMMA, 188},
+      {GLFW_KEY_MINUS, 189},
+      {GLFW_KEY_PERIOD, 190},
+      {GLFW_KEY_SLASH, 191},
+      {GLFW_KEY_0, 48},
+      {GLFW_KEY_9, 57},
+      {GLFW_KEY_SEMICOLON, 186},
+      {GLFW_KEY_EQUAL, 187},
+      {GLFW_KEY_A, 65},
+      {GLFW_KEY_Z, 90},
+      {GLFW_KEY_LEFT_BRACKET, 219},
+      {GLFW_KEY_BACKSLASH, 220},
+      {GLFW_KEY_RIGHT_BRACKET, 221},
+      {GLFW_KEY_GRAVE_ACCENT, 192},
+      {GLFW_KEY_ESCAPE, 27},
+      {GLFW_KEY_ENTER, 13},
+      {GLFW_KEY_TAB, 9},
+      {GLFW_KEY_BACKSPACE, 8},
+      {GLFW_KEY_INSERT, 45},
+      {GLFW_KEY_DELETE, 46},
+      {GLFW_KEY_RIGHT, 39},
+      {GLFW_KEY_LEFT, 37},
+      {GLFW_KEY_DOWN, 40},
+      {GLFW_KEY_UP, 38},
+      {GLFW_KEY_PAGE_UP, 33},
+      {GLFW_KEY_PAGE_DOWN, 34},
+      {GLFW_KEY_HOME, 36},
+      {GLFW_KEY_END, 35},
+      {GLFW_KEY_F1, 112},
+      {GLFW_KEY_F4, 115},
+      {GLFW_KEY_F11, 122},
+      {GLFW_KEY_F12, 123},
+      {GLFW_KEY_KP_0, 96},
+      {GLFW_KEY_KP_9, 105},
+      {GLFW_KEY_KP_DECIMAL, 110},
+      {GLFW_KEY_KP_DIVIDE, 111},
+      {GLFW_KEY_KP_MULTIPLY, 106},
+      {GLFW_KEY_KP_SUBTRACT, 109},
+      {GLFW_KEY_KP_ADD, 107},
+      {GLFW_KEY_LEFT_SHIFT, 16},
+      {GLFW_KEY_RIGHT_SHIFT, 16},
+      {GLFW_KEY_LEFT_CONTROL, 17},
+      {GLFW_KEY_RIGHT_CONTROL, 17},
       // Ignored keys.
-      {GLFW_KEY_LEFT_ALT, 0},     {GLFW_KEY_RIGHT_ALT, 0},     {GLFW_KEY_LEFT_SUPER, 0},
-      {GLFW_KEY_F13, 0},          {GLFW_KEY_KP_ENTER, 0},      {GLFW_KEY_KP_EQUAL, 0},
-      {GLFW_KEY_MENU, 0},         {GLFW_KEY_CAPS_LOCK, 0},     {GLFW_KEY_WORLD_1, 0},
-      {GLFW_KEY_UNKNOWN, 0},      {31, 0},                     {GLFW_KEY_LAST + 1, 0},
+      {GLFW_KEY_LEFT_ALT, 0},
+      {GLFW_KEY_RIGHT_ALT, 0},
+      {GLFW_KEY_LEFT_SUPER, 0},
+      {GLFW_KEY_F13, 0},
+      {GLFW_KEY_KP_ENTER, 0},
+      {GLFW_KEY_KP_EQUAL, 0},
+      {GLFW_KEY_MENU, 0},
+      {GLFW_KEY_CAPS_LOCK, 0},
+      {GLFW_KEY_WORLD_1, 0},
+      {GLFW_KEY_UNKNOWN, 0},
+      {31, 0},
+      {GLFW_KEY_LAST + 1, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(ZoGlfwGame::TransKey(c.glfw), c.code) << "GLFW key " << c.glfw;
 }
@@ -48,16 +86,30 @@ TEST(KeyTranslation, ControlCharactersOfKeys) {
   const struct {
     int key, chr;
   } cases[] = {
-      {KEY_BACKSPACE, 8}, {KEY_TAB, 9},         {KEY_ENTER, 13},      {KEY_ESCAPE, 27},
-      {KEY_DELETE, 127},  {KEY_PAGEUP, 65569},  {KEY_PAGEDOWN, 65570}, {KEY_END, 65571},
-      {KEY_HOME, 65572},  {KEY_LEFT, 65573},    {KEY_UP, 65574},      {KEY_RIGHT, 65575},
-      {KEY_DOWN, 65576},  {KEY_INSERT, 65581},  {KEY_A, 0},           {KEY_SPACE, 0},
-      {KEY_F1, 0},        {KEY_SHIFT, 0},       {0, 0},
+      {KEY_BACKSPACE, 8},
+      {KEY_TAB, 9},
+      {KEY_ENTER, 13},
+      {KEY_ESCAPE, 27},
+      {KEY_DELETE, 127},
+      {KEY_PAGEUP, 65569},
+      {KEY_PAGEDOWN, 65570},
+      {KEY_END, 65571},
+      {KEY_HOME, 65572},
+      {KEY_LEFT, 65573},
+      {KEY_UP, 65574},
+      {KEY_RIGHT, 65575},
+      {KEY_DOWN, 65576},
+      {KEY_INSERT, 65581},
+      {KEY_A, 0},
+      {KEY_SPACE, 0},
+      {KEY_F1, 0},
+      {KEY_SHIFT, 0},
+      {0, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(ZoGlfwGame::KeyToChar(c.key), c.chr) << "key " << c.key;
 }
 
-// --- Callbacks --------------------------------------------------------------------------------------
+// --- Callbacks -----------------------------------------------------------------------------------
 
 class CallbackTest : public ::testing::Test {
  protected:
@@ -112,7 +164,7 @@ TEST_F(CallbackTest, CursorMovesCarryMinusOne) {
   EXPECT_EQ(Take(), Log{"mouse 6 -1 12 30"});
 }
 
-// --- Pads ----------------------------------------------------------------------------------------------
+// --- Pads ----------------------------------------------------------------------------------------
 
 ScriptedPlatform::Pad LayoutAPad() {
   ScriptedPlatform::Pad pad;
@@ -152,9 +204,9 @@ TEST_F(CallbackTest, LayoutAForFiveAxesAndFourteenButtons) {
 
 TEST_F(CallbackTest, LayoutBForOtherPads) {
   platform.pads = {LayoutBPad()};
-  platform.pads[0].buttons[6] = GLFW_PRESS;  // left trigger as a button
-  platform.pads[0].buttons[0] = GLFW_PRESS;  // -> output 2
-  platform.pads[0].buttons[15] = GLFW_PRESS; // hat left -> output 8
+  platform.pads[0].buttons[6] = GLFW_PRESS;   // left trigger as a button
+  platform.pads[0].buttons[0] = GLFW_PRESS;   // -> output 2
+  platform.pads[0].buttons[15] = GLFW_PRESS;  // hat left -> output 8
   PadArrays a;
   ASSERT_TRUE(host->PollJoystick(0, a.x, a.y, a.z, a.buttons));
   EXPECT_FLOAT_EQ(a.x[0], 0.1f);
@@ -204,7 +256,7 @@ TEST_F(CallbackTest, AtMostFourPadsAreKept) {
   EXPECT_EQ(host->CountJoysticks(true), 4);
 }
 
-// --- The input device ------------------------------------------------------------------------------------
+// --- The input device ----------------------------------------------------------------------------
 
 class InputDeviceTest : public CallbackTest {
  protected:

@@ -228,9 +228,9 @@ TEST(WindowShape, SizesOutsideOneToThreeAndFourToOneAreShortened) {
     int w, h, limitedW, limitedH;
     bool changed;
   } cases[] = {
-      {640, 480, 640, 480, false},  {400, 100, 400, 100, false}, {401, 100, 400, 100, true},
-      {2000, 100, 400, 100, true},  {100, 300, 100, 300, false}, {100, 301, 100, 300, true},
-      {10, 1000, 10, 30, true},     {0, 480, 0, 480, false},     {640, 0, 640, 0, false},
+      {640, 480, 640, 480, false}, {400, 100, 400, 100, false}, {401, 100, 400, 100, true},
+      {2000, 100, 400, 100, true}, {100, 300, 100, 300, false}, {100, 301, 100, 300, true},
+      {10, 1000, 10, 30, true},    {0, 480, 0, 480, false},     {640, 0, 640, 0, false},
   };
   for (const auto& c : cases) {
     int w = c.w, h = c.h;

@@ -115,8 +115,7 @@ TEST_F(WindowTest, TheFirstWindowIsTitledSizedCentredAndResizable) {
   EXPECT_EQ(glfwGraphicsSeq, seq + 1);
   EXPECT_EQ(glfwGetCurrentContext(), window);
 
-  const std::string found =
-      Output("timeout 10 xdotool search --sync --name '^Lantern Lou in the Shifting Crypt$'");
+  const std::string found = Output("timeout 10 xdotool search --sync --name '^Lantern Lou in the Shifting Crypt$'");
   EXPECT_NE(found.find(Wid()), std::string::npos) << found;
 
   int w = 0, h = 0, x = 0, y = 0;
@@ -202,7 +201,7 @@ TEST_F(WindowTest, AKeyHeldThroughAWindowChangeIsNotPressedAgainByItsRepeats) {
   pumpFor(1000);  // past the repeat delay
   ASSERT_EQ(glfwGetKey(host->Window(), GLFW_KEY_F11), GLFW_PRESS) << "no repeat reached the new window";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // repeats queue up unread ...
-  Shell("xdotool keyup F11");                                    // ... as the key comes up
+  Shell("xdotool keyup F11");                                   // ... as the key comes up
   pumpFor(100);
   EXPECT_FALSE(Logged("key 1 122")) << "a repeat reached the game as a press";
   Shell("xdotool keydown F11");

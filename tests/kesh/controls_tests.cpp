@@ -26,10 +26,8 @@ TEST_F(ControlsTest, StickDeadZoneOverrideAndFlags) {
   };
   // The left stick's y is negated by the default setting 11 = 1.
   const Case cases[] = {
-      {0.25f, 0.25f, 0, 0, false, false, false, false},
-      {0.3f, 0.1f, 0.3f, -0.1f, false, false, false, false},
-      {0.5f, 0, 0.5f, 0, false, false, false, true},
-      {-0.8f, 0.6f, -0.8f, -0.6f, true, false, true, false},
+      {0.25f, 0.25f, 0, 0, false, false, false, false}, {0.3f, 0.1f, 0.3f, -0.1f, false, false, false, false},
+      {0.5f, 0, 0.5f, 0, false, false, false, true},    {-0.8f, 0.6f, -0.8f, -0.6f, true, false, true, false},
       {0, -0.31f, 0, 0.31f, false, true, false, false},
   };
   zo_kesh_KESH_Set[SET_INVERT_LEFT_Y] = 1;
@@ -140,24 +138,24 @@ TEST_F(ControlsTest, MixingAddsTheKeyboardToPlayerOne) {
 }
 
 TEST_F(ControlsTest, PlayKeyPlayers) {
-  Press(27);                // back on the keyboard
-  Press(JOY0 + 32 * 2 + 6); // back on joystick 2
+  Press(27);                 // back on the keyboard
+  Press(JOY0 + 32 * 2 + 6);  // back on joystick 2
   Update();
   struct Case {
     int control, player;
     float expected;
   };
   const Case cases[] = {
-      {99, PLAYER_ANY, 3},      // keyboard, player 1 (mixed) and joystick 2
+      {99, PLAYER_ANY, 3},  // keyboard, player 1 (mixed) and joystick 2
       {99, PLAYER_KEYBOARD, 1},
       {99, PLAYER_ONE, 1},
       {99, 0, 1},
       {99, 2, 1},
       {99, 1, 0},
       {10, 7, 0},
-      {99, 4, 0},               // no record beyond joystick 3
+      {99, 4, 0},  // no record beyond joystick 3
       {99, 5, 0},
-      {150, PLAYER_ANY, 0},     // no control beyond a record
+      {150, PLAYER_ANY, 0},  // no control beyond a record
       {-1, PLAYER_ANY, 0},
   };
   for (const Case& c : cases) {

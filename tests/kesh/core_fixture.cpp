@@ -69,8 +69,8 @@ void CoreTest::Device(int w, int h) {
 
 Command CoreTest::At(int record) {
   const float* r = zo_kesh_KESH_Draw.Data() + KESH_RECORD_SIZE * record;
-  return Command{static_cast<int>(r[KESH_REC_CODE]), r[KESH_REC_SLOT], r[KESH_REC_X], r[KESH_REC_Y],
-                 r[KESH_REC_FRAME], r};
+  return Command{
+      static_cast<int>(r[KESH_REC_CODE]), r[KESH_REC_SLOT], r[KESH_REC_X], r[KESH_REC_Y], r[KESH_REC_FRAME], r};
 }
 
 std::vector<Command> CoreTest::RecordsFrom(int from) {

@@ -54,7 +54,7 @@ class CoreTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // --- the input device ------------------------------------------------------------
+  // --- the input device --------------------------------------------------------------------------
   void Press(int key);
   void Release(int key);
   void Stick(int pad, int stick, float x, float y);
@@ -63,11 +63,11 @@ class CoreTest : public ::testing::Test {
   // Clears this update's key hits, as the end of an update does.
   void EndUpdate();
 
-  // --- the device and the virtual screen -------------------------------------------------
+  // --- the device and the virtual screen ---------------------------------------------------------
   // Sets the device size and runs a render so that the virtual screen follows.
   void Device(int w, int h);
 
-  // --- the drawing list ----------------------------------------------------------------------
+  // --- the drawing list --------------------------------------------------------------------------
   static Command At(int record);
   // The records made since `from`, in order.
   static std::vector<Command> RecordsFrom(int from);

@@ -42,12 +42,10 @@ TEST_F(DrawTest, AlignmentsUseTheWidthWithoutTheLastCharacter) {
     float firstX, firstY;
   };
   const Case cases[] = {
-      {1, 0, 1, u"Hi", 77 + 24, 72},          // w = 24 + 22
-      {2, 0, 1, u"Hi", 54 + 24, 72},
-      {0, 1, 1, u"Hi", 124, 50},
-      {0, 2, 1, u"Hi", 124, 28},
-      {2, 0, 0.5f, u"!!!!", 76 + 12, 61},     // running width 12, 16, 20, 24
-      {1, 1, 2, u"ab", 100 - 46 + 48, 50},    // w = 48 + 44
+      {1, 0, 1, u"Hi", 77 + 24, 72},  // w = 24 + 22
+      {2, 0, 1, u"Hi", 54 + 24, 72},       {0, 1, 1, u"Hi", 124, 50},
+      {0, 2, 1, u"Hi", 124, 28},           {2, 0, 0.5f, u"!!!!", 76 + 12, 61},  // running width 12, 16, 20, 24
+      {1, 1, 2, u"ab", 100 - 46 + 48, 50},                                      // w = 48 + 44
   };
   for (const Case& c : cases) {
     zo_kesh_Sprtup = 0;
@@ -67,10 +65,10 @@ TEST_F(DrawTest, ButtonEscapesFollowTheInputMethod) {
     int cell;
   };
   const Case cases[] = {
-      {KESH_METHOD_KEYBOARD, 1000, u'J', 112}, {KESH_METHOD_JOYPAD, 1000, u'J', 109},
-      {KESH_METHOD_JOYPAD, 1199, u'U', 110},   {KESH_METHOD_JOYPAD, 1250, u'J', 96},
-      {KESH_METHOD_POINTER, 1000, u'J', 96},   {KESH_METHOD_JOYPAD, 1000, u'Q', 102},
-      {KESH_METHOD_JOYPAD, 1000, u'W', 104},   {KESH_METHOD_KEYBOARD, 1000, u'D', 124},
+      {KESH_METHOD_KEYBOARD, 1000, u'J', 112},      {KESH_METHOD_JOYPAD, 1000, u'J', 109},
+      {KESH_METHOD_JOYPAD, 1199, u'U', 110},        {KESH_METHOD_JOYPAD, 1250, u'J', 96},
+      {KESH_METHOD_POINTER, 1000, u'J', 96},        {KESH_METHOD_JOYPAD, 1000, u'Q', 102},
+      {KESH_METHOD_JOYPAD, 1000, u'W', 104},        {KESH_METHOD_KEYBOARD, 1000, u'D', 124},
       {KESH_METHOD_KEYBOARD, 1000, u'Z', 'Z' + 16}, {KESH_METHOD_JOYPAD, 1000, u'Z', 'Z'},
   };
   for (const Case& c : cases) {
@@ -114,7 +112,7 @@ TEST_F(DrawTest, SpecialCharactersAndFonts) {
   const char16_t high[] = {u'H', 150, 233};
   const char16_t trailingEscape[] = {u'H', 0xAC};
   const Case cases[] = {
-      {withNull, 3, 157, 2},           // code 0 is skipped without moving
+      {withNull, 3, 157, 2},             // code 0 is skipped without moving
       {high, 3, 124 + 22 + 28 + 28, 2},  // 150 draws cell 118; 233 is never drawn
       {trailingEscape, 2, 146, 1},
   };
@@ -224,7 +222,7 @@ TEST_F(DrawTest, DrawingStateSetters) {
     float r, g, b;
   };
   const InkCase inks[] = {
-      {3, 1, 255, 255, 25.5f}, {1, 2, 255, 51, 51},   {7, 1, 127.5f, 25.5f, 255},
+      {3, 1, 255, 255, 25.5f},     {1, 2, 255, 51, 51},          {7, 1, 127.5f, 25.5f, 255},
       {0, 1, 76.5f, 76.5f, 76.5f}, {10, 1, 76.5f, 76.5f, 76.5f}, {9, -1, 0, 0, 0},
   };
   for (const InkCase& c : inks) {

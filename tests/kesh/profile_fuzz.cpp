@@ -54,8 +54,7 @@ struct Snapshot {
     return s;
   }
   bool operator==(const Snapshot& o) const {
-    return settings == o.settings && name == o.name && scores == o.scores && idA == o.idA &&
-           idB == o.idB;
+    return settings == o.settings && name == o.name && scores == o.scores && idA == o.idA && idB == o.idB;
   }
 };
 
@@ -81,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(zo_kesh_KESH_UserIDA != 0, "an identity");
   Require(zo_kesh_MyUserID().Length() == 17, "a 17-digit id");
   Require(zo_kesh_MyName().Length() == PROFILE_NAME_LENGTH, "a 13-character name");
-  Require(zo_kesh_KESH_Set[SET_SCREENSHOT_MODE] == 0 && zo_kesh_KESH_ScreenshotMode == 0,
-          "screenshot mode off");
+  Require(zo_kesh_KESH_Set[SET_SCREENSHOT_MODE] == 0 && zo_kesh_KESH_ScreenshotMode == 0, "screenshot mode off");
   Require(zo_kesh_KESH_Set[SET_OVERSCAN] <= 0, "no overscan");
 
   const Snapshot loaded = Snapshot::Take();

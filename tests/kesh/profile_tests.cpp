@@ -76,8 +76,7 @@ TEST_F(ProfileRecordTest, RecordHasTheTagAndTenThousandFiveHundredThirtyFivePart
   EXPECT_EQ(parts[ScoreField(9999)], std::to_string(zo_kesh_KESH_Score[9999]));
   EXPECT_TRUE(parts.back().empty());
   // Every check value is a non-negative 32-bit number.
-  for (int field : {PROFILE_FIELD_SETTINGS_CHECK, PROFILE_FIELD_ID_CHECK, ScoreField(31) + 1,
-                    ScoreField(9983) + 1}) {
+  for (int field : {PROFILE_FIELD_SETTINGS_CHECK, PROFILE_FIELD_ID_CHECK, ScoreField(31) + 1, ScoreField(9983) + 1}) {
     const long long v = std::stoll(parts[field]);
     EXPECT_GE(v, 0);
     EXPECT_LE(v, 2147483647LL);
@@ -243,14 +242,9 @@ TEST_F(ProfileRecordTest, BadStateFilesLoadIntoAValidProfile) {
   const std::string bars(10 * 1024 * 1024, '|');
   std::string garbage;
   for (int i = 0; i < 5000; ++i) garbage.push_back(static_cast<char>(1 + (i * 37) % 255));
-  const std::string cases[] = {"",
-                               "KESH_v2.0",
-                               "KESH_v1.0|7|7|",
-                               "KESH_v2.0|99999999999|-99999999999|x|12abc|",
-                               "KESH_v2.0" + bars,
-                               bars,
-                               garbage,
-                               "KESH_v2.0|" + garbage};
+  const std::string cases[] = {
+      "",   "KESH_v2.0", "KESH_v1.0|7|7|",      "KESH_v2.0|99999999999|-99999999999|x|12abc|", "KESH_v2.0" + bars,
+      bars, garbage,     "KESH_v2.0|" + garbage};
   for (const std::string& c : cases) {
     StartAndLoad(String(c.c_str()));
     EXPECT_NE(zo_kesh_KESH_UserIDA, 0);

@@ -24,7 +24,9 @@ class ScrambleTest : public CoreTest {
   }
   // Re-reads the shared key's settings as a fresh start would.
   static void Restart() { zoInit_kesh_scramble(); }
-  static std::vector<int> Table() { return std::vector<int>(zo_kesh_KESH_Scramble.begin(), zo_kesh_KESH_Scramble.end()); }
+  static std::vector<int> Table() {
+    return std::vector<int>(zo_kesh_KESH_Scramble.begin(), zo_kesh_KESH_Scramble.end());
+  }
 };
 
 TEST_F(ScrambleTest, StartsWithAPlaceholderWordAndAnAllZeroTable) {

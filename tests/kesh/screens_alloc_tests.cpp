@@ -9,7 +9,6 @@
 #include "tests/kesh/profile_fixture.h"
 #include "tests/support/heap_counter.h"
 
-
 namespace {
 
 using namespace keshtest;

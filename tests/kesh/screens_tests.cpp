@@ -12,7 +12,7 @@ namespace {
 
 using namespace keshtest;
 
-// --- Name entry -----------------------------------------------------------------------------------
+// --- Name entry ----------------------------------------------------------------------------------
 class NameEntryTest : public ProfileTest {
  protected:
   void SetUp() override {
@@ -30,7 +30,7 @@ class NameEntryTest : public ProfileTest {
 TEST_F(NameEntryTest, SteppingTable) {
   const struct {
     int from, key, to;
-  } cases[] = {{0, KEY_UP, 33},  {30, KEY_UP, 0},    {94, KEY_UP, 33},   {40, KEY_UP, 41},
+  } cases[] = {{0, KEY_UP, 33},   {30, KEY_UP, 0},   {94, KEY_UP, 33},  {40, KEY_UP, 41},
                {0, KEY_DOWN, 25}, {1, KEY_DOWN, 94}, {32, KEY_DOWN, 0}, {40, KEY_DOWN, 39}};
   for (const auto& c : cases) {
     Code(0) = c.from;
@@ -108,7 +108,7 @@ TEST_F(NameEntryTest, CursorOutsideTheNameStartsAtTheFirstBox) {
   EXPECT_EQ(Code(0), 33);
 }
 
-// --- Score line and panels ---------------------------------------------------------------------------
+// --- Score line and panels -----------------------------------------------------------------------
 class ScoreTest : public ProfileTest {
  protected:
   static float& Player(int column) { return zo_kesh_plr[column]; }
@@ -189,7 +189,9 @@ TEST_F(ScoreTest, TheScoreLineIsReadableAtEveryWindowShape) {
     const int from = zo_kesh_Sprtup;
     zo_kesh_ShowScores(1, 1, 0, 0, 0, 0);
     // A glyph's box: its advance across and a line of text down.
-    struct Box { float x0, y0, x1, y1; };
+    struct Box {
+      float x0, y0, x1, y1;
+    };
     std::vector<Box> score, targets;
     int offScreen = 0;
     for (const Command& g : RecordsFrom(from)) {
@@ -252,7 +254,7 @@ TEST_F(ScoreTest, PanelsCutScoresToEightDigitsAndPlaceTheStars) {
   EXPECT_EQ(AllText(from), "Top5");
 }
 
-// --- Options ----------------------------------------------------------------------------------------
+// --- Options -------------------------------------------------------------------------------------
 class OptionsTest : public ProfileTest {
  protected:
   void SetUp() override {
@@ -298,8 +300,7 @@ TEST_F(OptionsTest, SliderAndSwitchRows) {
   Row() = 2;  // SFX
   const struct {
     int before, key, after;
-  } cases[] = {{0, KEY_Z, 10}, {10, KEY_Z, 0}, {5, KEY_Z, 0}, {10, KEY_RIGHT, 10}, {3, KEY_LEFT, 2},
-               {0, KEY_LEFT, 0}};
+  } cases[] = {{0, KEY_Z, 10}, {10, KEY_Z, 0}, {5, KEY_Z, 0}, {10, KEY_RIGHT, 10}, {3, KEY_LEFT, 2}, {0, KEY_LEFT, 0}};
   for (const auto& c : cases) {
     zo_kesh_KESH_Set[SET_SOUND_VOLUME] = c.before;
     Tap(c.key);
@@ -335,7 +336,7 @@ TEST_F(OptionsTest, LeavingSaves) {
   EXPECT_EQ(profileHost->saves, 2);
 }
 
-// --- Pause ------------------------------------------------------------------------------------------
+// --- Pause ---------------------------------------------------------------------------------------
 class PauseTest : public ProfileTest {
  protected:
   void SetUp() override {
@@ -443,7 +444,7 @@ TEST_F(PauseTest, LongRallyKeepsCountingWithoutRecording) {
   EXPECT_EQ(lines, 899);
 }
 
-// --- Game-over banner ------------------------------------------------------------------------------------
+// --- Game-over banner ----------------------------------------------------------------------------
 TEST_F(PauseTest, BannerTimelineAndWords) {
   zo_kesh_KESH_MusicPlaying = KESH_TUNE_PLAYING;
   zo_kesh_EndGame(END_QUIT);
@@ -477,7 +478,7 @@ TEST_F(PauseTest, BannerTimelineAndWords) {
     const char* first;
     const char* second;
   } words[] = {{1, "Level", "Complete"}, {3, "YouGot", "Cuddled"}, {4, "OutOf", "Time"},
-               {5, "!Well", "Done!"},    {0, "Game", "Over"},       {9, "Game", "Over"}};
+               {5, "!Well", "Done!"},    {0, "Game", "Over"},      {9, "Game", "Over"}};
   for (const auto& w : words) {
     zo_kesh_KESH_EndofGame = 59;
     zo_kesh_KESH_EndReason = w.reason;
@@ -503,15 +504,13 @@ TEST_F(PauseTest, BannerTimelineAndWords) {
   }
 }
 
-// --- Credits ------------------------------------------------------------------------------------------------
+// --- Credits -------------------------------------------------------------------------------------
 TEST_F(ProfileTest, CreditsCycleSkipsTheTrailingEmptyEntry) {
   zo_kesh_DefaultCredits();
   zo_kesh_AddCredit(String(), String(), String(), String(), String());
   ASSERT_EQ(zo_kesh_KESH_Creds, 65);
   zo_kesh_KESH_OptCred = OPTCRED_CREDITS;
-  const struct {
-    int entry, next;
-  } steps[] = {{0, 5}, {50, 55}, {55, 0}};
+  const struct { int entry, next; } steps[] = {{0, 5}, {50, 55}, {55, 0}};
   for (const auto& s : steps) {
     zo_kesh_KESH_CredTickA = 270;
     zo_kesh_KESH_CredTickB = s.entry;

@@ -3,12 +3,12 @@
 // call the framework makes before passing it on.
 #include <unistd.h>
 
+#include <sys/stat.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 
 #include "audio/audio.h"
 #include "runtime/containers.h"
@@ -150,9 +150,8 @@ TEST_F(SoundTest, EffectFilesAreNamedByNumber) {
     bool loaded;
   };
   const Case cases[] = {
-      {5, -1, "523/sfx/005.wav", true},   {3, 70, "common/070.wav", false},
-      {4, 42, "523/sfx/042.wav", false},  {95, -1, "common/095.wav", true},
-      {12, 12, "523/sfx/012.wav", true},  {6, 100, nullptr, false},
+      {5, -1, "523/sfx/005.wav", true}, {3, 70, "common/070.wav", false},  {4, 42, "523/sfx/042.wav", false},
+      {95, -1, "common/095.wav", true}, {12, 12, "523/sfx/012.wav", true}, {6, 100, nullptr, false},
       {100, 5, nullptr, false},
   };
   for (const Case& c : cases) {
@@ -264,7 +263,7 @@ TEST_F(SoundTest, TuneStateMachine) {
     const char* call;  // nullptr: no device call
   };
   const Step steps[] = {
-      {zo_kesh_PauseTune, KESH_TUNE_PAUSED, "pausemusic"}, {zo_kesh_PauseTune, KESH_TUNE_PAUSED, nullptr},
+      {zo_kesh_PauseTune, KESH_TUNE_PAUSED, "pausemusic"},    {zo_kesh_PauseTune, KESH_TUNE_PAUSED, nullptr},
       {zo_kesh_ResumeTune, KESH_TUNE_PLAYING, "resumemusic"}, {zo_kesh_ResumeTune, KESH_TUNE_PLAYING, nullptr},
       {zo_kesh_StopTune, KESH_TUNE_STOPPED, "stopmusic"},     {zo_kesh_ResumeTune, KESH_TUNE_STOPPED, nullptr},
       {zo_kesh_PauseTune, KESH_TUNE_STOPPED, nullptr},

@@ -25,8 +25,10 @@ TEST_F(TablesTest, ResetsClearTheirRanges) {
     int cleared;
   };
   const Case cases[] = {
-      {&zo_kesh_grid, zo_kesh_ResetGrid, 5000000}, {&zo_kesh_plr, zo_kesh_ResetPlrs, 1024},
-      {&zo_kesh_obj, zo_kesh_ResetObjs, 5100},     {&zo_kesh_part, zo_kesh_ResetParticles, 2501},
+      {&zo_kesh_grid, zo_kesh_ResetGrid, 5000000},
+      {&zo_kesh_plr, zo_kesh_ResetPlrs, 1024},
+      {&zo_kesh_obj, zo_kesh_ResetObjs, 5100},
+      {&zo_kesh_part, zo_kesh_ResetParticles, 2501},
   };
   for (const Case& c : cases) {
     Array<float>& t = *c.table;
@@ -168,8 +170,8 @@ TEST_F(TablesTest, EachKindMovesFadesAndDrawsAsItsTable) {
     float life;   // after the first update
   };
   const Case cases[] = {
-      {1, 72, 1, 0.98f},       {11, 72, 1, 0.99f},  {2, 70, 0.3f, 0.98f}, {3, 70, 0.3f, 0.98f},
-      {4, 71, 0.3f, 0.985f},   {5, 71, 0.5f, 0.985f}, {7, 70, 1, 0.98f},
+      {1, 72, 1, 0.98f},     {11, 72, 1, 0.99f},    {2, 70, 0.3f, 0.98f}, {3, 70, 0.3f, 0.98f},
+      {4, 71, 0.3f, 0.985f}, {5, 71, 0.5f, 0.985f}, {7, 70, 1, 0.98f},
   };
   for (const Case& c : cases) {
     zo_kesh_ResetParticles();
@@ -229,9 +231,9 @@ TEST_F(TablesTest, FreeObjFindsTheFirstFreeRecord) {
     int expected;
   };
   const Case cases[] = {
-      {2, 50, 10, 20}, {51, 50, 10, -1}, {0, 50, 10, 0}, {0, -1, 10, -1},
-      {3, 50, 20, 20},   // stride 20 reads records 0, 2: result counts in tens
-      {1024, 2000, 10, -1},  // the scan stops at the end of the table
+      {2, 50, 10, 20},      {51, 50, 10, -1}, {0, 50, 10, 0},
+      {0, -1, 10, -1},      {3, 50, 20, 20},  // stride 20 reads records 0, 2: result counts in tens
+      {1024, 2000, 10, -1},                   // the scan stops at the end of the table
   };
   for (const Case& c : cases) {
     for (int i = 0; i < zo_kesh_obj.Length(); ++i) zo_kesh_obj[i] = 0;

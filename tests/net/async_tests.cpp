@@ -10,10 +10,7 @@
 
 namespace {
 
-class Handlers : public Object,
-                 public c_IOnConnectComplete,
-                 public c_IOnSendComplete,
-                 public c_IOnReceiveComplete {
+class Handlers : public Object, public c_IOnConnectComplete, public c_IOnSendComplete, public c_IOnReceiveComplete {
  public:
   std::vector<bool> connects;
   std::vector<std::pair<int, int>> sends;  // offset, count
@@ -32,9 +29,8 @@ class Handlers : public Object,
     return 0;
   }
   int p_OnReceiveComplete(c_DataBuffer* data, int offset, int count, c_Socket* source) override {
-    receives.push_back(
-        count > 0 ? std::string(reinterpret_cast<char*>(data->data) + offset, size_t(count))
-                  : "#" + std::to_string(count));
+    receives.push_back(count > 0 ? std::string(reinterpret_cast<char*>(data->data) + offset, size_t(count))
+                                 : "#" + std::to_string(count));
     return 0;
   }
 };
@@ -156,9 +152,8 @@ TEST_F(AsyncTest, HandlerCallingThePumpGetsNoOtherCompletionDelivered) {
   c_Socket* second = (new c_Socket)->m_new(String("stream"));
   second->p_ConnectAsync(String("127.0.0.1"), b.Port(), other);
   // Both connects executed before the first pump.
-  ASSERT_TRUE(WaitUntil([&] {
-    return first->m_readQueue->m_run.load() == 1 && second->m_readQueue->m_run.load() == 1;
-  }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return first->m_readQueue->m_run.load() == 1 && second->m_readQueue->m_run.load() == 1; }));
   ASSERT_TRUE(PumpUntil([&] { return !handlers->connects.empty() && !other->connects.empty(); }));
   EXPECT_FALSE(otherDeliveredInside);
   first->p_Close();
@@ -179,8 +174,7 @@ TEST_F(AsyncTest, ClosedSocketsLeaveThePumpOnceTheirOperationsCompleted) {
   LoopbackServer server([](int fd) { LoopbackServer::WaitForClose(fd); });
   handlers->onConnect = [this](c_Socket* s) { s->p_ReceiveAsync(buffer, 0, 64, handlers); };
   c_Socket* waiting = Connect(server.Port());
-  ASSERT_TRUE(
-      PumpUntil([&] { return waiting->m_readQueue->IsRunning() && !handlers->connects.empty(); }));
+  ASSERT_TRUE(PumpUntil([&] { return waiting->m_readQueue->IsRunning() && !handlers->connects.empty(); }));
   waiting->p_Close();
   second->p_Close();
   ASSERT_TRUE(PumpUntil([] { return zo_asyncevent__sources->p_Length2() == 0; }));
@@ -216,9 +210,7 @@ TEST_F(AsyncTest, AQueueHoldsAtMost255OperationsNotYetCompleted) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   c_Socket* socket = (new c_Socket)->m_new2(new ZoSocket(), PROTO_STREAM, SOCKET_OPEN);
   c_AsyncQueue* queue = socket->m_writeQueue;
-  auto enqueue = [&] {
-    queue->p_Enqueue((new c_AsyncSendOp)->m_new(socket->m_sock, buffer, 0, 1, handlers));
-  };
+  auto enqueue = [&] { queue->p_Enqueue((new c_AsyncSendOp)->m_new(socket->m_sock, buffer, 0, 1, handlers)); };
   EXPECT_EXIT(
       {
         ::dup2(2, 1);
@@ -226,14 +218,12 @@ TEST_F(AsyncTest, AQueueHoldsAtMost255OperationsNotYetCompleted) {
         std::fputs("all accepted\n", stderr);
         enqueue();
       },
-      ::testing::ExitedWithCode(255),
-      "all accepted.*Velk Runtime Error : AsyncQueue queue overflow!");
+      ::testing::ExitedWithCode(255), "all accepted.*Velk Runtime Error : AsyncQueue queue overflow!");
 
   // Completing frees the slots again: the ring goes round.
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < QUEUE_SLOTS - 1; ++i) enqueue();
-    ASSERT_TRUE(PumpUntil(
-        [&] { return handlers->sends.size() == size_t((round + 1) * (QUEUE_SLOTS - 1)); }));
+    ASSERT_TRUE(PumpUntil([&] { return handlers->sends.size() == size_t((round + 1) * (QUEUE_SLOTS - 1)); }));
   }
 }
 

@@ -23,9 +23,7 @@ class DataBufferTest : public ::testing::Test {
     for (size_t i = 0; i < bytes.size(); ++i) buf->data[i] = static_cast<unsigned char>(bytes[i]);
     return buf;
   }
-  static std::vector<int> Bytes(c_DataBuffer* buf) {
-    return std::vector<int>(buf->data, buf->data + buf->length);
-  }
+  static std::vector<int> Bytes(c_DataBuffer* buf) { return std::vector<int>(buf->data, buf->data + buf->length); }
   static std::u16string Units(const String& s) { return std::u16string(s.Data(), s.Length()); }
 };
 
@@ -221,7 +219,7 @@ TEST_F(DataBufferTest, LoadReadsAWholeFileThroughTheHost) {
   ::unlink(path);
 }
 
-// --- Addresses and blocking sockets ---------------------------------------------------------
+// --- Addresses and blocking sockets --------------------------------------------------------------
 TEST_F(DataBufferTest, AddressValidatesToItsTextForm) {
   ZoSocketAddress* address = new ZoSocketAddress();
   address->Set(String("10.0.0.7"), 8080);

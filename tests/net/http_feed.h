@@ -21,8 +21,7 @@ class FeedRecorder : public Object, public c_IOnHttpRequestComplete {
 // A request that has "sent" its head on a connection that is not connected,
 // so the receives it asks for are refused and the feeder plays the worker.
 inline c_HttpRequest* OpenFedRequest(c_Socket* connection, c_IOnHttpRequestComplete* onComplete) {
-  c_HttpRequest* request =
-      (new c_HttpRequest)->m_new2(String("GET"), String("http://server/"), onComplete);
+  c_HttpRequest* request = (new c_HttpRequest)->m_new2(String("GET"), String("http://server/"), onComplete);
   gc_assign(request->m_connection, connection);
   request->p_OnConnectComplete(true, connection);
   return request;
@@ -30,8 +29,8 @@ inline c_HttpRequest* OpenFedRequest(c_Socket* connection, c_IOnHttpRequestCompl
 
 // Delivers `bytes` in pieces: nextPiece() gives the size each receive may
 // return at most (at least 1). Stops when the request finished.
-inline void FeedResponse(c_HttpRequest* request, FeedRecorder* recorder, const unsigned char* bytes,
-                         size_t size, const std::function<size_t()>& nextPiece) {
+inline void FeedResponse(c_HttpRequest* request, FeedRecorder* recorder, const unsigned char* bytes, size_t size,
+                         const std::function<size_t()>& nextPiece) {
   size_t at = 0;
   while (recorder->calls == 0 && at < size) {
     c_DataBuffer* rbuf = request->m_rbuf;

@@ -17,7 +17,7 @@ String Text(const char* utf8) {
                                            int(std::char_traits<char>::length(utf8)));
 }
 
-// --- URLs ----------------------------------------------------------------------------------
+// --- URLs ----------------------------------------------------------------------------------------
 struct UrlCase {
   const char* url;
   const char* scheme;
@@ -52,18 +52,15 @@ TEST_P(UrlTest, SplitsIntoItsParts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UrlTest,
-    ::testing::Values(
-        UrlCase{"ftp://user:pw@server:8080/a/b?x=1#top", "ftp", "user", "pw", "server", 8080,
-                "/a/b", "x=1", "top", "/a/b?x=1#top"},
-        UrlCase{"scores.example", "http", "", "", "scores.example", 80, "/", "", "", "/"},
-        UrlCase{"http://server/p#frag?x", "http", "", "", "server", 80, "/p", "", "frag?x",
-                "/p#frag?x"},
-        UrlCase{"http://server/a:b", "http", "", "", "server", 80, "/a:b", "", "", "/a:b"},
-        UrlCase{"http://bob@server:81", "http", "bob", "", "server", 81, "/", "", "", "/"},
-        UrlCase{"server?q=a://b@c", "http", "", "", "server", 80, "/", "q=a://b@c", "",
-                "/?q=a://b@c"},
-        UrlCase{"http://server:x/", "http", "", "", "server", 0, "/", "", "", "/"},
-        UrlCase{"", "http", "", "", "", 80, "/", "", "", "/"}));
+    ::testing::Values(UrlCase{"ftp://user:pw@server:8080/a/b?x=1#top", "ftp", "user", "pw", "server", 8080, "/a/b",
+                              "x=1", "top", "/a/b?x=1#top"},
+                      UrlCase{"scores.example", "http", "", "", "scores.example", 80, "/", "", "", "/"},
+                      UrlCase{"http://server/p#frag?x", "http", "", "", "server", 80, "/p", "", "frag?x", "/p#frag?x"},
+                      UrlCase{"http://server/a:b", "http", "", "", "server", 80, "/a:b", "", "", "/a:b"},
+                      UrlCase{"http://bob@server:81", "http", "bob", "", "server", 81, "/", "", "", "/"},
+                      UrlCase{"server?q=a://b@c", "http", "", "", "server", 80, "/", "q=a://b@c", "", "/?q=a://b@c"},
+                      UrlCase{"http://server:x/", "http", "", "", "server", 0, "/", "", "", "/"},
+                      UrlCase{"", "http", "", "", "", 80, "/", "", "", "/"}));
 
 // Plain HTTP addresses: accepted ones as written, the others with what is
 // wrong named.
@@ -145,8 +142,7 @@ class ReaderTest : public ::testing::Test {
   Outcome Feed(const std::string& response, const std::function<size_t()>& nextPiece) {
     FeedRecorder* recorder = new FeedRecorder();
     c_HttpRequest* r = OpenFedRequest(connection, recorder);
-    FeedResponse(r, recorder, reinterpret_cast<const unsigned char*>(response.data()),
-                 response.size(), nextPiece);
+    FeedResponse(r, recorder, reinterpret_cast<const unsigned char*>(response.data()), response.size(), nextPiece);
     Outcome outcome{recorder->calls, r->m_status, Utf8(r->p_ResponseText()), {}, r->m_received};
     for (int i = 0; i < r->m_header->p_Length2(); ++i) {
       outcome.header.push_back(Utf8(r->m_header->p_Get(i)));
@@ -170,8 +166,7 @@ TEST_F(ReaderTest, WholeResponse) {
 }
 
 TEST_F(ReaderTest, EverySplitOfTheResponseReadsTheSame) {
-  const std::string response =
-      "HTTP/1.0 302 Found\r\nLocation: /x\r\n\r\n\xC3\xA9t\xC3\xA9 \xE2\x82\xAC";
+  const std::string response = "HTTP/1.0 302 Found\r\nLocation: /x\r\n\r\n\xC3\xA9t\xC3\xA9 \xE2\x82\xAC";
   Outcome whole = FeedWhole(response);
   EXPECT_EQ(whole.text, "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC");
   for (size_t piece = 1; piece <= 7; ++piece) {
@@ -236,16 +231,15 @@ const int BODY = 1000;
 const int HEADER_LINES = HTTP_HEAD_LINES_MAX - 1;  // with the status line
 INSTANTIATE_TEST_SUITE_P(
     Limits, ReaderLimitTest,
-    ::testing::Values(
-        LimitCase{"BodyAtItsLimit", HeadWith(1, 10) + std::string(BODY, 'b'), BODY, 200},
-        LimitCase{"BodyPastItsLimit", HeadWith(1, 10) + std::string(BODY + 1, 'b'), BODY, -1},
-        LimitCase{"DefaultBodyLimit", HeadWith(1, 10) + std::string(HTTP_BODY_LIMIT_BYTES, 'b'),
-                  HTTP_BODY_LIMIT_BYTES, 200},
-        LimitCase{"MostHeaderLines", HeadWith(HEADER_LINES, 10), BODY, 200},
-        LimitCase{"OneHeaderLineTooMany", HeadWith(HEADER_LINES + 1, 10), BODY, -1},
-        LimitCase{"HeadAtMostBytes", HeadWith(HTTP_HEAD_BYTES_MAX / 1000 - 1, 1000), BODY, 200},
-        LimitCase{"HeadOfTooManyBytes", HeadWith(HTTP_HEAD_BYTES_MAX / 1000 + 1, 1000), BODY, -1},
-        LimitCase{"EndlessHeaderLine", "HTTP/1.0 200 OK\r\nX: ", BODY, -1}),
+    ::testing::Values(LimitCase{"BodyAtItsLimit", HeadWith(1, 10) + std::string(BODY, 'b'), BODY, 200},
+                      LimitCase{"BodyPastItsLimit", HeadWith(1, 10) + std::string(BODY + 1, 'b'), BODY, -1},
+                      LimitCase{"DefaultBodyLimit", HeadWith(1, 10) + std::string(HTTP_BODY_LIMIT_BYTES, 'b'),
+                                HTTP_BODY_LIMIT_BYTES, 200},
+                      LimitCase{"MostHeaderLines", HeadWith(HEADER_LINES, 10), BODY, 200},
+                      LimitCase{"OneHeaderLineTooMany", HeadWith(HEADER_LINES + 1, 10), BODY, -1},
+                      LimitCase{"HeadAtMostBytes", HeadWith(HTTP_HEAD_BYTES_MAX / 1000 - 1, 1000), BODY, 200},
+                      LimitCase{"HeadOfTooManyBytes", HeadWith(HTTP_HEAD_BYTES_MAX / 1000 + 1, 1000), BODY, -1},
+                      LimitCase{"EndlessHeaderLine", "HTTP/1.0 200 OK\r\nX: ", BODY, -1}),
     [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
 
 TEST_F(ReaderTest, HeadLinesUpToTheBufferAreReadAndLongerOnesEndTheRequest) {
@@ -263,8 +257,8 @@ TEST_F(ReaderTest, HeadLinesUpToTheBufferAreReadAndLongerOnesEndTheRequest) {
 }
 
 TEST_F(ReaderTest, HeadWithoutEndOrStatusFinishesWithoutStatus) {
-  for (const char* response : {"", "HTTP/1.0 200 OK\r\n", "\r\n", "HTTP/1.0 200\r\n\r\nx",
-                               "HTTP 200 OK\r\n\r\nx", "\n\n\n"}) {
+  for (const char* response :
+       {"", "HTTP/1.0 200 OK\r\n", "\r\n", "HTTP/1.0 200\r\n\r\nx", "HTTP 200 OK\r\n\r\nx", "\n\n\n"}) {
     Outcome o = FeedWhole(response);
     EXPECT_EQ(o.calls, 1) << response;
     EXPECT_EQ(o.status, -1) << response;

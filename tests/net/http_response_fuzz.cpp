@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   c_HttpRequest* request = OpenFedRequest(connection, recorder);
   // Choices with the second bit set keep small bodies only.
   if (choice & 2) request->p_SetBodyLimit(SMALL_BODY_LIMIT);
-  FeedResponse(request, recorder, data + 1, size - 1,
-               [&] { return size_t(1 + random() % largest); });
+  FeedResponse(request, recorder, data + 1, size - 1, [&] { return size_t(1 + random() % largest); });
 
   if (recorder->calls != 1) std::abort();
   if (request->m_status != -1 && !request->m_response) std::abort();
@@ -52,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (request->m_received < 0 || size_t(request->m_received) > size) std::abort();
   // Past its limit a body is dropped, and no more is read than one receive.
   if (request->m_received > request->m_bodyLimit &&
-      (request->m_response ||
-       request->m_received > request->m_bodyLimit + HTTP_READ_BUFFER_BYTES)) {
+      (request->m_response || request->m_received > request->m_bodyLimit + HTTP_READ_BUFFER_BYTES)) {
     std::abort();
   }
   if (request->m_header->p_Length2() > HTTP_HEAD_LINES_MAX) std::abort();

@@ -16,8 +16,7 @@ class HttpTest : public NetTest {
   // Sends a GET for `url` and pumps until the handler ran.
   c_HttpRequest* Get(const std::string& url) {
     recorder = new RequestRecorder();
-    c_HttpRequest* request =
-        (new c_HttpRequest)->m_new2(String("GET"), String(url.c_str()), recorder);
+    c_HttpRequest* request = (new c_HttpRequest)->m_new2(String("GET"), String(url.c_str()), recorder);
     request->p_Send();
     EXPECT_TRUE(PumpUntil([this] { return recorder->calls > 0; }));
     return request;
@@ -59,8 +58,7 @@ TEST_F(HttpTest, BodyIsSentAfterTheHeadWithItsTypeAndLength) {
     LoopbackServer::SendAll(fd, "HTTP/1.0 201 Created\r\n\r\n");
   });
   recorder = new RequestRecorder();
-  c_HttpRequest* r =
-      (new c_HttpRequest)->m_new2(String("POST"), String(server.Url("/s").c_str()), recorder);
+  c_HttpRequest* r = (new c_HttpRequest)->m_new2(String("POST"), String(server.Url("/s").c_str()), recorder);
   r->p_Send2(Text("\xC3\xA9"
                   "A"),
              String("text/plain"), String("utf8"));
@@ -139,50 +137,49 @@ TEST_P(HttpFailureTest, FinishesOnceWithoutStatus) {
   ExpectFinishedOnce();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Exchanges, HttpFailureTest,
-    ::testing::Values(FailedExchange{"ConnectionRefused", nullptr},
-                      FailedExchange{"ClosedAtOnce",
-                                     [](int fd) { LoopbackServer::ReadRequest(fd); }},
-                      FailedExchange{"StatusLineOfTwoParts",
-                                     [](int fd) {
-                                       LoopbackServer::ReadRequest(fd);
-                                       LoopbackServer::SendAll(fd, "HTTP/1.0 200\r\n\r\nbody");
-                                       LoopbackServer::WaitForClose(fd);
-                                     }},
-                      FailedExchange{"NotHttp",
-                                     [](int fd) {
-                                       LoopbackServer::ReadRequest(fd);
-                                       LoopbackServer::SendAll(fd, "SSH-2.0 hello there\r\n\r\n");
-                                       LoopbackServer::WaitForClose(fd);
-                                     }},
-                      FailedExchange{"EmptyHead",
-                                     [](int fd) {
-                                       LoopbackServer::ReadRequest(fd);
-                                       LoopbackServer::SendAll(fd, "\r\nHTTP/1.0 200 OK\r\n\r\nx");
-                                       LoopbackServer::WaitForClose(fd);
-                                     }},
-                      FailedExchange{"ClosedInsideTheHead",
-                                     [](int fd) {
-                                       LoopbackServer::ReadRequest(fd);
-                                       LoopbackServer::SendAll(fd, "HTTP/1.0 200 OK\r\nServer: x");
-                                     }},
-                      FailedExchange{"ResetInsideTheHead",
-                                     [](int fd) {
-                                       LoopbackServer::ReadRequest(fd);
-                                       LoopbackServer::SendAll(fd, "HTTP/1.0 200 OK\r\n");
-                                       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                                       LoopbackServer::Reset(fd);
-                                     }},
-                      FailedExchange{"HeadLineLongerThanTheReceiveBuffer",
-                                     [](int fd) {
-                                       LoopbackServer::ReadRequest(fd);
-                                       LoopbackServer::SendAll(
-                                           fd, "HTTP/1.0 200 OK\r\nX: " +
-                                                   std::string(HTTP_READ_BUFFER_BYTES + 100, 'a'));
-                                       LoopbackServer::WaitForClose(fd);
-                                     }}),
-    [](const ::testing::TestParamInfo<FailedExchange>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Exchanges, HttpFailureTest,
+                         ::testing::Values(FailedExchange{"ConnectionRefused", nullptr},
+                                           FailedExchange{"ClosedAtOnce",
+                                                          [](int fd) { LoopbackServer::ReadRequest(fd); }},
+                                           FailedExchange{"StatusLineOfTwoParts",
+                                                          [](int fd) {
+                                                            LoopbackServer::ReadRequest(fd);
+                                                            LoopbackServer::SendAll(fd, "HTTP/1.0 200\r\n\r\nbody");
+                                                            LoopbackServer::WaitForClose(fd);
+                                                          }},
+                                           FailedExchange{"NotHttp",
+                                                          [](int fd) {
+                                                            LoopbackServer::ReadRequest(fd);
+                                                            LoopbackServer::SendAll(fd, "SSH-2.0 hello there\r\n\r\n");
+                                                            LoopbackServer::WaitForClose(fd);
+                                                          }},
+                                           FailedExchange{"EmptyHead",
+                                                          [](int fd) {
+                                                            LoopbackServer::ReadRequest(fd);
+                                                            LoopbackServer::SendAll(fd, "\r\nHTTP/1.0 200 OK\r\n\r\nx");
+                                                            LoopbackServer::WaitForClose(fd);
+                                                          }},
+                                           FailedExchange{"ClosedInsideTheHead",
+                                                          [](int fd) {
+                                                            LoopbackServer::ReadRequest(fd);
+                                                            LoopbackServer::SendAll(fd, "HTTP/1.0 200 OK\r\nServer: x");
+                                                          }},
+                                           FailedExchange{"ResetInsideTheHead",
+                                                          [](int fd) {
+                                                            LoopbackServer::ReadRequest(fd);
+                                                            LoopbackServer::SendAll(fd, "HTTP/1.0 200 OK\r\n");
+                                                            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                                            LoopbackServer::Reset(fd);
+                                                          }},
+                                           FailedExchange{"HeadLineLongerThanTheReceiveBuffer",
+                                                          [](int fd) {
+                                                            LoopbackServer::ReadRequest(fd);
+                                                            LoopbackServer::SendAll(
+                                                                fd, "HTTP/1.0 200 OK\r\nX: " +
+                                                                        std::string(HTTP_READ_BUFFER_BYTES + 100, 'a'));
+                                                            LoopbackServer::WaitForClose(fd);
+                                                          }}),
+                         [](const ::testing::TestParamInfo<FailedExchange>& info) { return info.param.name; });
 
 TEST_F(HttpTest, HostsWithoutAddressFailWithoutLookingFurther) {
   // An empty name and an overlong one are refused before any lookup.
@@ -225,7 +222,7 @@ TEST_F(HttpTest, LongRequestHeadIsSentWhole) {
 
 }  // namespace
 
-// --- Hostile servers ---------------------------------------------------------------------------
+// --- Hostile servers -----------------------------------------------------------------------------
 constexpr int CONNECT_TIMEOUT_MS = 300;
 constexpr int TIMEOUT_MS = 600;
 // How late a request may end after its time-out on a loaded machine, and
@@ -258,9 +255,8 @@ TEST_P(HostileServerTest, RequestFailsWithinItsTimeOutAndLetsGoOfItsSocket) {
   const auto start = std::chrono::steady_clock::now();
   c_HttpRequest* r = Start(server.Url("/"), recorder);
   ASSERT_TRUE(PumpUntil([this] { return recorder->calls > 0; }));
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - start)
-                        .count();
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 
   EXPECT_EQ(r->m_status, -1);
   EXPECT_EQ(Utf8(r->p_ResponseText()), "");
@@ -272,15 +268,14 @@ TEST_P(HostileServerTest, RequestFailsWithinItsTimeOutAndLetsGoOfItsSocket) {
   ExpectFinishedOnce();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Servers, HostileServerTest,
-    ::testing::Values(HostileCase{"Stall", Hostility::Stall, TIMEOUT_MS},
-                      HostileCase{"TrickleBody", Hostility::TrickleBody, TIMEOUT_MS},
-                      HostileCase{"NeverAccept", Hostility::NeverAccept, CONNECT_TIMEOUT_MS},
-                      HostileCase{"EndlessBody", Hostility::EndlessBody, 0},
-                      HostileCase{"EndlessHeaders", Hostility::EndlessHeaders, 0},
-                      HostileCase{"CloseAtOnce", Hostility::CloseAtOnce, 0}),
-    [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Servers, HostileServerTest,
+                         ::testing::Values(HostileCase{"Stall", Hostility::Stall, TIMEOUT_MS},
+                                           HostileCase{"TrickleBody", Hostility::TrickleBody, TIMEOUT_MS},
+                                           HostileCase{"NeverAccept", Hostility::NeverAccept, CONNECT_TIMEOUT_MS},
+                                           HostileCase{"EndlessBody", Hostility::EndlessBody, 0},
+                                           HostileCase{"EndlessHeaders", Hostility::EndlessHeaders, 0},
+                                           HostileCase{"CloseAtOnce", Hostility::CloseAtOnce, 0}),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
 // Many requests leave nothing behind: after each wave the process holds the
 // threads and files it held before, and after many the collected bytes too.
@@ -310,9 +305,8 @@ TEST_F(HttpTest, ManyRequestsToHostileServersLeaveNothingBehind) {
         r->p_SetTimeouts(SHORT_TIMEOUT_MS, SHORT_TIMEOUT_MS);
         r->p_Send();
       }
-      ASSERT_TRUE(PumpUntil([&] {
-        return done->calls == AT_ONCE && zo_asyncevent__sources->p_Length2() == 0;
-      })) << name;
+      ASSERT_TRUE(PumpUntil([&] { return done->calls == AT_ONCE && zo_asyncevent__sources->p_Length2() == 0; }))
+          << name;
       ProcessHoldings now = idle;
       ASSERT_TRUE(WaitUntil([&] {
         now = ProcessHoldings::Now();

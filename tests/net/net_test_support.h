@@ -87,9 +87,7 @@ class LoopbackServer {
   ~LoopbackServer() { Join(); }
 
   int Port() const { return port_; }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   // Waits for the script to end; what it recorded may be read afterwards.
   void Join() {
     if (thread_.joinable()) thread_.join();
@@ -207,9 +205,7 @@ class HostileServer {
     ::close(listener_);
   }
 
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
  private:
   static constexpr size_t CHUNK = 4096;
@@ -219,17 +215,14 @@ class HostileServer {
   // chunk of body or header lines, or one body byte per TRICKLE_MS.
   std::string More() const {
     switch (hostility_) {
-      case Hostility::EndlessBody:
-        return std::string(CHUNK, 'b');
+      case Hostility::EndlessBody: return std::string(CHUNK, 'b');
       case Hostility::EndlessHeaders: {
         std::string lines;
         while (lines.size() < CHUNK) lines += "X-Padding: 0123456789\r\n";
         return lines;
       }
-      case Hostility::TrickleBody:
-        return "b";
-      default:
-        return "";
+      case Hostility::TrickleBody: return "b";
+      default: return "";
     }
   }
 
@@ -247,11 +240,10 @@ class HostileServer {
         const int fd = watch[i].fd;
         const short got = watch[i].revents;
         char drop[CHUNK];
-        bool closed = (got & (POLLERR | POLLHUP)) ||
-                      ((got & POLLIN) && ::recv(fd, drop, sizeof drop, MSG_DONTWAIT) <= 0);
+        bool closed =
+            (got & (POLLERR | POLLHUP)) || ((got & POLLIN) && ::recv(fd, drop, sizeof drop, MSG_DONTWAIT) <= 0);
         if (!closed && !more.empty() && (!floods || (got & POLLOUT))) {
-          closed = ::send(fd, more.data(), more.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 &&
-                   errno != EAGAIN;
+          closed = ::send(fd, more.data(), more.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno != EAGAIN;
         }
         if (closed) {
           ::close(fd);
@@ -322,8 +314,7 @@ struct ProcessHoldings {
 };
 
 inline std::ostream& operator<<(std::ostream& os, const ProcessHoldings& h) {
-  return os << h.threads << " threads, " << h.files << " files, " << h.collectedBytes
-            << " collected bytes";
+  return os << h.threads << " threads, " << h.files << " files, " << h.collectedBytes << " collected bytes";
 }
 
 // A port on 127.0.0.1 where nothing listens.

@@ -25,23 +25,19 @@ void Require(bool condition, const char* what) {
   std::abort();
 }
 
-bool Within(const String& part, const String& text) {
-  return part.IsEmpty() || text.Find(part) >= 0;
-}
+bool Within(const String& part, const String& text) { return part.IsEmpty() || text.Find(part) >= 0; }
 
 void CheckAnyText(const String& text) {
   c_Url* url = (new c_Url)->m_new(text, String("http"), DEFAULT_PORT);
   Require(url->m_path.StartsWith(String("/")), "the path begins with /");
-  Require(Within(url->m_username, text) && Within(url->m_password, text) &&
-              Within(url->m_domain, text) && Within(url->m_query, text) &&
-              Within(url->m_fragment, text),
+  Require(Within(url->m_username, text) && Within(url->m_password, text) && Within(url->m_domain, text) &&
+              Within(url->m_query, text) && Within(url->m_fragment, text),
           "every part is taken from the text");
 }
 
 void CheckAcceptedAddress(const String& address) {
   if (!zo_url_HttpAddressProblem(address).IsEmpty()) return;
-  c_Url* url = (new c_Url)->m_new(address + String("/Scores.php?") + String(QUERY), String("http"),
-                                  DEFAULT_PORT);
+  c_Url* url = (new c_Url)->m_new(address + String("/Scores.php?") + String(QUERY), String("http"), DEFAULT_PORT);
   Require(url->m_scheme == String("http"), "scheme http");
   Require(url->m_username.IsEmpty() && url->m_password.IsEmpty(), "no user");
   const int hostEnd = HOST_START + url->m_domain.Length();
@@ -52,8 +48,7 @@ void CheckAcceptedAddress(const String& address) {
   Require(url->m_path.EndsWith(String("/Scores.php")), "the path as written");
   Require(url->m_query == String(QUERY) && url->m_fragment.IsEmpty(), "the query as added");
   const String line = url->p_FullPath();
-  for (int i = 0; i < line.Length(); ++i)
-    Require(line[i] > 32 && line[i] < 127, "a visible request line");
+  for (int i = 0; i < line.Length(); ++i) Require(line[i] > 32 && line[i] < 127, "a visible request line");
 }
 
 }  // namespace

@@ -122,8 +122,7 @@ TEST_F(StackTest, AnItemPushedDuringACycleSurvives) {
 }
 
 // Checks order, parent links, colours and black heights; returns the black height.
-int CheckSubtree(c_ItemMap::Node* node, c_ItemMap::Node* parent, long long low, long long high,
-                 int* count) {
+int CheckSubtree(c_ItemMap::Node* node, c_ItemMap::Node* parent, long long low, long long high, int* count) {
   if (!node) return 1;
   ++*count;
   EXPECT_EQ(node->m_parent, parent);
@@ -153,8 +152,8 @@ TEST_F(MapTest, StaysARedBlackTreeAfterManyInserts) {
   ASSERT_NE(map->m_root, nullptr);
   EXPECT_EQ(map->m_root->m_color, RB_BLACK);
   int count = 0;
-  CheckSubtree(map->m_root, nullptr, std::numeric_limits<long long>::min(),
-               std::numeric_limits<long long>::max(), &count);
+  CheckSubtree(map->m_root, nullptr, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(),
+               &count);
   EXPECT_EQ(count, static_cast<int>(keys.size()) + 300 + 299);
 }
 

@@ -27,8 +27,8 @@ std::string ReadFile(const std::string& path) {
 class ExitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string base = ::testing::TempDir() + "runtime_exit_" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string base =
+        ::testing::TempDir() + "runtime_exit_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     inPath_ = base + ".in";
     outPath_ = base + ".out";
     errPath_ = base + ".err";
@@ -86,10 +86,8 @@ TEST_F(ExitTest, TheDebuggerConversation) {
       {"?\ne\nq\n", 0, "Velk Runtime Error : oops\n\nVelk Runtime Error : oops\n\n",
        "{{~~(null)~~}}\n\n{{~~(null)~~}}\n\n"},
       // An address from the input is never followed: answered as null.
-      {"@0x10\n@(nil)\n", EXIT_ERROR_STATUS, "Velk Runtime Error : oops\n\n",
-       "{{~~(null)~~}}\n\n\n\n"},
-      {"x\n", EXIT_ERROR_STATUS, "Velk Runtime Error : oops\n\n????? x ?????",
-       "{{~~(null)~~}}\n\n"},
+      {"@0x10\n@(nil)\n", EXIT_ERROR_STATUS, "Velk Runtime Error : oops\n\n", "{{~~(null)~~}}\n\n\n\n"},
+      {"x\n", EXIT_ERROR_STATUS, "Velk Runtime Error : oops\n\n????? x ?????", "{{~~(null)~~}}\n\n"},
       // A last line without its line feed ends the conversation.
       {"s", EXIT_ERROR_STATUS, "Velk Runtime Error : oops\n\n", "{{~~(null)~~}}\n\n"},
   };
@@ -107,9 +105,7 @@ TEST_F(ExitTest, TheDebuggerConversation) {
 }
 
 // An integer division by zero, kept from the compiler's and UBSan's view.
-__attribute__((noipa, no_sanitize("integer-divide-by-zero"))) int Divide(int a, int b) {
-  return a / b;
-}
+__attribute__((noipa, no_sanitize("integer-divide-by-zero"))) int Divide(int a, int b) { return a / b; }
 
 TEST_F(ExitTest, FatalSignalsBecomeRuntimeErrors) {
   struct Case {
@@ -155,7 +151,9 @@ TEST(PrintTest, PrintsUtf8LinesCutAtNul) {
 TEST(PrintTest, DebugOutputAndStackText) {
   ::testing::internal::CaptureStderr();
   dbg_print(String(u"\u20acA"));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "\xAC" "A\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "\xAC"
+            "A\n");
   EXPECT_EQ(dbg_stacktrace().rep, &String::nullRep);
   dbg_info = "";
   EXPECT_EQ(dbg_stacktrace().rep, &String::nullRep);

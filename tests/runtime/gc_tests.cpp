@@ -152,10 +152,9 @@ TEST_F(GcTest, SharedEmptyArraysAreNeverOnAList) {
   gc_collect_all();
   gc_collect_all();
   EXPECT_EQ(holder->m_numbers.rep, &Array<int>::nullRep);
-  for (gc_object* permanent : {static_cast<gc_object*>(&Array<int>::nullRep),
-                               static_cast<gc_object*>(&Array<c_Probe*>::nullRep),
-                               static_cast<gc_object*>(&Array<float>::nullRep),
-                               static_cast<gc_object*>(&Array<String>::nullRep)}) {
+  for (gc_object* permanent :
+       {static_cast<gc_object*>(&Array<int>::nullRep), static_cast<gc_object*>(&Array<c_Probe*>::nullRep),
+        static_cast<gc_object*>(&Array<float>::nullRep), static_cast<gc_object*>(&Array<String>::nullRep)}) {
     EXPECT_EQ(permanent->Colour(), GC_PERMANENT_COLOUR);
     EXPECT_EQ(permanent->succ, nullptr);
     EXPECT_EQ(permanent->pred, nullptr);
@@ -293,9 +292,7 @@ TEST_F(GcTest, RecycledAndLargeArraysStartZeroedWithoutTouchingTheirPages) {
 // Both ways of clearing (writing a small range, handing back the pages of a
 // large one) clear exactly the range, unaligned ends included.
 TEST_F(GcTest, ZeroFillClearsExactlyItsRangeAndGivesLargeRangesBack) {
-  const struct {
-    int length, from, count;
-  } cases[] = {{100, 10, 50}, {16 << 20, 1, (16 << 20) - 2}};
+  const struct { int length, from, count; } cases[] = {{100, 10, 50}, {16 << 20, 1, (16 << 20) - 2}};
   for (const auto& c : cases) {
     Array<float> table(c.length);
     for (float& value : table) value = 1;

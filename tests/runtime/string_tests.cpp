@@ -22,8 +22,8 @@ TEST(StringTest, SliceFollowsTheClampingRules) {
     int from, to;
     const char* expected;
   } cases[] = {
-      {-3, 6, "def"}, {2, -1, "cde"}, {4, 2, ""},   {-10, 2, "ab"}, {3, 100, "def"},
-      {7, 9, ""},     {0, -6, ""},    {0, -7, ""},  {5, 6, "f"},
+      {-3, 6, "def"}, {2, -1, "cde"}, {4, 2, ""},  {-10, 2, "ab"}, {3, 100, "def"},
+      {7, 9, ""},     {0, -6, ""},    {0, -7, ""}, {5, 6, "f"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utf8(abcdef.Slice(c.from, c.to)), c.expected) << c.from << ".." << c.to;
@@ -83,12 +83,9 @@ TEST(StringTest, ToIntReadsLikeAtoi) {
     String text;
     int expected;
   } cases[] = {
-      {String(" 42x"), 42},
-      {String(""), 0},
-      {String("-7"), -7},
-      {String("+13"), 13},
-      {String("abc"), 0},
-      {String((std::string(62, ' ') + "12").c_str()), 1},  // only the first 63 units are read
+      {String(" 42x"), 42}, {String(""), 0},
+      {String("-7"), -7},   {String("+13"), 13},
+      {String("abc"), 0},   {String((std::string(62, ' ') + "12").c_str()), 1},  // only the first 63 units are read
   };
   for (const Case& c : cases) EXPECT_EQ(c.text.ToInt(), c.expected) << Utf8(c.text);
   // Each unit is cut to its low 8 bits: U+0135 reads as '5'.
@@ -149,8 +146,7 @@ TEST(StringTest, CopiesCountReferencesAndTheLastReleaseFrees) {
 
 TEST(StringTest, EncodesEachUnitAsUtf8) {
   const String::Char units[] = {0x41, 0xE9, 0x20AC, 0xD83D, 0};
-  EXPECT_EQ(String(units).ToUtf8(),
-            "A\xC3\xA9\xE2\x82\xAC\xED\xA0\xBD");
+  EXPECT_EQ(String(units).ToUtf8(), "A\xC3\xA9\xE2\x82\xAC\xED\xA0\xBD");
   EXPECT_EQ(String(units).ToCString(), std::string("A\xE9\xAC\x3D"));
 }
 
@@ -165,10 +161,10 @@ TEST(StringTest, DecodesFilesByTheirMarks) {
       {{0xEF, 0xBB, 0xBF, 0x68, 0xC3, 0xA9}, u"h\u00e9"},
       {{0x68, 0xE2, 0x82, 0xAC}, u"h\u20ac"},
       {{0xE9}, u"\u00e9"},
-      {{0xEF, 0xBB, 0xBF, 0x41, 0x80}, u"A\u0080"},  // bad UTF-8 after the mark: bytes after it
-      {{0xC3}, u"\u00c3"},                           // cut-off sequence
+      {{0xEF, 0xBB, 0xBF, 0x41, 0x80}, u"A\u0080"},             // bad UTF-8 after the mark: bytes after it
+      {{0xC3}, u"\u00c3"},                                      // cut-off sequence
       {{0xF0, 0x9F, 0x98, 0x80}, u"\u00f0\u009f\u0098\u0080"},  // four-byte lead
-      {{0xEF, 0xBB}, u"\u00ef\u00bb"},               // two bytes are no mark
+      {{0xEF, 0xBB}, u"\u00ef\u00bb"},                          // two bytes are no mark
       {{}, u""},
   };
   for (const Case& c : cases) {
@@ -178,8 +174,7 @@ TEST(StringTest, DecodesFilesByTheirMarks) {
     std::rewind(file);
     const String loaded = String::Load(file);
     std::fclose(file);
-    EXPECT_EQ(std::u16string(loaded.Data(), loaded.Length()), c.expected)
-        << "case of " << c.bytes.size() << " bytes";
+    EXPECT_EQ(std::u16string(loaded.Data(), loaded.Length()), c.expected) << "case of " << c.bytes.size() << " bytes";
   }
 }
 

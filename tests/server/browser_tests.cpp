@@ -61,8 +61,8 @@ TEST(Leaderboard, BrowserShowsNamesAsTextAndRunsNoMarkupFromThem) {
   const std::string shot = dir + "/phone.png";
   Chromium(dir + "/profile", "--screenshot=" + shot + " --window-size=390,844 " + server.base() + "/");
   EXPECT_TRUE(std::filesystem::exists(shot));
-  if (const char* keep = std::getenv("LL_KEEP_SCREENSHOT")) std::filesystem::copy_file(shot, keep,
-      std::filesystem::copy_options::overwrite_existing);
+  if (const char* keep = std::getenv("LL_KEEP_SCREENSHOT"))
+    std::filesystem::copy_file(shot, keep, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::remove_all(dir);
 }
 

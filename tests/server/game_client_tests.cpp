@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "tests/game/game_support.h"
-#include "tests/support/score_server.h"
 #include "scores/wire.h"
+#include "tests/game/game_support.h"
 #include "tests/support/score_reference.h"
+#include "tests/support/score_server.h"
 
 namespace {
 

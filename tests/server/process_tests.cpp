@@ -15,8 +15,8 @@
 
 #include "server/score_store.h"
 #include "server/settings.h"
-#include "tests/support/score_server.h"
 #include "tests/support/score_reference.h"
+#include "tests/support/score_server.h"
 
 namespace {
 
@@ -143,7 +143,8 @@ TEST_F(ProcessTest, HideCommandTakesAPlayerOffTheListsAndShowBringsThemBack) {
     return json.find(name) != std::string::npos;
   };
   auto waitFor = [&](bool want) {
-    for (int i = 0; i < 400 && listed("Hidden") != want; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    for (int i = 0; i < 400 && listed("Hidden") != want; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
     return listed("Hidden") == want;
   };
   int status = 0;
@@ -161,7 +162,8 @@ TEST_F(ProcessTest, HideCommandTakesAPlayerOffTheListsAndShowBringsThemBack) {
 
 // Every submission the server acknowledged is in the database after kill -9.
 void AcknowledgedSurviveKill(const std::string& database) {
-  auto server = std::make_unique<ServerProcess>(LL_SCORES_EXE, std::vector<std::string>{"--database", database, "--per-address", "0"});
+  auto server = std::make_unique<ServerProcess>(LL_SCORES_EXE,
+                                                std::vector<std::string>{"--database", database, "--per-address", "0"});
   const int port = server->port();
   ASSERT_GT(port, 0) << server->Log();
   std::mutex mutex;

@@ -8,7 +8,9 @@
 
 namespace {
 
-CommandLine Parse(std::vector<const char*> args) { return ParseCommandLine(static_cast<int>(args.size()), args.data()); }
+CommandLine Parse(std::vector<const char*> args) {
+  return ParseCommandLine(static_cast<int>(args.size()), args.data());
+}
 
 TEST(Settings, DefaultsServeTheGamesAddressFromAFileHere) {
   unsetenv(DATABASE_VARIABLE);
@@ -25,8 +27,8 @@ TEST(Settings, DefaultsServeTheGamesAddressFromAFileHere) {
 
 TEST(Settings, EveryOptionIsRead) {
   const CommandLine line =
-      Parse({"--listen", "0.0.0.0:0", "--database=x.db", "--max-score", "1,2,3", "--per-address", "0",
-             "--per-player", "4", "--max-connections", "9", "--timeout", "2", "--cache-ms", "50", "--writers", "3"});
+      Parse({"--listen", "0.0.0.0:0", "--database=x.db", "--max-score", "1,2,3", "--per-address", "0", "--per-player",
+             "4", "--max-connections", "9", "--timeout", "2", "--cache-ms", "50", "--writers", "3"});
   ASSERT_TRUE(line.error.empty()) << line.error;
   const ServerSettings& s = line.settings;
   EXPECT_EQ(s.listenHost, "0.0.0.0");
@@ -46,10 +48,15 @@ TEST(Settings, EveryOptionIsRead) {
 }
 
 TEST(Settings, BadArgumentsGiveOneLine) {
-  const std::vector<std::vector<const char*>> bad = {
-      {"--listen", "8523"}, {"--listen", "h:99999"}, {"--max-score", "1,2"}, {"--per-player", "-1"},
-      {"--writers", "0"},  {"--bogus"},              {"hide"},               {"hide", "123"},
-      {"--timeout"}};
+  const std::vector<std::vector<const char*>> bad = {{"--listen", "8523"},
+                                                     {"--listen", "h:99999"},
+                                                     {"--max-score", "1,2"},
+                                                     {"--per-player", "-1"},
+                                                     {"--writers", "0"},
+                                                     {"--bogus"},
+                                                     {"hide"},
+                                                     {"hide", "123"},
+                                                     {"--timeout"}};
   for (const auto& args : bad) {
     const CommandLine line = Parse(args);
     EXPECT_FALSE(line.error.empty()) << args[0];

@@ -91,15 +91,12 @@ TEST_P(StoreTest, RateLimitsCountPerMinutePerAddressAndPerPlayer) {
                                      Verdict::TooManyFromAddress, Verdict::Accepted}));
   // The counts carry across transactions within the minute, and start again in the next.
   EXPECT_EQ(store->Record({Entry(Player(Id(9), "Fay", {6, 0, 0}), "10.0.0.9")}, limits)[0], Verdict::Accepted);
-  EXPECT_EQ(store->Record({Entry(Player(Id(9), "Fay", {7, 0, 0}), "10.0.0.9")}, limits)[0],
-            Verdict::TooManyForPlayer);
-  EXPECT_EQ(store->Record({Entry(Player(Id(9), "Fay", {8, 0, 0}), "10.0.0.9", 1000060)}, limits)[0],
-            Verdict::Accepted);
+  EXPECT_EQ(store->Record({Entry(Player(Id(9), "Fay", {7, 0, 0}), "10.0.0.9")}, limits)[0], Verdict::TooManyForPlayer);
+  EXPECT_EQ(store->Record({Entry(Player(Id(9), "Fay", {8, 0, 0}), "10.0.0.9", 1000060)}, limits)[0], Verdict::Accepted);
   EXPECT_EQ(store->SubmissionCount(Id(7)), 2);
   EXPECT_EQ(store->Top(1, 10)[0].score, 11) << "refused submissions keep nothing";
   store->ForgetRatesBefore(1000000 / 60 + 5);
-  EXPECT_EQ(store->Record({Entry(Player(Id(9), "Fay", {9, 0, 0}), "10.0.0.9", 1000060)}, limits)[0],
-            Verdict::Accepted);
+  EXPECT_EQ(store->Record({Entry(Player(Id(9), "Fay", {9, 0, 0}), "10.0.0.9", 1000060)}, limits)[0], Verdict::Accepted);
 }
 
 TEST_P(StoreTest, HiddenPlayersLeaveTheListsUntilShown) {

@@ -46,7 +46,7 @@ std::string GameReport(const std::string& userId, const std::string& name, long 
   return std::string(escaped.begin(), escaped.end());
 }
 
-// ---- ServerProcess ------------------------------------------------------------------------------
+// --- ServerProcess -------------------------------------------------------------------------------
 
 ServerProcess::ServerProcess(const std::string& exe, std::vector<std::string> args) {
   int pipeFds[2];
@@ -117,7 +117,7 @@ void ServerProcess::Kill9() {
   if (reader_.joinable()) reader_.join();
 }
 
-// ---- HttpGet -------------------------------------------------------------------------------------------
+// --- HttpGet -------------------------------------------------------------------------------------
 
 int HttpGet(int port, const std::string& target, std::string* body, bool http10) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -129,8 +129,8 @@ int HttpGet(int port, const std::string& target, std::string* body, bool http10)
     close(fd);
     return -1;
   }
-  const std::string request = "GET " + target + (http10 ? " HTTP/1.0\r\n" : " HTTP/1.1\r\n") +
-                              "Host: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  const std::string request =
+      "GET " + target + (http10 ? " HTTP/1.0\r\n" : " HTTP/1.1\r\n") + "Host: 127.0.0.1\r\nConnection: close\r\n\r\n";
   send(fd, request.data(), request.size(), MSG_NOSIGNAL);
   std::string response;
   char buf[8192];
@@ -144,7 +144,7 @@ int HttpGet(int port, const std::string& target, std::string* body, bool http10)
   return std::atoi(response.c_str() + space + 1);
 }
 
-// ---- PostgresCluster --------------------------------------------------------------------------------
+// --- PostgresCluster -----------------------------------------------------------------------------
 
 std::string PostgresCluster::Run(const std::string& command) {
   const std::string asUser = geteuid() == 0 ? "runuser -u postgres -- " : "";
@@ -172,8 +172,8 @@ PostgresCluster::PostgresCluster() : bin_(POSTGRES_BIN), port_(POSTGRES_PORT) {
     error_ = "initdb: " + error;
     return;
   }
-  error = Run("pg_ctl -D " + dir_ + "/data -o \"-k " + dir_ + " -c listen_addresses='' -p " +
-              std::to_string(port_) + "\" -l " + dir_ + "/log -w start");
+  error = Run("pg_ctl -D " + dir_ + "/data -o \"-k " + dir_ + " -c listen_addresses='' -p " + std::to_string(port_) +
+              "\" -l " + dir_ + "/log -w start");
   if (!error.empty()) {
     error_ = "pg_ctl start: " + error;
     return;

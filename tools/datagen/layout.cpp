@@ -10,53 +10,65 @@ namespace {
 
 // Frames to a row in each picture, by the game's name for it.
 struct Columns {
-    const char* name;
-    int columns;
+  const char* name;
+  int columns;
 };
 constexpr Columns kColumns[] = {
-    {"gfx", kBoardColumns},    {"bob", kBoardColumns},   {"mummy", kBoardColumns},
-    {"floor", kBoardColumns},  {"menu", 2},              {"logo", 1},
-    {"part-shapefull", 4},     {"parts_shape", 4},       {"parts_smoke", 4},
-    {"parts_cluster", 4},      {"parts_stars", 4},       {"Buttons", 4},
-    {"options", 7},            {"scoreboard", 1},        {"icons", 4},
-    {"circle", 2},             {"KESHLogo", 32},         {"bandwidth", kGlyphColumns},
+    {"gfx", kBoardColumns},
+    {"bob", kBoardColumns},
+    {"mummy", kBoardColumns},
+    {"floor", kBoardColumns},
+    {"menu", 2},
+    {"logo", 1},
+    {"part-shapefull", 4},
+    {"parts_shape", 4},
+    {"parts_smoke", 4},
+    {"parts_cluster", 4},
+    {"parts_stars", 4},
+    {"Buttons", 4},
+    {"options", 7},
+    {"scoreboard", 1},
+    {"icons", 4},
+    {"circle", 2},
+    {"KESHLogo", 32},
+    {"bandwidth", kGlyphColumns},
 };
 
 int columnsOf(const std::string& name) {
-    for (const Columns& c : kColumns)
-        if (name == c.name) return c.columns;
-    std::fprintf(stderr, "datagen: no layout for the image \"%s\"\n", name.c_str());
-    std::exit(1);
+  for (const Columns& c : kColumns)
+    if (name == c.name) return c.columns;
+  std::fprintf(stderr, "datagen: no layout for the image \"%s\"\n", name.c_str());
+  std::exit(1);
 }
 
 }  // namespace
 
 const std::vector<ImageFile>& imageFiles() {
-    static const std::vector<ImageFile> files = [] {
-        std::vector<ImageFile> list;
-        for (const GameImage& image : GAME_IMAGES) {
-            const ImageFile file{GameImageFile(image), image.frameW, image.frameH, image.frames, columnsOf(image.name)};
-            auto same = std::find_if(list.begin(), list.end(), [&](const ImageFile& f) { return f.path == file.path; });
-            if (same == list.end()) {
-                list.push_back(file);
-            } else if (file.frames > same->frames) {
-                *same = file;
-            }
-        }
-        list.push_back({kDefaultFontFile, kDefaultFontCellW, kDefaultFontH, kDefaultFontCells, kDefaultFontCells});
-        return list;
-    }();
-    return files;
+  static const std::vector<ImageFile> files = [] {
+    std::vector<ImageFile> list;
+    for (const GameImage& image : GAME_IMAGES) {
+      const ImageFile file{GameImageFile(image), image.frameW, image.frameH, image.frames, columnsOf(image.name)};
+      auto same = std::find_if(list.begin(), list.end(), [&](const ImageFile& f) { return f.path == file.path; });
+      if (same == list.end()) {
+        list.push_back(file);
+      } else if (file.frames > same->frames) {
+        *same = file;
+      }
+    }
+    list.push_back({kDefaultFontFile, kDefaultFontCellW, kDefaultFontH, kDefaultFontCells, kDefaultFontCells});
+    return list;
+  }();
+  return files;
 }
 
 const std::vector<int>& effectNumbers() {
-    static const std::vector<int> numbers = [] {
-        std::vector<int> list;
-        for (const GameEffect& effect : GAME_EFFECTS)
-            if (std::find(list.begin(), list.end(), effect.number) == list.end()) list.push_back(effect.number);
-        return list;
-    }();
-    return numbers;
+  static const std::vector<int> numbers = [] {
+    std::vector<int> list;
+    for (const GameEffect& effect : GAME_EFFECTS)
+      if (std::find(list.begin(), list.end(), effect.number) == list.end()) list.push_back(effect.number);
+    return list;
+  }();
+  return numbers;
 }
 
 std::string effectFile(int number) { return GameEffectFile(number); }
@@ -64,22 +76,35 @@ std::string effectFile(int number) { return GameEffectFile(number); }
 std::string tuneFile() { return GameTuneFile(); }
 
 int fontAdvance(int code) {
-    if (code < 32 || code >= 127) return 0;
-    switch (code) {
+  if (code < 32 || code >= 127) return 0;
+  switch (code) {
     case ' ': return 24;
-    case '!': case '\'': case ',': case '.': case ':': case ';': case '`': case 'l': case '|': return 9;
+    case '!':
+    case '\'':
+    case ',':
+    case '.':
+    case ':':
+    case ';':
+    case '`':
+    case 'l':
+    case '|': return 9;
     case '"': return 17;
-    case '(': case ')': case '[': case ']': return 15;
+    case '(':
+    case ')':
+    case '[':
+    case ']': return 15;
     case '*': return 23;
     case 'i': return 11;
-    case 'j': case '{': case '}': return 18;
+    case 'j':
+    case '{':
+    case '}': return 18;
     default: return 22;
-    }
+  }
 }
 
 int cellAdvance(int cell) {
-    if (cell >= kButtonGlyphFirst && cell <= kButtonGlyphLast) return kButtonGlyphAdvance;
-    return fontAdvance(32 + cell);
+  if (cell >= kButtonGlyphFirst && cell <= kButtonGlyphLast) return kButtonGlyphAdvance;
+  return fontAdvance(32 + cell);
 }
 
 }  // namespace datagen

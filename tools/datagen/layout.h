@@ -18,12 +18,12 @@ namespace datagen {
 // game loads more than once is laid out for its finest cut (the most
 // frames); the other loads fit inside it.
 struct ImageFile {
-    std::string path;   // relative to the data folder
-    int frameW, frameH;
-    int frames;
-    int columns;
-    int width() const { return frameW * columns; }
-    int height() const { return frameH * ((frames + columns - 1) / columns); }
+  std::string path;  // relative to the data folder
+  int frameW, frameH;
+  int frames;
+  int columns;
+  int width() const { return frameW * columns; }
+  int height() const { return frameH * ((frames + columns - 1) / columns); }
 };
 
 const std::vector<ImageFile>& imageFiles();
@@ -34,13 +34,13 @@ std::string effectFile(int number);
 // The tune, Ogg Vorbis.
 std::string tuneFile();
 
-// ---- The board's sheets: square frames, seven to a row ----
+// --- The board's sheets: square frames, seven to a row -------------------------------------------
 
 constexpr int kBoardFrame = GameImageInSlot(IMG_GFX).frameW;
 constexpr int kBoardColumns = 7;
 constexpr int kBoardFrames = GameImageInSlot(IMG_GFX).frames;
 
-// ---- "bandwidth", the framework's font ----
+// --- "bandwidth", the framework's font -----------------------------------------------------------
 // 128 cells of 64 x 64, 16 to a row; cell n shows character 32 + n. The
 // text renderer draws each cell centred on its pen position and then
 // advances the pen, so every glyph's ink starts kGlyphInkLeft pixels into
@@ -51,7 +51,7 @@ constexpr int kGlyphCell = KESH_FONT_CELL;
 constexpr int kGlyphColumns = 16;
 constexpr int kGlyphCells = KESH_FONT_CELLS;
 constexpr int kGlyphInkLeft = 10;
-constexpr int kButtonGlyphFirst = 96;   // pad-button and key-cap glyphs
+constexpr int kButtonGlyphFirst = 96;  // pad-button and key-cap glyphs
 constexpr int kButtonGlyphLast = 124;
 constexpr int kButtonGlyphAdvance = 56;
 
@@ -60,7 +60,7 @@ int fontAdvance(int code);
 // The advance a cell's glyph gets: its character's, or the button glyphs'.
 int cellAdvance(int cell);
 
-// ---- "pavo_font.png", the drawing module's default font ----
+// --- "pavo_font.png", the drawing module's default font ------------------------------------------
 // One row of 96 cells, characters 32..127, each cell with a transparent
 // pixel column at its left and right edge.
 

@@ -17,14 +17,30 @@ constexpr const char* kGameSubtitle = "in the Shifting Crypt";
 
 // Frames of "icons" (128 x 128).
 enum Icon {
-    IconPause = 0, IconQuit = 1, IconPlay = 2, IconResume = 3, IconSelect = 6, IconLife = 8,
-    IconEngine = 9, IconMaker = 10, IconBack = 11, IconCogMiddle = 12, IconCogOuter = 13, IconCogHub = 14
+  IconPause = 0,
+  IconQuit = 1,
+  IconPlay = 2,
+  IconResume = 3,
+  IconSelect = 6,
+  IconLife = 8,
+  IconEngine = 9,
+  IconMaker = 10,
+  IconBack = 11,
+  IconCogMiddle = 12,
+  IconCogOuter = 13,
+  IconCogHub = 14
 };
 
 // Frames of "options" (68 x 68).
 enum OptionIcon {
-    OptionBack = 0, OptionSound = 1, OptionMusic = 2, OptionScreen = 3, OptionInvertLeft = 4,
-    OptionInvertRight = 5, OptionFramerate = 47, OptionBackdrop = 48
+  OptionBack = 0,
+  OptionSound = 1,
+  OptionMusic = 2,
+  OptionScreen = 3,
+  OptionInvertLeft = 4,
+  OptionInvertRight = 5,
+  OptionFramerate = 47,
+  OptionBackdrop = 48
 };
 
 Canvas makeMenuPanels(const Typeface& tf);   // 2 x 2 frames of 1024 x 1024
@@ -39,6 +55,6 @@ Canvas makeScoreboard();                     // 256 x 256
 Canvas makeDesktopIcon(int size);
 
 enum class ParticleSheet { FilledShapes, OutlinedShapes, Smoke, Clusters, Stars };
-Canvas makeParticles(ParticleSheet kind);    // 4 x 4 frames of 32 x 32
+Canvas makeParticles(ParticleSheet kind);  // 4 x 4 frames of 32 x 32
 
 }  // namespace datagen

@@ -17,8 +17,13 @@ constexpr int kGfxKey = 28, kGfxExitClosed = 29, kGfxExitOpen = 30, kGfxProtecti
 // Tiles of "floor": frame = theme * 7 + tile.
 constexpr int kThemes = 7;
 enum Tile {
-    TileFloor = 0, TileBlock = 1, TileRubble = 2, TileMarkerUnlit = 3, TileMarkerLit = 4, TileWall = 5,
-    TileCracked = 6  // not drawn by the game: a spare floor
+  TileFloor = 0,
+  TileBlock = 1,
+  TileRubble = 2,
+  TileMarkerUnlit = 3,
+  TileMarkerLit = 4,
+  TileWall = 5,
+  TileCracked = 6  // not drawn by the game: a spare floor
 };
 
 // "bob" and "mummy": frame = facing * 7 + walk phase; facing 0 up,

@@ -34,32 +34,32 @@ void fadeEdges(Wave& w, float seconds);
 float envAD(float t, float attack, float decay);
 
 class Noise {
-public:
-    explicit Noise(uint32_t seed) : s_(seed ? seed : 1u) {}
-    float white();  // -1..1
+ public:
+  explicit Noise(uint32_t seed) : s_(seed ? seed : 1u) {}
+  float white();  // -1..1
 
-private:
-    uint32_t s_;
+ private:
+  uint32_t s_;
 };
 
 // A state-variable filter whose cutoff and resonance may change per sample.
 class Svf {
-public:
-    struct Out {
-        float low, band, high;
-    };
-    Out step(float in, float cutoffHz, float q);
+ public:
+  struct Out {
+    float low, band, high;
+  };
+  Out step(float in, float cutoffHz, float q);
 
-private:
-    float low_ = 0, band_ = 0;
+ private:
+  float low_ = 0, band_ = 0;
 };
 
 class OnePole {
-public:
-    float lowpass(float in, float cutoffHz);
+ public:
+  float lowpass(float in, float cutoffHz);
 
-private:
-    float y_ = 0;
+ private:
+  float y_ = 0;
 };
 
 // A plucked string (Karplus-Strong) of the given length in seconds.
