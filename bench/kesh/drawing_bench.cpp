@@ -40,11 +40,14 @@
 #include "app/app.h"
 #include "audio/audio.h"
 #include "bench/support/bench_host.h"
+#include "game/assets.h"
 #include "graphics/device.h"
 #include "graphics/graphics.h"
 #include "graphics/image_file.h"
 #include "kesh/kesh.h"
+#include "kesh/slots.h"
 #include "runtime/runtime.h"
+#include "scores/wire.h"
 #include "tests/support/start_runtime.h"
 
 namespace {
@@ -58,24 +61,19 @@ struct Sheet {
   const char* file;  // relative to the data folder
   int frameSize, frames;
 };
-constexpr int SLOT_GFX = 1;
-constexpr int SLOT_HERO = 2;
-constexpr int SLOT_MUMMY = 3;
-constexpr int SLOT_FLOOR = 5;
-constexpr int SLOT_PARTICLES = 70;  // 70..74
+constexpr int SLOT_PARTICLES = KESH_IMG_PART_SHAPEFULL;  // and the four sheets after it
 constexpr int PARTICLE_SHEETS = 5;
-constexpr int SLOT_FONT = 99;
 const Sheet SHEETS[] = {
-    {SLOT_GFX, "523/gfx.png", 36, 49},
-    {SLOT_HERO, "523/bob.png", 36, 49},
-    {SLOT_MUMMY, "523/mummy.png", 36, 49},
-    {SLOT_FLOOR, "523/floor.png", 36, 49},
+    {IMG_GFX, "523/gfx.png", 36, 49},
+    {IMG_HERO, "523/bob.png", 36, 49},
+    {IMG_MUMMY, "523/mummy.png", 36, 49},
+    {IMG_FLOOR, "523/floor.png", 36, 49},
     {SLOT_PARTICLES, "common/part-shapefull.png", 32, 16},
     {SLOT_PARTICLES + 1, "common/parts_shape.png", 32, 16},
     {SLOT_PARTICLES + 2, "common/parts_smoke.png", 32, 16},
     {SLOT_PARTICLES + 3, "common/parts_cluster.png", 32, 16},
     {SLOT_PARTICLES + 4, "common/parts_stars.png", 32, 16},
-    {SLOT_FONT, "common/bandwidth.png", 64, 128},
+    {KESH_IMG_FONT, "common/bandwidth.png", 64, 128},
 };
 
 // --- the workloads -------------------------------------------------------------------------------
@@ -102,11 +100,11 @@ std::vector<Quad> GameFrame() {
     const float y = 12 + 17.0f * row;
     for (int col = 0; col < BOARD; ++col) {
       const bool floor = col < FLOOR_RUN;
-      q.push_back({floor ? SLOT_FLOOR : SLOT_GFX, 12 + 30.0f * col, y, 0, 1, (row * 7 + col) % 49, 255, 255, 255, 1});
+      q.push_back({floor ? IMG_FLOOR : IMG_GFX, 12 + 30.0f * col, y, 0, 1, (row * 7 + col) % 49, 255, 255, 255, 1});
     }
   }
-  q.push_back({SLOT_HERO, 300, 200, 0, 1.5f, 9, 255, 255, 255, 1});
-  q.push_back({SLOT_MUMMY, 420, 260, 0, 1.5f, 17, 255, 255, 255, 1});
+  q.push_back({IMG_HERO, 300, 200, 0, 1.5f, 9, 255, 255, 255, 1});
+  q.push_back({IMG_MUMMY, 420, 260, 0, 1.5f, 17, 255, 255, 255, 1});
   for (int i = 0; i < PARTICLES; ++i) {
     const int sheet = i / (PARTICLES / PARTICLE_SHEETS);
     q.push_back({SLOT_PARTICLES + sheet, static_cast<float>(20 + (i * 37) % 760),
@@ -115,7 +113,7 @@ std::vector<Quad> GameFrame() {
                  static_cast<float>(25 + (i * 60) % 230), 25, 0.2f + 0.1f * static_cast<float>(i % 8)});
   }
   for (int i = 0; i < GLYPHS; ++i) {
-    q.push_back({SLOT_FONT, static_cast<float>(20 + (i % 20) * 9), static_cast<float>(20 + (i / 20) * 18), 0, 0.4f,
+    q.push_back({KESH_IMG_FONT, static_cast<float>(20 + (i % 20) * 9), static_cast<float>(20 + (i / 20) * 18), 0, 0.4f,
                  33 + i, 255, 255, 255, 1});
   }
   return q;
@@ -124,7 +122,7 @@ std::vector<Quad> GameFrame() {
 std::vector<Quad> Sprites() {
   std::vector<Quad> q;
   for (int i = 0; i < SPRITES; ++i) {
-    q.push_back({SLOT_HERO, static_cast<float>((i * 37) % 800), static_cast<float>((i * 53) % 450), 0, 1, i % 49,
+    q.push_back({IMG_HERO, static_cast<float>((i * 37) % 800), static_cast<float>((i * 53) % 450), 0, 1, i % 49,
                  static_cast<float>(i & 255), static_cast<float>(128 + (i & 127)), static_cast<float>(255 - (i & 255)),
                  1});
   }
@@ -263,7 +261,7 @@ bool Start() {
     zo_app_ValidateDeviceWindow(false);
   });
   g_host->dataDir = LL_BINARY_DIR "/data";
-  zo_kesh_KESH_GameNum = 523;
+  zo_kesh_KESH_GameNum = LANTERN_GAME_NUMBER;
   zo_kesh_SetDefaults();
   zo_kesh_SetCLSCol(0, 0, 0, 1);
   g_device = OpenBenchWindow();
