@@ -21,6 +21,7 @@
 #include "kesh/kesh.h"
 #include "tests/game/unserved_score_server.h"
 #include "tests/support/start_runtime.h"
+#include "tests/support/window_hash.h"
 
 namespace {
 
@@ -94,17 +95,8 @@ class PlayFrame : public ::testing::Test {
     zo_graphics_BeginRender(WIDTH, HEIGHT);
     game->p_OnRender();
     zo_graphics_EndRender();
-    Array<int> pixels(WIDTH * HEIGHT);
-    device->ReadPixels(pixels, 0, 0, WIDTH, HEIGHT, 0, WIDTH);
+    const uint64_t hash = WindowHash(device, WIDTH, HEIGHT);
     device->EndRender();
-    uint64_t hash = 14695981039346656037ull;  // FNV-1a over the RGB of every pixel
-    for (int i = 0; i < WIDTH * HEIGHT; ++i) {
-      const uint32_t rgb = static_cast<uint32_t>(pixels[i]) & 0xffffffu;
-      for (int b = 0; b < 24; b += 8) {
-        hash ^= (rgb >> b) & 0xffu;
-        hash *= 1099511628211ull;
-      }
-    }
     return hash;
   }
 };

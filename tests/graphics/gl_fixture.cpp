@@ -9,6 +9,7 @@
 #include "runtime/array.h"
 #include "runtime/gc.h"
 #include "tests/support/start_runtime.h"
+#include "tests/support/window_hash.h"
 
 namespace gltest {
 
@@ -82,19 +83,7 @@ Array<float> Floats(std::initializer_list<float> values) {
   return a;
 }
 
-uint64_t WindowHash(gxtkGraphics* device) {
-  Pixels p(device, 0, 0, kWidth, kHeight);
-  uint64_t hash = 14695981039346656037ull;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      for (int b = 0; b < 24; b += 8) {
-        hash ^= (p.Rgb(x, y) >> b) & 0xffu;
-        hash *= 1099511628211ull;
-      }
-    }
-  }
-  return hash;
-}
+uint64_t WindowHash(gxtkGraphics* device) { return WindowHash(device, kWidth, kHeight); }
 
 void DeviceTest::SetUpTestSuite() {
   InitRuntime();

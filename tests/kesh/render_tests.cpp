@@ -14,6 +14,7 @@
 #include "graphics/graphics.h"
 #include "graphics/surface.h"
 #include "tests/kesh/core_fixture.h"
+#include "tests/support/window_hash.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -111,21 +112,8 @@ class RenderTest : public CoreTest {
     device->EndRender();
   }
 
-  // FNV-1a over the RGB of every pixel of the window: the replay must keep
-  // every pixel as it is, not only those a test looks at.
-  static uint64_t WindowHash() {
-    Array<int> pixels(W * H);
-    device->ReadPixels(pixels, 0, 0, W, H, 0, W);
-    uint64_t hash = 14695981039346656037ull;
-    for (int i = 0; i < W * H; ++i) {
-      const uint32_t rgb = static_cast<uint32_t>(pixels[i]) & 0xffffffu;
-      for (int b = 0; b < 24; b += 8) {
-        hash ^= (rgb >> b) & 0xffu;
-        hash *= 1099511628211ull;
-      }
-    }
-    return hash;
-  }
+  // The replay must keep every pixel as it is, not only those a test looks at.
+  static uint64_t WindowHash() { return ::WindowHash(device, W, H); }
 
   static uint32_t Pixel(int x, int y) {
     Array<int> p(1);
