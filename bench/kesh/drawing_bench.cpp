@@ -40,6 +40,7 @@
 #include "app/app.h"
 #include "audio/audio.h"
 #include "bench/support/bench_host.h"
+#include "bench/support/framework_start.h"
 #include "game/assets.h"
 #include "graphics/device.h"
 #include "graphics/graphics.h"
@@ -249,17 +250,7 @@ const char* g_fault = nullptr;
 // and the yardstick's own textures of the same files.
 bool Start() {
   if (g_host) return g_fault == nullptr;
-  StartRuntime([] {
-    g_host = new BenchHost;
-    ZoGame::_game = g_host;
-    zo_app__game = g_host;
-    zoInit_runtime();
-    zoInit_graphics();
-    zoInit_audio();
-    zoInit_kesh();
-    zo_input_SetInputDevice((new c_InputDevice)->m_new());
-    zo_app_ValidateDeviceWindow(false);
-  });
+  g_host = StartBenchFramework();
   g_host->dataDir = LL_BINARY_DIR "/data";
   zo_kesh_KESH_GameNum = LANTERN_GAME_NUMBER;
   zo_kesh_SetDefaults();

@@ -21,6 +21,7 @@
 #include "app/app.h"
 #include "audio/audio.h"
 #include "bench/support/bench_host.h"
+#include "bench/support/framework_start.h"
 #include "graphics/device.h"
 #include "graphics/graphics.h"
 #include "graphics/surface.h"
@@ -82,17 +83,7 @@ void LoadSlots() {
 // The framework as the game starts it; a window when a display is there.
 void Start() {
   if (g_host) return;
-  StartRuntime([] {
-    g_host = new BenchHost;
-    ZoGame::_game = g_host;
-    zo_app__game = g_host;
-    zoInit_runtime();
-    zoInit_graphics();
-    zoInit_audio();
-    zoInit_kesh();
-    zo_input_SetInputDevice((new c_InputDevice)->m_new());
-    zo_app_ValidateDeviceWindow(false);
-  });
+  g_host = StartBenchFramework();
   zo_kesh_KESH_GameNum = 523;
   zo_kesh_SetDefaults();
   zo_kesh_SetCLSCol(0, 0, 0, 1);
