@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int UPDATE_RATE = 60;
-constexpr int LOAD_STEPS = 60;       // steps 1..60, then the menu
+constexpr int LOAD_STEPS = 60;       // loading steps, one per update; the menu comes after the last
 constexpr int LOADED_MARK_STEP = 1;  // marks the profile's settings as loaded
 constexpr int JINGLE_STEP = 5;       // plays the jingle
 constexpr int JOYSTICK_FLAGS = 10;
