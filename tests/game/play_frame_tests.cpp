@@ -21,6 +21,7 @@
 #include "kesh/kesh.h"
 #include "tests/game/unserved_score_server.h"
 #include "tests/support/start_runtime.h"
+#include "tests/support/test_window.h"
 #include "tests/support/window_hash.h"
 
 namespace {
@@ -67,13 +68,7 @@ class PlayFrame : public ::testing::Test {
       zo_app_ValidateDeviceWindow(false);
     });
     ASSERT_TRUE(glfwInit()) << "these tests need an X display (xvfb-run)";
-    glfwWindowHint(GLFW_ALPHA_BITS, 0);
-    glfwWindowHint(GLFW_DEPTH_BITS, 0);
-    glfwWindowHint(GLFW_STENCIL_BITS, 0);
-    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
-    glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(WIDTH, HEIGHT, "play frame test", nullptr, nullptr);
+    GLFWwindow* window = OpenTestWindow(WIDTH, HEIGHT, "play frame test");
     ASSERT_NE(window, nullptr);
     ++glfwGraphicsSeq;
     glfwMakeContextCurrent(window);

@@ -9,6 +9,7 @@
 #include "runtime/array.h"
 #include "runtime/gc.h"
 #include "tests/support/start_runtime.h"
+#include "tests/support/test_window.h"
 #include "tests/support/window_hash.h"
 
 namespace gltest {
@@ -42,15 +43,7 @@ GLFWwindow* OpenWindow() {
     std::abort();
   }
   CloseWindow();
-  glfwDefaultWindowHints();
-  glfwWindowHint(GLFW_RED_BITS, 8);
-  glfwWindowHint(GLFW_GREEN_BITS, 8);
-  glfwWindowHint(GLFW_BLUE_BITS, 8);
-  glfwWindowHint(GLFW_ALPHA_BITS, 0);
-  glfwWindowHint(GLFW_DEPTH_BITS, 0);
-  glfwWindowHint(GLFW_STENCIL_BITS, 0);
-  glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
-  g_window = glfwCreateWindow(kWidth, kHeight, "graphics test", nullptr, nullptr);
+  g_window = OpenTestWindow(kWidth, kHeight, "graphics test");
   if (!g_window) {
     ADD_FAILURE() << "glfwCreateWindow failed";
     std::abort();

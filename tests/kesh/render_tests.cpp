@@ -14,6 +14,7 @@
 #include "graphics/graphics.h"
 #include "graphics/surface.h"
 #include "tests/kesh/core_fixture.h"
+#include "tests/support/test_window.h"
 #include "tests/support/window_hash.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -40,15 +41,7 @@ class RenderTest : public CoreTest {
   static void SetUpTestSuite() {
     CoreTest::SetUpTestSuite();
     ASSERT_TRUE(glfwInit()) << "these tests need an X display (xvfb-run)";
-    glfwDefaultWindowHints();
-    glfwWindowHint(GLFW_ALPHA_BITS, 0);
-    glfwWindowHint(GLFW_DEPTH_BITS, 0);
-    glfwWindowHint(GLFW_STENCIL_BITS, 0);
-    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
-    // Other programs' windows on the same display keep the input focus.
-    glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
-    glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
-    window = glfwCreateWindow(W, H, "kesh render test", nullptr, nullptr);
+    window = OpenTestWindow(W, H, "kesh render test");
     ASSERT_NE(window, nullptr);
     ++glfwGraphicsSeq;  // a new context, as the host counts its windows
     glfwMakeContextCurrent(window);
