@@ -46,7 +46,7 @@ gxtkGraphics::~gxtkGraphics() {
 
 void gxtkGraphics::mark() {
   Object::mark();
-  gc_mark_q(atlasPage);
+  for (gxtkPictureStack* open : openStacks) gc_mark_q(open);
 }
 
 void gxtkGraphics::ReadWindowSize() { zo_platform_DrawableSize(&width, &height); }
@@ -63,13 +63,14 @@ int gxtkGraphics::BeginRender() {
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
   glVertexPointer(2, GL_FLOAT, sizeof(BatchVertex), &vertices[0].x);
-  glTexCoordPointer(2, GL_FLOAT, sizeof(BatchVertex), &vertices[0].u);
+  glTexCoordPointer(3, GL_FLOAT, sizeof(BatchVertex), &vertices[0].u);
   glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(BatchVertex), &vertices[0].color);
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   blendMode = kBlendAlpha;
   glEnable(GL_TEXTURE_2D);
+  stackTexturing = false;
   batchCount = 0;
   batchSurface = nullptr;
   batchTexture = nullptr;
@@ -97,6 +98,7 @@ void gxtkGraphics::LoadMatrices() {
 // Texturing is on only inside a frame.
 void gxtkGraphics::EndRender() {
   Flush();
+  UseStackTexturing(false);
   glDisable(GL_TEXTURE_2D);
 }
 
@@ -121,8 +123,8 @@ void gxtkGraphics::BindWhiteTexture() {
     return;
   }
   whiteTextureSeq = glfwGraphicsSeq;
-  int texWidth = 0, texHeight = 0;
-  whiteTexture = gxtkMakeTexture(GL_RGBA, 1, 1, &texWidth, &texHeight);
+  gxtkTextureSize made;
+  whiteTexture = gxtkMakeTexture(GL_TEXTURE_2D, GL_RGBA, {1, 1, 1}, &made);
   const unsigned char white[kBytesPerPixel] = {255, 255, 255, 255};
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, white);
@@ -134,6 +136,7 @@ void gxtkGraphics::Submit() {
   } else {
     BindWhiteTexture();
   }
+  UseStackTexturing(batchSurface && batchSurface->stack);
   switch (batchType) {
     case kPoints:
       glDrawArrays(GL_POINTS, 0, batchCount);
@@ -159,6 +162,16 @@ void gxtkGraphics::Submit() {
       break;
   }
   batchCount = 0;
+}
+
+void gxtkGraphics::UseStackTexturing(bool on) {
+  if (on == stackTexturing) return;
+  stackTexturing = on;
+  if (on) {
+    glEnable(GL_TEXTURE_3D);
+  } else {
+    glDisable(GL_TEXTURE_3D);
+  }
 }
 
 // --- state ---------------------------------------------------------------------------------------
@@ -305,8 +318,8 @@ int gxtkGraphics::DrawPoly2(Array<float> verts, gxtkSurface* surface, int srcX, 
   BatchVertex* v = Begin(n, n, surface);
   for (int i = 0; i < n; ++i) {
     const float* q = &verts[i * 4];
-    PutTextured(v + i, q[0], q[1], (surface->pageX + srcX + q[2]) * surface->uScale,
-                (surface->pageY + srcY + q[3]) * surface->vScale);
+    PutTextured(v + i, q[0], q[1], (srcX + q[2]) * surface->uScale, (srcY + q[3]) * surface->vScale,
+                surface->rCoord);
   }
   return 0;
 }

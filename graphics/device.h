@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "graphics/atlas.h"
+#include "graphics/picture_stack.h"
 #include "graphics/surface.h"
 #include "runtime/array.h"
 #include "runtime/gc.h"
@@ -16,10 +16,10 @@
 // One vertex of the pending batch, handed to OpenGL as an interleaved array.
 struct BatchVertex {
   float x, y;      // window pixels
-  float u, v;      // texture coordinates (textured primitives only)
+  float u, v, r;   // texture coordinates (textured primitives only); r picks a stack's slice
   uint32_t color;  // bytes R, G, B, A in memory order, premultiplied
 };
-static_assert(sizeof(BatchVertex) == 20, "the vertex layout is part of the OpenGL array set-up");
+static_assert(sizeof(BatchVertex) == 24, "the vertex layout is part of the OpenGL array set-up");
 
 // A 2x3 matrix: a point (x, y) maps to (ix x + jx y + tx, iy x + jy y + ty).
 struct Matrix2D {
@@ -56,6 +56,9 @@ class gxtkGraphics : public Object {
   static constexpr int kMaxVertices = 1024;
   static constexpr int kMaxQuads = kMaxVertices / 4;
   static constexpr int kQuadIndexCount = kMaxQuads * 6;
+  // Picture sizes whose stacks take new pictures at the same time; a picture
+  // of yet another size starts a new stack in place of the longest held.
+  static constexpr int kMaxOpenStacks = 16;
 
   // Batch types below kPolygonBase name a primitive kind; larger ones are the
   // vertex count of one polygon drawn as a triangle fan.
@@ -99,9 +102,11 @@ class gxtkGraphics : public Object {
   const Object* batchTexture = nullptr;
   // glfwGraphicsSeq of the context the current frame draws into.
   int frameSeq = 0;
-  // The atlas page that takes the pictures this device loads, until it is
-  // closed or full; not owned alone (its pictures keep it too).
-  gxtkAtlasPage* atlasPage = nullptr;
+  // The picture stacks that take the pictures this device loads, one per
+  // size, until each is closed or full; not owned alone (their pictures keep
+  // them too). nextStackEntry is the entry a stack of a new size takes.
+  gxtkPictureStack* openStacks[kMaxOpenStacks] = {};
+  int nextStackEntry = 0;
 
   // The blend mode in force in the current frame (kBlendAlpha or
   // kBlendAdditive), so that it is changed only when it changes.
@@ -112,6 +117,10 @@ class gxtkGraphics : public Object {
   // vertex upload state each time, at about the cost of all a frame's sprites.
   GLuint whiteTexture = 0;
   int whiteTextureSeq = -1;  // glfwGraphicsSeq when whiteTexture was made
+  // 3-D texturing (picture stacks) is on, on top of 2-D texturing, only
+  // while batches of stacked pictures are drawn: with both on, OpenGL
+  // samples the 3-D texture.
+  bool stackTexturing = false;
 
   // The context and drawable size the OpenGL matrices were last loaded for.
   int matricesSeq = -1, matricesWidth = -1, matricesHeight = -1;
@@ -204,10 +213,11 @@ class gxtkGraphics : public Object {
   void PutSurface2(gxtkSurface* surface, float x, float y, int srcX, int srcY, int srcW, int srcH) {
     BatchVertex* v = Begin(kQuads, 4, surface);  // first: it may give the surface its scales
     const SourceCoords t = Coords(surface, srcX, srcY, srcW, srcH);
-    PutTextured(v, x, y, t.uA, t.vA);
-    PutTextured(v + 1, x + srcW, y, t.uB, t.vA);
-    PutTextured(v + 2, x + srcW, y + srcH, t.uB, t.vB);
-    PutTextured(v + 3, x, y + srcH, t.uA, t.vB);
+    const float r = surface->rCoord;
+    PutTextured(v, x, y, t.uA, t.vA, r);
+    PutTextured(v + 1, x + srcW, y, t.uB, t.vA, r);
+    PutTextured(v + 2, x + srcW, y + srcH, t.uB, t.vB, r);
+    PutTextured(v + 3, x, y + srcH, t.uA, t.vB, r);
   }
   //  - DrawSurface2 at (0, 0) under the matrix m instead: the corners come
   //    straight from m, with the values the device's transform gives them.
@@ -218,10 +228,11 @@ class gxtkGraphics : public Object {
     const float h = static_cast<float>(srcH);
     const float wx = m.ix * w, wy = m.iy * w;  // the top edge
     const float hx = m.jx * h, hy = m.jy * h;  // the left edge
-    v[0] = {m.tx, m.ty, t.uA, t.vA, packedColor};
-    v[1] = {wx + m.tx, wy + m.ty, t.uB, t.vA, packedColor};
-    v[2] = {wx + hx + m.tx, wy + hy + m.ty, t.uB, t.vB, packedColor};
-    v[3] = {hx + m.tx, hy + m.ty, t.uA, t.vB, packedColor};
+    const float r = surface->rCoord;
+    v[0] = {m.tx, m.ty, t.uA, t.vA, r, packedColor};
+    v[1] = {wx + m.tx, wy + m.ty, t.uB, t.vA, r, packedColor};
+    v[2] = {wx + hx + m.tx, wy + hy + m.ty, t.uB, t.vB, r, packedColor};
+    v[3] = {hx + m.tx, hy + m.ty, t.uA, t.vB, r, packedColor};
   }
 
   // The segment count DrawOval uses for the box (x, y, w, h) under the current matrix.
@@ -233,23 +244,25 @@ class gxtkGraphics : public Object {
   // join the pending one.
   void ChangeBatch(int type, int count, gxtkSurface* surface);
   void StartBatch(int type, gxtkSurface* surface);
-  // Puts a loaded picture into an atlas page when it is one that pages take.
-  bool PlaceInAtlas(gxtkSurface* surface);
+  // Puts a loaded picture into a picture stack when it is one that stacks take.
+  bool PlaceInStack(gxtkSurface* surface);
+  // The entry of openStacks holding the stack of w x h pictures; when there
+  // is none, the emptied entry a new stack of that size takes.
+  gxtkPictureStack** OpenStackFor(int w, int h);
   void Submit();
   void BindWhiteTexture();
+  void UseStackTexturing(bool on);
   void ReadWindowSize();
   void LoadMatrices();
   void RepackColor();
 
-  // Texture coordinates of a source rectangle's corners: its pixels moved to
-  // where the picture sits in its texture, then scaled.
+  // Texture coordinates of a source rectangle's corners.
   struct SourceCoords {
     float uA, vA, uB, vB;
   };
   static SourceCoords Coords(const gxtkSurface* surface, int srcX, int srcY, int srcW, int srcH) {
-    const int x = surface->pageX + srcX;
-    const int y = surface->pageY + srcY;
-    return {x * surface->uScale, y * surface->vScale, (x + srcW) * surface->uScale, (y + srcH) * surface->vScale};
+    return {srcX * surface->uScale, srcY * surface->vScale, (srcX + srcW) * surface->uScale,
+            (srcY + srcH) * surface->vScale};
   }
 
   // Writes one vertex at the transformed position of (x, y).
@@ -263,9 +276,10 @@ class gxtkGraphics : public Object {
     }
     v->color = packedColor;
   }
-  void PutTextured(BatchVertex* v, float x, float y, float u, float tv) const {
+  void PutTextured(BatchVertex* v, float x, float y, float u, float tv, float r) const {
     Put(v, x, y);
     v->u = u;
     v->v = tv;
+    v->r = r;
   }
 };

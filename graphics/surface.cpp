@@ -44,6 +44,18 @@ void DrainGlErrors() {
   }
 }
 
+bool IsPowerOfTwoSize(gxtkTextureSize size) {
+  return IsPowerOfTwo(size.width) && IsPowerOfTwo(size.height) && IsPowerOfTwo(size.depth);
+}
+
+void AllocateTexture(GLenum target, GLenum format, gxtkTextureSize size) {
+  if (target == GL_TEXTURE_3D) {
+    glTexImage3D(target, 0, format, size.width, size.height, size.depth, 0, format, GL_UNSIGNED_BYTE, nullptr);
+  } else {
+    glTexImage2D(target, 0, format, size.width, size.height, 0, format, GL_UNSIGNED_BYTE, nullptr);
+  }
+}
+
 // Multiplies colour by alpha in place (depths 2 and 4; the others have no alpha).
 void PremultiplyPixels(unsigned char* data, int w, int h, int depth) {
   const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
@@ -66,23 +78,22 @@ void PremultiplyPixels(unsigned char* data, int w, int h, int depth) {
 
 bool gxtkSurface::refuseNonPowerOfTwo = false;
 
-GLuint gxtkMakeTexture(GLenum format, int w, int h, int* texWidth, int* texHeight) {
+GLuint gxtkMakeTexture(GLenum target, GLenum format, gxtkTextureSize wanted, gxtkTextureSize* made) {
   GLuint name = 0;
   glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  *texWidth = w;
-  *texHeight = h;
+  glBindTexture(target, name);
+  glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  if (target == GL_TEXTURE_3D) glTexParameteri(target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+  *made = wanted;
   DrainGlErrors();
-  glTexImage2D(GL_TEXTURE_2D, 0, format, w, h, 0, format, GL_UNSIGNED_BYTE, nullptr);
+  AllocateTexture(target, format, wanted);
   const bool refused = glGetError() != GL_NO_ERROR;
-  if (refused || (gxtkSurface::refuseNonPowerOfTwo && !(IsPowerOfTwo(w) && IsPowerOfTwo(h)))) {
-    *texWidth = PowerOfTwoAtLeast(w);
-    *texHeight = PowerOfTwoAtLeast(h);
-    glTexImage2D(GL_TEXTURE_2D, 0, format, *texWidth, *texHeight, 0, format, GL_UNSIGNED_BYTE, nullptr);
+  if (refused || (gxtkSurface::refuseNonPowerOfTwo && !IsPowerOfTwoSize(wanted))) {
+    *made = {PowerOfTwoAtLeast(wanted.width), PowerOfTwoAtLeast(wanted.height), PowerOfTwoAtLeast(wanted.depth)};
+    AllocateTexture(target, format, *made);
   }
   return name;
 }
@@ -94,17 +105,17 @@ gxtkSurface::~gxtkSurface() {
 
 void gxtkSurface::mark() {
   Object::mark();
-  gc_mark_q(page);
+  gc_mark_q(stack);
 }
 
-// A picture in a page has no texture of its own to delete.
+// A picture in a stack has no texture of its own to delete.
 void gxtkSurface::DeleteTexture() {
-  if (!page && contextSeq == glfwGraphicsSeq) glDeleteTextures(1, &textureName);
+  if (!stack && contextSeq == glfwGraphicsSeq) glDeleteTextures(1, &textureName);
 }
 
 int gxtkSurface::Discard() {
   DeleteTexture();
-  LeavePage();
+  LeaveStack();
   contextSeq = -1;
   std::free(pixels);
   pixels = nullptr;
@@ -119,7 +130,7 @@ void gxtkSurface::OnUnsafeLoadComplete() { Bind(); }
 
 void gxtkSurface::SetData(unsigned char* data, int w, int h, int d) {
   std::free(pixels);
-  LeavePage();
+  LeaveStack();
   reloadPath = String();
   pixels = data;
   width = w;
@@ -130,13 +141,13 @@ void gxtkSurface::SetData(unsigned char* data, int w, int h, int d) {
 }
 
 // A picture changed in memory can no longer come from its file: it keeps its
-// pixel copy from then on, and leaves its page for a texture of its own, made
+// pixel copy from then on, and leaves its stack for a texture of its own, made
 // from that copy on its next draw.
 void gxtkSurface::SetSubData(int x, int y, int w, int h, const uint32_t* src, int pitch) {
   if (depth != kRgba) return;
   if (x < 0 || y < 0 || w <= 0 || h <= 0 || x > width - w || y > height - h) return;
   RestorePixels();
-  if (page) LeavePage();
+  if (stack) LeaveStack();
   reloadPath = String();
   if (!pixels) pixels = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(width) * height, kRgba));
   if (!pixels) return;
@@ -168,8 +179,8 @@ void gxtkSurface::SetSubData(int x, int y, int w, int h, const uint32_t* src, in
 
 void gxtkSurface::Bind() {
   if (glfwGraphicsSeq == 0) return;
-  if (page) {
-    BindInPage();
+  if (stack) {
+    BindInStack();
     return;
   }
   if (contextSeq == glfwGraphicsSeq) {
@@ -177,11 +188,11 @@ void gxtkSurface::Bind() {
     return;
   }
   contextSeq = glfwGraphicsSeq;
-  int texWidth = 0, texHeight = 0;
-  textureName = gxtkMakeTexture(glFormat, width, height, &texWidth, &texHeight);
+  gxtkTextureSize made;
+  textureName = gxtkMakeTexture(GL_TEXTURE_2D, glFormat, {width, height, 1}, &made);
   // An empty surface keeps finite scales.
-  uScale = 1.0f / static_cast<float>(texWidth > 0 ? texWidth : 1);
-  vScale = 1.0f / static_cast<float>(texHeight > 0 ? texHeight : 1);
+  uScale = 1.0f / static_cast<float>(made.width > 0 ? made.width : 1);
+  vScale = 1.0f / static_cast<float>(made.height > 0 ? made.height : 1);
   if (RestorePixels()) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, glFormat, GL_UNSIGNED_BYTE, pixels);
@@ -189,66 +200,41 @@ void gxtkSurface::Bind() {
   }
 }
 
-// --- pictures in atlas pages ---------------------------------------------------------------------
+// --- pictures in stacks -------------------------------------------------------------------------
 
-void gxtkSurface::JoinPage(gxtkAtlasPage* into, int x, int y) {
+void gxtkSurface::JoinStack(gxtkPictureStack* into, int intoSlice) {
   DeleteTexture();
-  gc_assign(page, into);
-  pageX = x;
-  pageY = y;
+  gc_assign(stack, into);
+  slice = intoSlice;
   textureOwner = into;
   contextSeq = -1;
 }
 
-void gxtkSurface::LeavePage() {
-  if (!page) return;
-  gc_assign(page, nullptr);
-  pageX = 0;
-  pageY = 0;
+void gxtkSurface::LeaveStack() {
+  if (!stack) return;
+  gc_assign(stack, nullptr);
+  slice = 0;
+  rCoord = 0;
   textureOwner = this;
   contextSeq = -1;
 }
 
-// The page's texture is made (or bound); the picture's texels go into it once
-// per context.
-void gxtkSurface::BindInPage() {
-  page->Bind();
+// The stack's texture is made (or bound); the picture's texels go into its
+// slice once per context.
+void gxtkSurface::BindInStack() {
+  stack->Bind();
   if (contextSeq == glfwGraphicsSeq) return;
   contextSeq = glfwGraphicsSeq;
-  uScale = 1.0f / static_cast<float>(page->textureWidth);
-  vScale = 1.0f / static_cast<float>(page->textureHeight);
-  UploadIntoPage();
+  uScale = 1.0f / static_cast<float>(stack->textureWidth);
+  vScale = 1.0f / static_cast<float>(stack->textureHeight);
+  rCoord = (static_cast<float>(slice) + 0.5f) / static_cast<float>(stack->textureDepth);
+  UploadIntoStack();
 }
 
-// The picture, then its edge texels once more on every side (corners
-// included), all taken from the pixel copy by rows of its full width.
-void gxtkSurface::UploadIntoPage() {
+void gxtkSurface::UploadIntoStack() {
   if (!RestorePixels()) return;
-  const int pad = gxtkAtlasPage::kPadding;
-  const int right = width - 1, bottom = height - 1;
-  const struct {
-    int srcX, srcY, w, h, dstX, dstY;
-  } parts[] = {
-      {0, 0, width, height, pageX, pageY},           // the picture
-      {0, 0, 1, height, pageX - pad, pageY},         // left edge
-      {right, 0, 1, height, pageX + width, pageY},   // right edge
-      {0, 0, width, 1, pageX, pageY - pad},          // top edge
-      {0, bottom, width, 1, pageX, pageY + height},  // bottom edge
-      {0, 0, 1, 1, pageX - pad, pageY - pad},        // corners
-      {right, 0, 1, 1, pageX + width, pageY - pad},
-      {0, bottom, 1, 1, pageX - pad, pageY + height},
-      {right, bottom, 1, 1, pageX + width, pageY + height},
-  };
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
-  for (const auto& p : parts) {
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, p.srcX);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, p.srcY);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, p.dstX, p.dstY, p.w, p.h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-  }
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glTexSubImage3D(GL_TEXTURE_3D, 0, 0, 0, slice, width, height, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   DropReloadablePixels();
 }
 
@@ -278,25 +264,39 @@ void gxtkSurface::DropReloadablePixels() {
 
 // --- the device's surface operations -------------------------------------------------------------
 
-// A picture that goes into an atlas page gets its texels there on its first
-// draw, when the page's texture is made; any other gets its texture now.
+// A picture that goes into a stack gets its texels there on its first draw,
+// when the stack's texture is made; any other gets its texture now.
 gxtkSurface* gxtkGraphics::LoadSurface(String path) {
   auto* surface = new gxtkSurface;
   if (!LoadSurface__UNSAFE__(surface, path)) return nullptr;
   surface->reloadPath = path;
-  if (!PlaceInAtlas(surface)) surface->Bind();
+  if (!PlaceInStack(surface)) surface->Bind();
   return surface;
 }
 
-bool gxtkGraphics::PlaceInAtlas(gxtkSurface* surface) {
-  if (!gxtkAtlasPage::Takes(surface->width, surface->height, surface->depth)) return false;
-  int x = 0, y = 0;
-  if (!atlasPage || !atlasPage->Place(surface->width, surface->height, &x, &y)) {
-    gc_assign(atlasPage, new gxtkAtlasPage);
-    if (!atlasPage->Place(surface->width, surface->height, &x, &y)) return false;
+// The open stack of the picture's size takes it; when there is none, or it is
+// closed or full, a new stack of that size takes its place.
+bool gxtkGraphics::PlaceInStack(gxtkSurface* surface) {
+  const int w = surface->width, h = surface->height;
+  if (!gxtkPictureStack::Takes(w, h, surface->depth)) return false;
+  gxtkPictureStack** entry = OpenStackFor(w, h);
+  int slice = *entry ? (*entry)->Add() : -1;
+  if (slice < 0) {
+    gc_assign(*entry, (new gxtkPictureStack)->Start(w, h));
+    slice = (*entry)->Add();
   }
-  surface->JoinPage(atlasPage, x, y);
+  surface->JoinStack(*entry, slice);
   return true;
+}
+
+gxtkPictureStack** gxtkGraphics::OpenStackFor(int w, int h) {
+  for (gxtkPictureStack*& open : openStacks) {
+    if (open && open->width == w && open->height == h) return &open;
+  }
+  gxtkPictureStack** entry = &openStacks[nextStackEntry];
+  nextStackEntry = (nextStackEntry + 1) % kMaxOpenStacks;
+  gc_assign(*entry, nullptr);
+  return entry;
 }
 
 gxtkSurface* gxtkGraphics::CreateSurface(int w, int h) {

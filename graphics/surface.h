@@ -5,14 +5,15 @@
 // A picture the device loads from a file lets its pixel copy go once its
 // texels are in a texture, and decodes the file again when a new context
 // needs them: a picture is then held once, in its texture. Small pictures
-// share a texture, an atlas page (graphics/atlas.h), with other pictures.
+// share a texture, a picture stack (graphics/picture_stack.h), with other
+// pictures of their size.
 #pragma once
 
 #include <GL/gl.h>
 
 #include <cstdint>
 
-#include "graphics/atlas.h"
+#include "graphics/picture_stack.h"
 #include "runtime/gc.h"
 #include "runtime/string.h"
 
@@ -26,12 +27,14 @@ class gxtkSurface : public Object {
   GLuint textureName = 0;
   float uScale = 0, vScale = 0;  // 1 / texture width, 1 / texture height
 
-  // The atlas page holding the picture's texels, or none when the surface
-  // has a texture of its own; (pageX, pageY) is the texel of the picture's
-  // top-left pixel in its texture, (0, 0) in a texture of its own.
-  gxtkAtlasPage* page = nullptr;
-  int pageX = 0, pageY = 0;
-  // The texture a batch of this surface's vertices binds: the page, or the
+  // The picture stack holding the picture's texels in its slice, or none
+  // when the surface has a 2-D texture of its own.
+  gxtkPictureStack* stack = nullptr;
+  int slice = 0;
+  // The third texture coordinate of every vertex: the middle of the slice in
+  // a stack's texture; 0 (unused) with a 2-D texture.
+  float rCoord = 0;
+  // The texture a batch of this surface's vertices binds: the stack, or the
   // surface itself. Batches of equal owners share their draw calls.
   const Object* textureOwner = this;
   // The file the pixels were decoded from, decoded again when a texture is
@@ -62,15 +65,15 @@ class gxtkSurface : public Object {
   // Makes the texture current, creating and filling it first when needed.
   void Bind();
 
-  // Puts the picture into a page at (x, y); its texels go there on its first
+  // Puts the picture into a stack's slice; its texels go there on its first
   // draw in each context.
-  void JoinPage(gxtkAtlasPage* page, int x, int y);
+  void JoinStack(gxtkPictureStack* stack, int slice);
 
  private:
   void DeleteTexture();
-  void LeavePage();
-  void BindInPage();
-  void UploadIntoPage();
+  void LeaveStack();
+  void BindInStack();
+  void UploadIntoStack();
   // The pixel copy, decoded again from reloadPath when it was let go; false
   // when there is none to be had.
   bool RestorePixels();
@@ -78,8 +81,13 @@ class gxtkSurface : public Object {
   void DropReloadablePixels();
 };
 
-// Generates and binds a texture of w x h texels in format, filtered nearest
-// and clamped to its edges, without contents; when OpenGL refuses that size
-// (or gxtkSurface::refuseNonPowerOfTwo asks), the next powers of two. The size
-// made is returned in texWidth and texHeight.
-GLuint gxtkMakeTexture(GLenum format, int w, int h, int* texWidth, int* texHeight);
+struct gxtkTextureSize {
+  int width = 0, height = 0, depth = 1;
+};
+
+// Generates and binds a texture of target (GL_TEXTURE_2D, or GL_TEXTURE_3D
+// with wanted.depth slices) in format, filtered nearest and clamped to its
+// edges, without contents; when OpenGL refuses that size (or
+// gxtkSurface::refuseNonPowerOfTwo asks), the next powers of two. The size
+// made is returned in made.
+GLuint gxtkMakeTexture(GLenum target, GLenum format, gxtkTextureSize wanted, gxtkTextureSize* made);
