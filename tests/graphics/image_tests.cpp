@@ -197,53 +197,61 @@ TEST_F(Images, ModuleStateDrawsThroughToPixels) {
   EXPECT_EQ(gltest::WindowHash(device), 11095162742938172889u);
 }
 
-// --- pictures in atlas pages, and pixel copies let go --------------------------------------------
+// --- pictures in stacks, and pixel copies let go ------------------------------------------------
 
-// Small RGBA pictures share a texture; anything else keeps one of its own.
-TEST_F(Images, SmallLoadedPicturesShareATextureAndItsDrawCalls) {
+// Small RGBA pictures of one size share a texture; anything else keeps one of its own.
+TEST_F(Images, SmallLoadedPicturesOfOneSizeShareATextureAndItsDrawCalls) {
   gxtkSurface* red = device->LoadSurface(String(WritePng("red.png", 8, 8, 4, Cells({kRed}, 8, 8)).c_str()));
+  gxtkSurface* blue = device->LoadSurface(String(WritePng("blue.png", 8, 8, 4, Cells({kBlue}, 8, 8)).c_str()));
   gxtkSurface* green = device->LoadSurface(String(WritePng("green.png", 16, 4, 4, Cells({kGreen}, 16, 4)).c_str()));
   gxtkSurface* wide = device->LoadSurface(String(WritePng("wide.png", 600, 2, 4, Cells({kBlue}, 600, 2)).c_str()));
   gxtkSurface* rgb =
       device->LoadSurface(String(WritePng("rgb.png", 4, 4, 3, std::vector<unsigned char>(48, 255)).c_str()));
-  ASSERT_TRUE(red && green && wide && rgb);
-  EXPECT_NE(red->page, nullptr);
-  EXPECT_EQ(red->page, green->page);
-  EXPECT_EQ(red->textureOwner, green->textureOwner);
-  EXPECT_EQ(wide->page, nullptr);
-  EXPECT_EQ(rgb->page, nullptr);
+  ASSERT_TRUE(red && blue && green && wide && rgb);
+  EXPECT_NE(red->stack, nullptr);
+  EXPECT_EQ(red->stack, blue->stack);
+  EXPECT_EQ(red->textureOwner, blue->textureOwner);
+  EXPECT_NE(green->stack, nullptr);
+  EXPECT_NE(green->stack, red->stack);
+  EXPECT_EQ(wide->stack, nullptr);
+  EXPECT_EQ(rgb->stack, nullptr);
 
   const int64_t before = gxtkGraphics::drawCallCount;
   for (int i = 0; i < 5; ++i) {
     device->DrawSurface(red, 20.0f * i, 0);
-    device->DrawSurface(green, 20.0f * i, 10);
+    device->DrawSurface(blue, 20.0f * i, 10);
   }
   device->Flush();
   EXPECT_EQ(gxtkGraphics::drawCallCount - before, 1);
-  device->DrawSurface(wide, 0, 20);
-  Pixels p(device, 0, 0, 100, 22);
+  device->DrawSurface(green, 0, 20);
+  device->DrawSurface(wide, 0, 30);
+  Pixels p(device, 0, 0, 100, 32);
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(p.Rgb(20 * i, 0), kRed) << i;
     EXPECT_EQ(p.Rgb(20 * i + 7, 7), kRed) << i;
     EXPECT_EQ(p.Rgb(20 * i + 8, 7), kBlack) << i;
-    EXPECT_EQ(p.Rgb(20 * i + 15, 13), kGreen) << i;
-    EXPECT_EQ(p.Rgb(20 * i + 16, 13), kBlack) << i;
+    EXPECT_EQ(p.Rgb(20 * i + 7, 17), kBlue) << i;
+    EXPECT_EQ(p.Rgb(20 * i + 8, 17), kBlack) << i;
   }
-  EXPECT_EQ(p.Rgb(99, 21), kBlue);
+  EXPECT_EQ(p.Rgb(15, 23), kGreen);
+  EXPECT_EQ(p.Rgb(16, 23), kBlack);
+  EXPECT_EQ(p.Rgb(99, 31), kBlue);
 }
 
 // Texture coordinates up to a texel beyond a picture read its own edge, as a
-// texture of its own clamped to its edge would, and never its neighbours.
+// texture of its own clamped to its edge would, and never the pictures in the
+// slices beside its own.
 TEST_F(Images, SamplingBeyondAPicturesEdgeReadsItsEdge) {
   // 2 x 2: red, green above blue, white; loaded between two black pictures.
   const std::vector<unsigned char> quad = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
   const std::vector<unsigned char> black(4 * 2 * 2, 0);
   std::vector<unsigned char> opaqueBlack = black;
   for (size_t i = 3; i < opaqueBlack.size(); i += 4) opaqueBlack[i] = 255;
-  device->LoadSurface(String(WritePng("before.png", 2, 2, 4, opaqueBlack).c_str()));
+  gxtkSurface* first = device->LoadSurface(String(WritePng("before.png", 2, 2, 4, opaqueBlack).c_str()));
   gxtkSurface* s = device->LoadSurface(String(WritePng("quad.png", 2, 2, 4, quad).c_str()));
   device->LoadSurface(String(WritePng("after.png", 2, 2, 4, opaqueBlack).c_str()));
-  ASSERT_NE(s->page, nullptr);
+  ASSERT_NE(s->stack, nullptr);
+  ASSERT_EQ(s->stack, first->stack);
   // The picture's texels -1 .. 3 in both directions, 10 pixels each.
   const float a = -1, b = 3;
   device->DrawPoly2(gltest::Floats({0, 0, a, a, 40, 0, b, a, 40, 40, b, b, 0, 40, a, b}), s, 0, 0);
@@ -259,35 +267,59 @@ TEST_F(Images, SamplingBeyondAPicturesEdgeReadsItsEdge) {
       EXPECT_EQ(p.Rgb(10 * col + 5, 10 * row + 5), expected[row][col]) << col << "," << row;
 }
 
-// A page whose size OpenGL refuses gets the next powers of two, and its
-// pictures the scales that go with them.
-TEST_F(Images, PageRefusedAtItsSizeFallsBackToPowersOfTwo) {
+// A stack whose size OpenGL refuses gets the next powers of two in every
+// direction, and its pictures the scales and slice coordinates that go with them.
+TEST_F(Images, StackRefusedAtItsSizeFallsBackToPowersOfTwo) {
   gxtkSurface::refuseNonPowerOfTwo = true;
-  gxtkSurface* s = device->LoadSurface(String(WritePng("pot.png", 5, 3, 4, Cells({kGreen}, 5, 3)).c_str()));
-  ASSERT_NE(s, nullptr);
-  device->DrawSurface(s, 4, 4);
+  gxtkSurface* pictures[3];
+  const uint32_t colours[3] = {kRed, kBlue, kGreen};
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "pot" + std::to_string(i) + ".png";
+    pictures[i] = device->LoadSurface(String(WritePng(name, 5, 3, 4, Cells({colours[i]}, 5, 3)).c_str()));
+    ASSERT_NE(pictures[i], nullptr);
+  }
+  for (int i = 0; i < 3; ++i) device->DrawSurface(pictures[i], 4, 4 + 10.0f * i);
   gxtkSurface::refuseNonPowerOfTwo = false;
-  ASSERT_NE(s->page, nullptr);
-  EXPECT_EQ(s->page->textureWidth, 8);
-  EXPECT_EQ(s->page->textureHeight, 8);
-  EXPECT_FLOAT_EQ(s->uScale, 1.0f / 8);
-  Pixels p(device, 0, 0, 12, 10);
-  EXPECT_EQ(p.Rgb(4, 4), kGreen);
-  EXPECT_EQ(p.Rgb(8, 6), kGreen);
-  EXPECT_EQ(p.Rgb(9, 6), kBlack);
-  EXPECT_EQ(p.Rgb(8, 7), kBlack);
+  const gxtkPictureStack* stack = pictures[2]->stack;
+  ASSERT_NE(stack, nullptr);
+  EXPECT_EQ(stack->textureWidth, 8);
+  EXPECT_EQ(stack->textureHeight, 4);
+  EXPECT_EQ(stack->textureDepth, 4);
+  EXPECT_FLOAT_EQ(pictures[2]->uScale, 1.0f / 8);
+  Pixels p(device, 0, 0, 12, 30);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(p.Rgb(4, 4 + 10 * i), colours[i]) << i;
+    EXPECT_EQ(p.Rgb(8, 6 + 10 * i), colours[i]) << i;
+    EXPECT_EQ(p.Rgb(9, 6 + 10 * i), kBlack) << i;
+    EXPECT_EQ(p.Rgb(8, 7 + 10 * i), kBlack) << i;
+  }
 }
 
-// A picture changed in memory keeps its pixel copy and leaves its page for a
+// A stack takes pictures until its texture is made; a later picture of the
+// same size starts a new stack.
+TEST_F(Images, PictureLoadedAfterItsStackWasDrawnGoesIntoANewStack) {
+  gxtkSurface* early = device->LoadSurface(String(WritePng("early.png", 3, 2, 4, Cells({kRed}, 3, 2)).c_str()));
+  device->DrawSurface(early, 0, 0);
+  gxtkSurface* late = device->LoadSurface(String(WritePng("late.png", 3, 2, 4, Cells({kGreen}, 3, 2)).c_str()));
+  ASSERT_TRUE(early->stack && late->stack);
+  EXPECT_NE(early->stack, late->stack);
+  device->DrawSurface(late, 0, 2);
+  Pixels p(device, 0, 0, 4, 4);
+  EXPECT_EQ(p.Rgb(2, 1), kRed);
+  EXPECT_EQ(p.Rgb(2, 3), kGreen);
+  EXPECT_EQ(p.Rgb(3, 3), kBlack);
+}
+
+// A picture changed in memory keeps its pixel copy and leaves its stack for a
 // texture of its own.
-TEST_F(Images, ChangedPictureLeavesItsPage) {
+TEST_F(Images, ChangedPictureLeavesItsStack) {
   gxtkSurface* s = device->LoadSurface(String(WritePng("change.png", 2, 1, 4, Cells({kRed}, 2, 1)).c_str()));
-  ASSERT_NE(s->page, nullptr);
+  ASSERT_NE(s->stack, nullptr);
   device->DrawSurface(s, 0, 0);
   Array<int> blue(1);
   blue[0] = static_cast<int>(0xff0000ffu);
   device->WritePixels2(s, blue, 1, 0, 1, 1, 0, 1);
-  EXPECT_EQ(s->page, nullptr);
+  EXPECT_EQ(s->stack, nullptr);
   EXPECT_EQ(s->textureOwner, s);
   device->DrawSurface(s, 0, 2);
   Pixels p(device, 0, 0, 2, 3);
