@@ -165,8 +165,8 @@ class gxtkGraphics : public Object {
 
   // Reserves count vertices for primitives of type vertices each, textured by
   // surface (or none), and returns the first of them. A surface without its
-  // texels in this frame's context is bound first: its texture scales are
-  // known only then.
+  // texels in this frame's context is bound first: its texture scales and
+  // slice coordinate are known only then.
   BatchVertex* Begin(int type, int count, gxtkSurface* surface) {
     const Object* texture = surface ? surface->textureOwner : nullptr;
     if (__builtin_expect(type != batchType || texture != batchTexture || batchCount + count > kMaxVertices ||
