@@ -318,8 +318,7 @@ int gxtkGraphics::DrawPoly2(Array<float> verts, gxtkSurface* surface, int srcX, 
   BatchVertex* v = Begin(n, n, surface);
   for (int i = 0; i < n; ++i) {
     const float* q = &verts[i * 4];
-    PutTextured(v + i, q[0], q[1], (srcX + q[2]) * surface->uScale, (srcY + q[3]) * surface->vScale,
-                surface->rCoord);
+    PutTextured(v + i, q[0], q[1], (srcX + q[2]) * surface->uScale, (srcY + q[3]) * surface->vScale, surface->rCoord);
   }
   return 0;
 }

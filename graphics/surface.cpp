@@ -200,7 +200,7 @@ void gxtkSurface::Bind() {
   }
 }
 
-// --- pictures in stacks -------------------------------------------------------------------------
+// --- pictures in stacks --------------------------------------------------------------------------
 
 void gxtkSurface::JoinStack(gxtkPictureStack* into, int intoSlice) {
   DeleteTexture();

@@ -197,7 +197,7 @@ TEST_F(Images, ModuleStateDrawsThroughToPixels) {
   EXPECT_EQ(gltest::WindowHash(device), 11095162742938172889u);
 }
 
-// --- pictures in stacks, and pixel copies let go ------------------------------------------------
+// --- pictures in stacks, and pixel copies let go -------------------------------------------------
 
 // Small RGBA pictures of one size share a texture; anything else keeps one of its own.
 TEST_F(Images, SmallLoadedPicturesOfOneSizeShareATextureAndItsDrawCalls) {
