@@ -25,10 +25,10 @@
 
 class gxtkPictureStack : public Object {
  public:
-  // Larger pictures keep a 2-D texture of their own: 3-D textures may be
-  // limited to smaller sides than 2-D ones.
-  static constexpr int kMaxPictureSide = 512;
-  // Slices of one stack; 256 is the least every OpenGL 3 driver allows.
+  // The widest and tallest picture a stack takes, and the most slices it
+  // holds: 256 is the least 3-D texture side every OpenGL 3 driver allows.
+  // Larger pictures keep a 2-D texture of their own.
+  static constexpr int kMaxPictureSide = 256;
   static constexpr int kMaxDepth = 256;
 
   int width = 0, height = 0;  // the size of every picture in the stack
