@@ -21,6 +21,15 @@ class StoreError : public std::runtime_error {
   bool retry;
 };
 
+// Makes what a connection has committed durable, from another thread than
+// the connection's own. See Database::DeferCommitSync.
+class CommitSync {
+ public:
+  virtual ~CommitSync() = default;
+  // Returns once everything committed before the call is on disk. Throws StoreError.
+  virtual void Sync() = 0;
+};
+
 using SqlValue = std::variant<int64_t, std::string>;
 using SqlRow = std::vector<std::string>;  // each column as text
 
@@ -56,6 +65,13 @@ class Database {
     for (const Call& c : calls) results.push_back(Run(c.id, c.params));
     return results;
   }
+
+  // From now on a COMMIT may return before its changes are on disk; the
+  // returned object's Sync, called from another thread, makes them durable.
+  // The connection can then record the next transaction while the disk
+  // syncs the last ones. Engines that cannot defer keep syncing at each
+  // commit and return null.
+  virtual std::unique_ptr<CommitSync> DeferCommitSync() { return nullptr; }
 };
 
 constexpr const char* POSTGRES_PREFIX = "postgresql://";
@@ -65,12 +81,25 @@ constexpr int SQLITE_BUSY_TIMEOUT_MS = 5000;  // a writer waits this long for an
 // it holds this many pages, 64 MiB at the usual 4 KiB. SQLite's default of
 // 1000 meant a copy every few commits under load, each one rewriting the same
 // index pages and adding two disk syncs to a commit: copying sixteen times
-// less often took a sixth off the time a submission holds the writer.
+// less often took a sixth off the time a submission holds the writer. A
+// server's writer leaves the copying to a connection of its own on another
+// thread (see DeferCommitSync), so that it never waits for it.
 constexpr int SQLITE_CHECKPOINT_PAGES = 16384;
+// The log restarts from its beginning only once everything in it has been
+// copied while no transaction was being written. A writer that never pauses
+// gives the background copy no such moment; past this many pages the writer
+// copies the last few pages itself, once, and the log restarts.
+constexpr int SQLITE_LOG_PAGES_MAX = 4 * SQLITE_CHECKPOINT_PAGES;
 
 // A location starting "postgresql://" (or "postgres://") opens PostgreSQL;
 // anything else is an SQLite file, created when missing. Throws StoreError.
 std::unique_ptr<Database> OpenDatabase(const std::string& location);
-std::unique_ptr<Database> OpenSqlite(const std::string& path);
+// When its log is copied into an SQLite file, in pages (the defaults above;
+// tests make them small).
+struct SqliteLogLimits {
+  int checkpointPages = SQLITE_CHECKPOINT_PAGES;
+  int pagesMax = SQLITE_LOG_PAGES_MAX;
+};
+std::unique_ptr<Database> OpenSqlite(const std::string& path, SqliteLogLimits limits = {});
 std::unique_ptr<Database> OpenPostgres(const std::string& conninfo);
 bool IsPostgresLocation(const std::string& location);

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "server/game_reply.h"
 #include "server/leaderboard.h"
@@ -33,19 +34,29 @@ constexpr int KEEP_ALIVE_REQUESTS = 100;
 thread_local std::string requestNote;
 thread_local std::chrono::steady_clock::time_point requestStart;
 thread_local bool refusingConnections = false;
-std::mutex logMutex;
 
-void LogRequest(const httplib::Request& req, const httplib::Response& res) {
+constexpr std::size_t LOG_LINE_USUAL = 512;  // longer lines (a long path) take a heap buffer
+
+void LogRequest(RequestLog& log, const httplib::Request& req, const httplib::Response& res) {
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart).count();
   const std::time_t now = std::time(nullptr);
   std::tm parts{};
   gmtime_r(&now, &parts);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  {
-    std::lock_guard<std::mutex> lock(logMutex);
-    std::fprintf(stderr, "%s %s %s %s %d %.1fms%s%s\n", stamp, req.remote_addr.c_str(), req.method.c_str(),
-                 req.path.c_str(), res.status, ms, requestNote.empty() ? "" : " ", requestNote.c_str());
+  const auto format = [&](char* to, std::size_t room) {
+    return std::snprintf(to, room, "%s %s %s %s %d %.1fms%s%s\n", stamp, req.remote_addr.c_str(), req.method.c_str(),
+                         req.path.c_str(), res.status, ms, requestNote.empty() ? "" : " ", requestNote.c_str());
+  };
+  char line[LOG_LINE_USUAL];
+  const int size = format(line, sizeof line);
+  if (size < 0) return;
+  if (static_cast<std::size_t>(size) < sizeof line) {
+    log.Add(line, static_cast<std::size_t>(size));
+  } else {
+    std::string longLine(static_cast<std::size_t>(size) + 1, '\0');
+    format(&longLine[0], longLine.size());
+    log.Add(longLine.data(), static_cast<std::size_t>(size));
   }
   requestNote.clear();
 }
@@ -123,7 +134,11 @@ int QueryNumber(const std::string& text, int low, int high, int fallback) {
 }  // namespace
 
 ScoreService::ScoreService(Recorder& recorder, const ReportDecoder& decoder, const ServerSettings& settings)
-    : server_(std::make_unique<httplib::Server>()), recorder_(recorder), decoder_(decoder), settings_(settings) {
+    : log_(std::make_unique<RequestLog>(STDERR_FILENO)),
+      server_(std::make_unique<httplib::Server>()),
+      recorder_(recorder),
+      decoder_(decoder),
+      settings_(settings) {
   const int workers = settings_.maxConnections;
   server_->set_socket_options([this](int fd) {
     httplib::default_socket_options(fd);
@@ -137,7 +152,7 @@ ScoreService::ScoreService(Recorder& recorder, const ReportDecoder& decoder, con
   // A reply goes out as soon as it is written, not after the client's delayed ACK.
   server_->set_tcp_nodelay(true);
   server_->set_payload_max_length(0);  // no route takes a body
-  server_->set_logger(LogRequest);
+  server_->set_logger([this](const httplib::Request& req, const httplib::Response& res) { LogRequest(*log_, req, res); });
   AddRoutes();
 }
 
@@ -157,7 +172,10 @@ int ScoreService::Bind(std::string& error) {
   return port;
 }
 
-void ScoreService::Serve() { server_->listen_after_bind(); }
+void ScoreService::Serve() {
+  server_->listen_after_bind();
+  log_.reset();  // every request is answered: the last lines are written
+}
 
 void ScoreService::Stop() { server_->stop(); }
 

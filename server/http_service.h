@@ -16,6 +16,7 @@
 #include <string>
 
 #include "server/recorder.h"
+#include "server/request_log.h"
 #include "server/settings.h"
 #include "server/submission.h"
 
@@ -49,6 +50,7 @@ class ScoreService {
   std::shared_ptr<Rendered> Current();
   void AddRoutes();
 
+  std::unique_ptr<RequestLog> log_;  // gone once Serve has returned
   std::mutex renderedMutex_;
   std::shared_ptr<Rendered> rendered_;
   std::unique_ptr<httplib::Server> server_;

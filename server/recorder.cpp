@@ -27,6 +27,7 @@ Recorder::Recorder(std::vector<std::unique_ptr<ScoreStore>> stores, Settings set
   for (auto& store : stores) {
     auto w = std::make_unique<Writer>();
     w->store = std::move(store);
+    w->sync = w->store->DeferCommitSync();
     writers_.push_back(std::move(w));
   }
   finisher_ = std::thread([this] {
@@ -107,7 +108,7 @@ void Recorder::Run(Writer& w, bool keepsCacheFresh) {
     if (!batch.empty()) {
       std::vector<bool> hidden;
       std::vector<Outcome> outcomes = RecordBatch(w, batch, hidden);
-      HandOver({std::move(batch), std::move(outcomes), std::move(hidden)});
+      HandOver({w.sync.get(), std::move(batch), std::move(outcomes), std::move(hidden)});
     }
     if (keepsCacheFresh) {
       if (std::chrono::steady_clock::now() - Tops()->read >= settings_.cacheTime) Refresh(*w.store);
@@ -146,11 +147,33 @@ void Recorder::Finish() {
       ready.swap(finished_);
       closed = finishClosed_;
     }
+    MakeDurable(ready);
     for (Finished& f : ready) {
       Merge(f.batch, f.outcomes, f.hidden);
       for (std::size_t i = 0; i < f.batch.size(); ++i) f.batch[i]->done.set_value(f.outcomes[i]);
     }
     if (closed && ready.empty()) return;
+  }
+}
+
+// One sync per writer covers all of its batches that are ready. A batch
+// whose sync fails is refused as if its transaction had failed.
+void Recorder::MakeDurable(std::deque<Finished>& ready) {
+  std::vector<CommitSync*> synced;
+  for (const Finished& f : ready) {
+    if (!f.sync || std::find(synced.begin(), synced.end(), f.sync) != synced.end()) continue;
+    synced.push_back(f.sync);
+    try {
+      f.sync->Sync();
+    } catch (const StoreError& e) {
+      std::size_t refused = 0;
+      for (Finished& g : ready) {
+        if (g.sync != f.sync) continue;
+        refused += g.batch.size();
+        g.outcomes.assign(g.batch.size(), Outcome::StoreFailed);
+      }
+      std::fprintf(stderr, "lantern-scores: storage error, %zu submissions refused: %s\n", refused, e.what());
+    }
   }
 }
 

@@ -7,7 +7,9 @@
 // into the top lists and answers its requests, while the writer goes on with
 // the next batch: waking a batch's waiting threads one by one took a fifth
 // of the writer's time, and the writer is the one thing that cannot run side
-// by side with itself. Requests read the top lists
+// by side with itself. Where the engine allows it (SQLite), the finisher also
+// makes the batches durable, one disk sync for all it has, before it answers
+// them, so the writer never waits for the disk. Requests read the top lists
 // from a snapshot and never touch the database: after each commit the writer
 // merges what it recorded into the snapshot, so a reply always shows the
 // submission it answers, and once per cache period the lists are read from
@@ -67,6 +69,7 @@ class Recorder {
   };
   struct Writer {
     std::unique_ptr<ScoreStore> store;
+    std::unique_ptr<CommitSync> sync;  // null: the store syncs at each commit
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Pending*> queue;
@@ -77,6 +80,7 @@ class Recorder {
 
   // A committed batch on its way to the finisher.
   struct Finished {
+    CommitSync* sync;  // what must run before the batch is durable; may be null
     std::vector<Pending*> batch;
     std::vector<Outcome> outcomes;
     std::vector<bool> hidden;
@@ -85,6 +89,7 @@ class Recorder {
   void Run(Writer& w, bool keepsCacheFresh);
   void HandOver(Finished finished);
   void Finish();
+  void MakeDurable(std::deque<Finished>& ready);
   std::vector<Outcome> RecordBatch(Writer& w, const std::vector<Pending*>& batch, std::vector<bool>& hidden);
   void Merge(const std::vector<Pending*>& batch, const std::vector<Outcome>& outcomes, const std::vector<bool>& hidden);
   void Refresh(ScoreStore& store);

@@ -49,6 +49,8 @@ class ScoreStore {
   explicit ScoreStore(std::unique_ptr<Database> db);
 
   std::string Describe() const { return db_->Describe(); }
+  // See Database::DeferCommitSync: Record may then return before the disk has its changes.
+  std::unique_ptr<CommitSync> DeferCommitSync() { return db_->DeferCommitSync(); }
 
   // Records the entries in one transaction, committed when this returns:
   // counts each against the rate limits, logs the accepted ones, updates

@@ -1,28 +1,141 @@
 // SQLite: one connection in WAL mode, so readers of other processes (the
 // hide command) never block on the server, with a busy time-out for writers.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "server/database.h"
 
 namespace {
 
+// --- Deferred commit sync ------------------------------------------------------------------------
+// With synchronous=NORMAL a commit only writes its pages to the log; the
+// commit sync then makes them durable with one fdatasync of the log file for
+// every commit since the last one, while the writer goes on. SQLite keeps the
+// file whole either way (the log is synced before each copy into the
+// database, and its header when it restarts); what a crash of the machine
+// may lose is only what was not yet synced, and nothing is acknowledged
+// before it is. The log file keeps its inode while the writer's connection is
+// open: SQLite deletes it only when the last connection closes.
+//
+// The copying of the log into the database runs on a connection and thread
+// of the commit sync's own, woken once the log reaches the checkpoint size;
+// from the largest size on, the writer finishes it (see AfterCommit).
+
+// What the writer's connection tells the commit sync after each commit.
+struct LogState {
+  SqliteLogLimits limits;
+  std::atomic<int> pages{0};  // pages in the log after the last commit
+};
+
+// Called by SQLite on the writer's thread after each commit.
+int AfterCommit(void* state, sqlite3* db, const char* name, int pages) {
+  LogState& log = *static_cast<LogState*>(state);
+  log.pages.store(pages);
+  // The copy can only finish, and the log restart, between two transactions
+  // of the writer; a busy background copy makes this return at once.
+  if (pages >= log.limits.pagesMax) sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return SQLITE_OK;
+}
+
+// Makes sure the directory entry of a file just created survives a crash.
+bool SyncFolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  close(fd);
+  return synced;
+}
+
+sqlite3* OpenConnection(const std::string& path) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
+    const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    throw StoreError("cannot open SQLite database " + path + ": " + message);
+  }
+  sqlite3_busy_timeout(db, SQLITE_BUSY_TIMEOUT_MS);
+  return db;
+}
+
+class SqliteCommitSync : public CommitSync {
+ public:
+  SqliteCommitSync(const std::string& path, int logFd, std::shared_ptr<LogState> log)
+      : path_(path), logFd_(logFd), log_(std::move(log)), copier_(OpenConnection(path)) {
+    thread_ = std::thread([this] { CopyLog(); });
+  }
+  ~SqliteCommitSync() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    sqlite3_close(copier_);
+    close(logFd_);
+  }
+
+  void Sync() override {
+    if (fdatasync(logFd_) != 0) throw StoreError("cannot sync the log of " + path_ + ": " + std::strerror(errno));
+    const int pages = log_->pages.load();
+    if (pages < log_->limits.checkpointPages || pages >= log_->limits.pagesMax) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      wanted_ = true;
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  // One copy of the log into the database per wake-up.
+  void CopyLog() {
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return wanted_ || stopping_; });
+        if (stopping_) return;
+        wanted_ = false;
+      }
+      const int result = sqlite3_wal_checkpoint_v2(copier_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      if (result != SQLITE_OK && result != SQLITE_BUSY)
+        std::fprintf(stderr, "lantern-scores: storage error copying the log into %s: %s\n", path_.c_str(),
+                     sqlite3_errmsg(copier_));
+    }
+  }
+
+  std::string path_;
+  int logFd_;
+  std::shared_ptr<LogState> log_;
+  sqlite3* copier_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool wanted_ = false, stopping_ = false;
+};
+
+// --- The connection ------------------------------------------------------------------------------
+
 class SqliteDatabase : public Database {
  public:
-  explicit SqliteDatabase(const std::string& path) : path_(path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-      const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
-      throw StoreError("cannot open SQLite database " + path + ": " + message);
-    }
-    sqlite3_busy_timeout(db_, SQLITE_BUSY_TIMEOUT_MS);
+  SqliteDatabase(const std::string& path, SqliteLogLimits limits) : path_(path), db_(OpenConnection(path)) {
+    log_->limits = limits;
     // Every acknowledged submission is on disk: the log is synced at each commit.
     Execute("PRAGMA journal_mode=WAL");
     Execute("PRAGMA synchronous=FULL");
-    Execute("PRAGMA wal_autocheckpoint=" + std::to_string(SQLITE_CHECKPOINT_PAGES));
+    Execute("PRAGMA wal_autocheckpoint=" + std::to_string(limits.checkpointPages));
   }
   ~SqliteDatabase() override {
     for (auto& entry : statements_) sqlite3_finalize(entry.second);
@@ -30,6 +143,21 @@ class SqliteDatabase : public Database {
   }
 
   std::string Describe() const override { return "SQLite file " + path_; }
+
+  // Needs the log open, which any statement run before has done.
+  std::unique_ptr<CommitSync> DeferCommitSync() override {
+    const char* logPath = sqlite3_filename_wal(sqlite3_db_filename(db_, "main"));
+    const int logFd = logPath && *logPath ? open(logPath, O_RDONLY | O_CLOEXEC) : -1;
+    if (logFd < 0) return nullptr;  // not in WAL mode (a database in memory): commits stay synced
+    if (!SyncFolderOf(logPath)) {
+      close(logFd);
+      return nullptr;
+    }
+    auto sync = std::make_unique<SqliteCommitSync>(path_, logFd, log_);
+    Execute("PRAGMA synchronous=NORMAL");
+    sqlite3_wal_hook(db_, AfterCommit, log_.get());  // replaces the automatic copy
+    return sync;
+  }
   const char* AutoKey() const override { return "INTEGER PRIMARY KEY"; }
   void BeginWrite() override { Execute("BEGIN IMMEDIATE"); }
   void LockSchema() override {}  // BEGIN IMMEDIATE already holds the only write lock
@@ -96,8 +224,11 @@ class SqliteDatabase : public Database {
   std::string path_;
   sqlite3* db_ = nullptr;
   std::map<int, sqlite3_stmt*> statements_;
+  std::shared_ptr<LogState> log_ = std::make_shared<LogState>();
 };
 
 }  // namespace
 
-std::unique_ptr<Database> OpenSqlite(const std::string& path) { return std::make_unique<SqliteDatabase>(path); }
+std::unique_ptr<Database> OpenSqlite(const std::string& path, SqliteLogLimits limits) {
+  return std::make_unique<SqliteDatabase>(path, limits);
+}

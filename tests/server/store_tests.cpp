@@ -2,6 +2,7 @@
 // PostgreSQL cluster.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -166,6 +167,87 @@ TEST_P(StoreTest, TwoServersShareOneDatabase) {
   EXPECT_EQ(second->Record({Entry(Player(Id(2), "Bob", {6, 0, 0}))}, {1, 0})[0], Verdict::TooManyFromAddress)
       << "the rate counts live in the database";
   EXPECT_EQ(Names(second->Top(1, 10)), (std::vector<std::string>{"Ann"}));
+}
+
+// A server's SQLite writer leaves copying its log into the database to a
+// thread of its own; under a steady stream of submissions the log must still
+// restart, not grow without end. Small limits make many restarts.
+TEST(SqliteLog, StaysWithinItsLargestSizeUnderSteadyWrites) {
+  constexpr int LOG_PAGES_MAX = 256, THREADS = 8, EACH = 250;
+  const std::string dir = servertest::MakeTempDir();
+  const std::string path = dir + "/scores.db";
+  std::uintmax_t largestLog = 0;
+  {
+    std::vector<std::unique_ptr<ScoreStore>> stores;
+    stores.push_back(std::make_unique<ScoreStore>(OpenSqlite(path, {64, LOG_PAGES_MAX})));
+    Recorder recorder(std::move(stores), {{0, 0}, std::chrono::milliseconds(60000)});
+    std::vector<std::thread> senders;
+    std::atomic<int> accepted{0};
+    for (int t = 0; t < THREADS; ++t) {
+      senders.emplace_back([&, t] {
+        for (int i = 0; i < EACH; ++i) {
+          const int n = t * 1000 + i;
+          if (recorder.Submit(Entry(Player(Id(n), "P" + std::to_string(n), {n + 1, n + 2, n + 3}))) ==
+              Outcome::Accepted)
+            ++accepted;
+        }
+      });
+    }
+    std::atomic<bool> sent{false};
+    std::thread measurer([&] {
+      while (!sent) {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(path + "-wal", error);
+        if (!error) largestLog = std::max(largestLog, size);
+        std::this_thread::yield();
+      }
+    });
+    for (auto& s : senders) s.join();
+    sent = true;
+    measurer.join();
+    EXPECT_EQ(accepted, THREADS * EACH);
+  }
+  // The log holds each page with a 24-byte frame header; a few batches may
+  // land between reaching the largest size and the restart.
+  EXPECT_GT(largestLog, 0u);
+  EXPECT_LT(largestLog, 2u * LOG_PAGES_MAX * (4096 + 24)) << "the submissions wrote many times that";
+  EXPECT_EQ(ScoreStore(OpenSqlite(path)).Top(3, 2 * THREADS * EACH).size(), static_cast<std::size_t>(THREADS * EACH));
+  std::filesystem::remove_all(dir);
+}
+
+// The database a test wants, with a commit sync that always fails.
+class FailingSyncDatabase : public Database {
+ public:
+  explicit FailingSyncDatabase(std::unique_ptr<Database> inner) : inner_(std::move(inner)) {}
+  std::string Describe() const override { return inner_->Describe(); }
+  const char* AutoKey() const override { return inner_->AutoKey(); }
+  void BeginWrite() override { inner_->BeginWrite(); }
+  void LockSchema() override { inner_->LockSchema(); }
+  void Execute(const std::string& sql) override { inner_->Execute(sql); }
+  void Prepare(int id, const std::string& sql) override { inner_->Prepare(id, sql); }
+  std::vector<SqlRow> Run(int id, const std::vector<SqlValue>& params) override { return inner_->Run(id, params); }
+  std::unique_ptr<CommitSync> DeferCommitSync() override {
+    struct Failing : CommitSync {
+      void Sync() override { throw StoreError("the disk is gone"); }
+    };
+    return std::make_unique<Failing>();
+  }
+
+ private:
+  std::unique_ptr<Database> inner_;
+};
+
+TEST(CommitSync, ASubmissionWhoseSyncFailsIsRefusedAndLeavesTheListsAlone) {
+  const std::string dir = servertest::MakeTempDir();
+  std::vector<std::unique_ptr<ScoreStore>> stores;
+  stores.push_back(std::make_unique<ScoreStore>(std::make_unique<FailingSyncDatabase>(OpenSqlite(dir + "/scores.db"))));
+  Recorder recorder(std::move(stores), {{0, 0}, std::chrono::milliseconds(60000)});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(recorder.Submit(Entry(Player(Id(1), "Ann", {5, 0, 0}))), Outcome::StoreFailed);
+  recorder.Stop();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("1 submissions refused: the disk is gone"), std::string::npos);
+  EXPECT_TRUE(recorder.Tops()->lists[0].empty());
+  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values("sqlite", "postgresql"),
