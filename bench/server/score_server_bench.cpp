@@ -6,21 +6,23 @@
 // spends per answered request tells where the two cores go, whatever else
 // the machine is running at the time.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "server/recorder.h"
@@ -39,7 +41,8 @@ constexpr long REPORTS_PER_CONNECTION = 2000;  // made before the clock starts: 
 // spends its share of the two cores on sending.
 using Targets = std::vector<std::vector<std::string>>;
 
-// One kept-alive HTTP/1.1 connection.
+// One kept-alive HTTP/1.1 connection that waits for each reply (fills the
+// lists before the read benchmark).
 class Connection {
  public:
   explicit Connection(int port) : port_(port) {}
@@ -152,37 +155,128 @@ double OwnCpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// CONNECTIONS threads each send their targets back to back for LOAD_SECONDS.
+// One kept-alive connection of the load client: what it is waiting for.
+struct LoadConnection {
+  int fd = -1;
+  std::size_t next = 0;  // the target it sends next
+  std::string received;
+  Clock::time_point sent;
+};
+
+// Connects, then makes the socket non-blocking.
+int OpenLoadSocket(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  return fd;
+}
+
+// A whole reply at the front of `buffer`: its status and body, and its length
+// (0 while incomplete).
+std::size_t TakeReply(const std::string& buffer, int& status, std::string& body, bool& closes) {
+  const std::size_t headEnd = buffer.find("\r\n\r\n");
+  if (headEnd == std::string::npos) return 0;
+  const std::size_t at = buffer.find("Content-Length: ");
+  const std::size_t length = at == std::string::npos || at > headEnd ? 0 : std::stoul(buffer.substr(at + 16, 12));
+  if (buffer.size() < headEnd + 4 + length) return 0;
+  status = std::atoi(buffer.c_str() + 9);
+  body.assign(buffer, headEnd + 4, length);
+  const std::size_t closeAt = buffer.find("Connection: close");
+  closes = closeAt != std::string::npos && closeAt < headEnd;
+  return headEnd + 4 + length;
+}
+
+// CONNECTIONS connections each send their targets back to back for
+// LOAD_SECONDS, a new request as soon as the last is answered. One thread
+// drives them all through epoll, as wrk does: a client of a thread per
+// connection spent as much processor time as a fifth of the server's, on
+// the same two cores.
 LoadResult RunLoad(int port, pid_t server, const Targets& targets,
                    const std::function<bool(int, const std::string&)>& good) {
   const double serverCpuBefore = ProcessCpuSeconds(server), writerCpuBefore = WriterCpuSeconds(server),
                clientCpuBefore = OwnCpuSeconds();
-  std::vector<std::vector<float>> latencies(CONNECTIONS);
-  std::atomic<long> ok{0}, failed{0};
+  std::vector<float> latencies;
+  latencies.reserve(1000000);
+  long ok = 0, failed = 0;
+  const int poller = epoll_create1(EPOLL_CLOEXEC);
+  std::vector<LoadConnection> connections(CONNECTIONS);
+  const auto send = [&](std::size_t c) {
+    LoadConnection& lc = connections[c];
+    const std::vector<std::string>& mine = targets[c];
+    const std::string request = "GET " + mine[lc.next++ % mine.size()] + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    lc.sent = Clock::now();
+    // A request is far smaller than a socket's buffer: one send takes it whole.
+    for (;;) {
+      if (::send(lc.fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) return;
+      if (errno != EAGAIN) return;
+      pollfd p{lc.fd, POLLOUT, 0};
+      poll(&p, 1, 1000);
+    }
+  };
+  const auto open = [&](std::size_t c) {
+    LoadConnection& lc = connections[c];
+    lc.fd = OpenLoadSocket(port);
+    lc.received.clear();
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = c;
+    epoll_ctl(poller, EPOLL_CTL_ADD, lc.fd, &event);
+    send(c);
+  };
+  const auto reopen = [&](std::size_t c) {
+    epoll_ctl(poller, EPOLL_CTL_DEL, connections[c].fd, nullptr);
+    close(connections[c].fd);
+    open(c);
+  };
+  for (std::size_t c = 0; c < connections.size(); ++c) open(c);
+
   const Clock::time_point end =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(LOAD_SECONDS));
-  std::vector<std::thread> threads;
-  for (int t = 0; t < CONNECTIONS; ++t) {
-    threads.emplace_back([&, t] {
-      Connection c(port);
-      std::string body;
-      const std::vector<std::string>& mine = targets[static_cast<std::size_t>(t)];
-      for (std::size_t n = 0; Clock::now() < end; ++n) {
-        const std::string& path = mine[n % mine.size()];
-        const Clock::time_point start = Clock::now();
-        const int status = c.Get(path, body);
-        latencies[static_cast<std::size_t>(t)].push_back(
-            std::chrono::duration<float, std::milli>(Clock::now() - start).count());
-        (good(status, body) ? ok : failed)++;
+  std::vector<epoll_event> events(CONNECTIONS);
+  std::string body;
+  char chunk[16384];
+  while (Clock::now() < end) {
+    const int ready = epoll_wait(poller, events.data(), CONNECTIONS, 100);
+    for (int e = 0; e < ready; ++e) {
+      const std::size_t c = events[static_cast<std::size_t>(e)].data.u64;
+      LoadConnection& lc = connections[c];
+      const ssize_t n = recv(lc.fd, chunk, sizeof chunk, 0);
+      if (n <= 0) {
+        if (n < 0 && errno == EAGAIN) continue;
+        ++failed;
+        reopen(c);
+        continue;
       }
-    });
+      lc.received.append(chunk, static_cast<std::size_t>(n));
+      int status = 0;
+      bool closes = false;
+      const std::size_t taken = TakeReply(lc.received, status, body, closes);
+      if (taken == 0) continue;
+      latencies.push_back(std::chrono::duration<float, std::milli>(Clock::now() - lc.sent).count());
+      (good(status, body) ? ok : failed)++;
+      lc.received.erase(0, taken);
+      if (closes) {
+        reopen(c);
+      } else {
+        send(c);
+      }
+    }
   }
-  for (auto& t : threads) t.join();
+  for (LoadConnection& lc : connections) close(lc.fd);
+  close(poller);
+
   const double serverCpu = ProcessCpuSeconds(server) - serverCpuBefore,
                writerCpu = WriterCpuSeconds(server) - writerCpuBefore, clientCpu = OwnCpuSeconds() - clientCpuBefore;
-  std::vector<float> all;
-  for (const auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
-  std::sort(all.begin(), all.end());
+  std::sort(latencies.begin(), latencies.end());
   LoadResult r;
   r.ok = ok;
   r.failed = failed;
@@ -191,9 +285,9 @@ LoadResult RunLoad(int port, pid_t server, const Targets& targets,
   r.serverCpuUs = serverCpu * 1e6 / answered;
   r.writerCpuUs = writerCpu * 1e6 / answered;
   r.clientCpuUs = clientCpu * 1e6 / answered;
-  if (!all.empty()) {
-    r.p50 = all[all.size() / 2];
-    r.p99 = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+  if (!latencies.empty()) {
+    r.p50 = latencies[latencies.size() / 2];
+    r.p99 = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
   }
   return r;
 }
