@@ -90,6 +90,8 @@ constexpr int SQLITE_CHECKPOINT_PAGES = 16384;
 // gives the background copy no such moment; past this many pages the writer
 // copies the last few pages itself, once, and the log restarts.
 constexpr int SQLITE_LOG_PAGES_MAX = 4 * SQLITE_CHECKPOINT_PAGES;
+// The thread that copies a server's log into its database, as process viewers show it.
+constexpr const char* SQLITE_COPIER_THREAD_NAME = "scores-copier";
 
 // A location starting "postgresql://" (or "postgres://") opens PostgreSQL;
 // anything else is an SQLite file, created when missing. Throws StoreError.

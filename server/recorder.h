@@ -90,6 +90,7 @@ class Recorder {
   void HandOver(Finished finished);
   void Finish();
   void MakeDurable(std::deque<Finished>& ready);
+  void WaitUntilTaken();
   std::vector<Outcome> RecordBatch(Writer& w, const std::vector<Pending*>& batch, std::vector<bool>& hidden);
   void Merge(const std::vector<Pending*>& batch, const std::vector<Outcome>& outcomes, const std::vector<bool>& hidden);
   void Refresh(ScoreStore& store);
@@ -99,6 +100,7 @@ class Recorder {
   std::vector<std::unique_ptr<Writer>> writers_;
   std::mutex finishMutex_;
   std::condition_variable finishWake_;
+  std::condition_variable takenWake_;  // the finisher has taken what was handed over
   std::deque<Finished> finished_;
   bool finishClosed_ = false;  // set once every writer has ended
   std::thread finisher_;

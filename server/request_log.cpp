@@ -1,10 +1,15 @@
 #include "server/request_log.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-RequestLog::RequestLog(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+RequestLog::RequestLog(int fd)
+    : fd_(fd), thread_([this] {
+        pthread_setname_np(pthread_self(), REQUEST_LOG_THREAD_NAME);
+        Run();
+      }) {}
 
 RequestLog::~RequestLog() {
   {

@@ -13,6 +13,8 @@
 // Lines waiting for the log thread. A log reader that stops reading (a full
 // pipe) makes request threads wait here rather than the buffer grow.
 constexpr std::size_t REQUEST_LOG_BUFFER_MAX = 1024 * 1024;
+// The log thread's name, as process viewers show it.
+constexpr const char* REQUEST_LOG_THREAD_NAME = "scores-log";
 
 class RequestLog {
  public:

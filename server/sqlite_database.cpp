@@ -1,6 +1,7 @@
 // SQLite: one connection in WAL mode, so readers of other processes (the
 // hide command) never block on the server, with a busy time-out for writers.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -32,11 +33,17 @@ namespace {
 // of the commit sync's own, woken once the log reaches the checkpoint size;
 // from the largest size on, the writer finishes it (see AfterCommit).
 
-// What the writer's connection tells the commit sync after each commit.
+// What the writer's connection and the copier tell the commit sync.
 struct LogState {
   SqliteLogLimits limits;
-  std::atomic<int> pages{0};  // pages in the log after the last commit
+  std::atomic<int> pages{0};   // pages in the log after the writer's last commit
+  std::atomic<int> copied{0};  // pages of the log in the database after the last copy
 };
+
+// A copy runs while the writer goes on, so the log has grown when it ends;
+// the copier then copies the new pages, a few times at most, so that the
+// log can start again from its beginning at the writer's next transaction.
+constexpr int SQLITE_COPY_PASSES_MAX = 4;
 
 // Called by SQLite on the writer's thread after each commit.
 int AfterCommit(void* state, sqlite3* db, const char* name, int pages) {
@@ -75,7 +82,16 @@ class SqliteCommitSync : public CommitSync {
  public:
   SqliteCommitSync(const std::string& path, int logFd, std::shared_ptr<LogState> log)
       : path_(path), logFd_(logFd), log_(std::move(log)), copier_(OpenConnection(path)) {
-    thread_ = std::thread([this] { CopyLog(); });
+    // A connection finds the log when it first reads; until then it copies nothing.
+    if (sqlite3_exec(copier_, "PRAGMA journal_mode", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      const std::string message = sqlite3_errmsg(copier_);
+      sqlite3_close(copier_);
+      throw StoreError("SQLite: " + message);
+    }
+    thread_ = std::thread([this] {
+      pthread_setname_np(pthread_self(), SQLITE_COPIER_THREAD_NAME);
+      CopyLog();
+    });
   }
   ~SqliteCommitSync() override {
     {
@@ -91,7 +107,8 @@ class SqliteCommitSync : public CommitSync {
   void Sync() override {
     if (fdatasync(logFd_) != 0) throw StoreError("cannot sync the log of " + path_ + ": " + std::strerror(errno));
     const int pages = log_->pages.load();
-    if (pages < log_->limits.checkpointPages || pages >= log_->limits.pagesMax) return;
+    const int copied = pages < log_->copied.load() ? 0 : log_->copied.load();  // 0: the log has started again
+    if (pages - copied < log_->limits.checkpointPages || pages >= log_->limits.pagesMax) return;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       wanted_ = true;
@@ -100,7 +117,6 @@ class SqliteCommitSync : public CommitSync {
   }
 
  private:
-  // One copy of the log into the database per wake-up.
   void CopyLog() {
     for (;;) {
       {
@@ -109,10 +125,18 @@ class SqliteCommitSync : public CommitSync {
         if (stopping_) return;
         wanted_ = false;
       }
-      const int result = sqlite3_wal_checkpoint_v2(copier_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-      if (result != SQLITE_OK && result != SQLITE_BUSY)
-        std::fprintf(stderr, "lantern-scores: storage error copying the log into %s: %s\n", path_.c_str(),
-                     sqlite3_errmsg(copier_));
+      for (int pass = 0; pass < SQLITE_COPY_PASSES_MAX; ++pass) {
+        int logged = 0, copied = 0;
+        const int result = sqlite3_wal_checkpoint_v2(copier_, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+        if (result != SQLITE_OK) {
+          if (result != SQLITE_BUSY)
+            std::fprintf(stderr, "lantern-scores: storage error copying the log into %s: %s\n", path_.c_str(),
+                         sqlite3_errmsg(copier_));
+          break;
+        }
+        log_->copied.store(copied);
+        if (copied >= logged) break;
+      }
     }
   }
 

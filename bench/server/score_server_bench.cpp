@@ -1,7 +1,7 @@
 // The score server's throughput under 64 connections: acknowledged
 // submissions per second on SQLite and PostgreSQL (each a distinct, valid
-// report as the game sends it), top-list reads per second, the latencies and
-// the server's peak resident memory. Each benchmark runs its load once for
+// report as the game sends it), flat out and at a set rate, top-list reads per
+// second, the latencies and the server's peak resident memory. Each benchmark runs its load once for
 // LOAD_SECONDS; the figures are its counters. The processor time each side
 // spends per answered request tells where the two cores go, whatever else
 // the machine is running at the time.
@@ -36,6 +36,9 @@ constexpr int CONNECTIONS = 64;
 constexpr double LOAD_SECONDS = 10.0;
 constexpr int PREFILL_PLAYERS = 300;           // so the read benchmark's lists are full
 constexpr long REPORTS_PER_CONNECTION = 2000;  // made before the clock starts: more than 10 s can use
+// The submissions per second the server is meant to sustain on each engine.
+constexpr int SQLITE_GOAL_RATE = 5000;
+constexpr int POSTGRES_GOAL_RATE = 3000;
 
 // The targets of one connection, made in advance so that the load client
 // spends its share of the two cores on sending.
@@ -195,13 +198,17 @@ std::size_t TakeReply(const std::string& buffer, int& status, std::string& body,
   return headEnd + 4 + length;
 }
 
-// CONNECTIONS connections each send their targets back to back for
-// LOAD_SECONDS, a new request as soon as the last is answered. One thread
-// drives them all through epoll, as wrk does: a client of a thread per
-// connection spent as much processor time as a fifth of the server's, on
-// the same two cores.
+// CONNECTIONS connections send their targets for LOAD_SECONDS. With a rate
+// of 0 each sends its next request as soon as the last is answered, so the
+// server runs flat out and the latency is mostly the queue that 64
+// connections make (a request waits for the 63 others). With a rate, requests
+// are due at that many per second, each on a connection that is free, and a
+// request's latency counts from when it was due, so a server that falls
+// behind is charged for the wait too. One thread drives all connections
+// through epoll, as wrk does: a client of a thread per connection spent as
+// much processor time as a fifth of the server's, on the same two cores.
 LoadResult RunLoad(int port, pid_t server, const Targets& targets,
-                   const std::function<bool(int, const std::string&)>& good) {
+                   const std::function<bool(int, const std::string&)>& good, double rate = 0) {
   const double serverCpuBefore = ProcessCpuSeconds(server), writerCpuBefore = WriterCpuSeconds(server),
                clientCpuBefore = OwnCpuSeconds();
   std::vector<float> latencies;
@@ -209,17 +216,25 @@ LoadResult RunLoad(int port, pid_t server, const Targets& targets,
   long ok = 0, failed = 0;
   const int poller = epoll_create1(EPOLL_CLOEXEC);
   std::vector<LoadConnection> connections(CONNECTIONS);
-  const auto send = [&](std::size_t c) {
+  std::vector<std::size_t> idle;  // paced connections with nothing in flight
+  const auto send = [&](std::size_t c, Clock::time_point due) {
     LoadConnection& lc = connections[c];
     const std::vector<std::string>& mine = targets[c];
     const std::string request = "GET " + mine[lc.next++ % mine.size()] + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    lc.sent = Clock::now();
+    lc.sent = due;
     // A request is far smaller than a socket's buffer: one send takes it whole.
     for (;;) {
       if (::send(lc.fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) return;
       if (errno != EAGAIN) return;
       pollfd p{lc.fd, POLLOUT, 0};
       poll(&p, 1, 1000);
+    }
+  };
+  const auto ready = [&](std::size_t c) {
+    if (rate > 0) {
+      idle.push_back(c);
+    } else {
+      send(c, Clock::now());
     }
   };
   const auto open = [&](std::size_t c) {
@@ -230,7 +245,7 @@ LoadResult RunLoad(int port, pid_t server, const Targets& targets,
     event.events = EPOLLIN;
     event.data.u64 = c;
     epoll_ctl(poller, EPOLL_CTL_ADD, lc.fd, &event);
-    send(c);
+    ready(c);
   };
   const auto reopen = [&](std::size_t c) {
     epoll_ctl(poller, EPOLL_CTL_DEL, connections[c].fd, nullptr);
@@ -239,14 +254,27 @@ LoadResult RunLoad(int port, pid_t server, const Targets& targets,
   };
   for (std::size_t c = 0; c < connections.size(); ++c) open(c);
 
+  const Clock::time_point start = Clock::now();
   const Clock::time_point end =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(LOAD_SECONDS));
+      start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(LOAD_SECONDS));
+  const Clock::duration interval =
+      rate > 0 ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate))
+               : Clock::duration::zero();
+  Clock::time_point due = start;
   std::vector<epoll_event> events(CONNECTIONS);
   std::string body;
   char chunk[16384];
-  while (Clock::now() < end) {
-    const int ready = epoll_wait(poller, events.data(), CONNECTIONS, 100);
-    for (int e = 0; e < ready; ++e) {
+  for (Clock::time_point now = start; now < end; now = Clock::now()) {
+    while (rate > 0 && !idle.empty() && due <= now) {
+      send(idle.back(), due);
+      idle.pop_back();
+      due += interval;
+    }
+    const Clock::duration wait =
+        rate > 0 && !idle.empty() ? std::max(Clock::duration::zero(), due - now) : std::chrono::milliseconds(100);
+    const timespec timeout{0, static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count())};
+    const int count = epoll_pwait2(poller, events.data(), CONNECTIONS, &timeout, nullptr);
+    for (int e = 0; e < count; ++e) {
       const std::size_t c = events[static_cast<std::size_t>(e)].data.u64;
       LoadConnection& lc = connections[c];
       const ssize_t n = recv(lc.fd, chunk, sizeof chunk, 0);
@@ -267,7 +295,7 @@ LoadResult RunLoad(int port, pid_t server, const Targets& targets,
       if (closes) {
         reopen(c);
       } else {
-        send(c);
+        ready(c);
       }
     }
   }
@@ -342,7 +370,8 @@ void Submissions(benchmark::State& state, const std::string& database) {
   servertest::ServerProcess server(LL_SCORES_EXE, {"--database", database, "--per-address", "0"});
   if (server.port() < 0) return state.SkipWithError("lantern-scores did not start");
   const Targets targets = MakeTargets(SubmissionTarget, REPORTS_PER_CONNECTION);
-  for (auto _ : state) Report(state, RunLoad(server.port(), server.pid(), targets, Acknowledged), server.pid());
+  const double rate = static_cast<double>(state.range(0));
+  for (auto _ : state) Report(state, RunLoad(server.port(), server.pid(), targets, Acknowledged, rate), server.pid());
 }
 
 void BM_SubmissionsSqlite(benchmark::State& state) {
@@ -373,8 +402,22 @@ void BM_TopListReads(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 
-BENCHMARK(BM_SubmissionsSqlite)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_SubmissionsPostgres)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// Each submission benchmark runs flat out (due_per_second:0), then at the
+// rate the server is meant to sustain with a 99th percentile under 20 ms.
+BENCHMARK(BM_SubmissionsSqlite)
+    ->ArgName("due_per_second")
+    ->Arg(0)
+    ->Arg(SQLITE_GOAL_RATE)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_SubmissionsPostgres)
+    ->ArgName("due_per_second")
+    ->Arg(0)
+    ->Arg(POSTGRES_GOAL_RATE)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 BENCHMARK(BM_TopListReads)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

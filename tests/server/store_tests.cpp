@@ -215,6 +215,26 @@ TEST(SqliteLog, StaysWithinItsLargestSizeUnderSteadyWrites) {
   std::filesystem::remove_all(dir);
 }
 
+// Copying the log into the database is the copier's work: with a largest
+// size the log never reaches, the writer never copies, and the database
+// file still fills.
+TEST(SqliteLog, IsCopiedIntoTheDatabaseInTheBackground) {
+  const std::string dir = servertest::MakeTempDir();
+  const std::string path = dir + "/scores.db";
+  std::vector<std::unique_ptr<ScoreStore>> stores;
+  stores.push_back(std::make_unique<ScoreStore>(OpenSqlite(path, {64, 1 << 30})));
+  Recorder recorder(std::move(stores), {{0, 0}, std::chrono::milliseconds(60000)});
+  const std::uintmax_t before = std::filesystem::file_size(path);
+  for (int n = 0; n < 200; ++n)
+    ASSERT_EQ(recorder.Submit(Entry(Player(Id(n), "P" + std::to_string(n), {n + 1, n + 2, n + 3}))), Outcome::Accepted);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (std::filesystem::file_size(path) < before + 8 * 4096 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(std::filesystem::file_size(path), before + 8 * 4096) << before;
+  recorder.Stop();
+  std::filesystem::remove_all(dir);
+}
+
 // The database a test wants, with a commit sync that always fails.
 class FailingSyncDatabase : public Database {
  public:
