@@ -44,6 +44,22 @@ struct LogState {
 // the copier then copies the new pages, a few times at most, so that the
 // log can start again from its beginning at the writer's next transaction.
 constexpr int SQLITE_COPY_PASSES_MAX = 4;
+// In the last stretch before the log's largest size, a copy starts once this
+// fraction of the checkpoint size is uncopied (1,024 pages by default).
+constexpr int SQLITE_CLOSE_FOLLOW_DIVISOR = 16;
+
+// Whether the copier should copy the log now. Close to its largest size the
+// log is followed closely, so that the writer's own copy, which holds up
+// every submission, finds little to do.
+bool CopyWanted(const LogState& log) {
+  const int pages = log.pages.load();
+  const int copiedLast = log.copied.load();
+  const int copied = pages < copiedLast ? 0 : copiedLast;  // 0: the log has started again
+  const bool closeToLargest = pages >= log.limits.pagesMax - log.limits.checkpointPages;
+  const int behind =
+      closeToLargest ? log.limits.checkpointPages / SQLITE_CLOSE_FOLLOW_DIVISOR : log.limits.checkpointPages;
+  return pages - copied >= behind && pages < log.limits.pagesMax;
+}
 
 // Called by SQLite on the writer's thread after each commit.
 int AfterCommit(void* state, sqlite3* db, const char* name, int pages) {
@@ -106,9 +122,7 @@ class SqliteCommitSync : public CommitSync {
 
   void Sync() override {
     if (fdatasync(logFd_) != 0) throw StoreError("cannot sync the log of " + path_ + ": " + std::strerror(errno));
-    const int pages = log_->pages.load();
-    const int copied = pages < log_->copied.load() ? 0 : log_->copied.load();  // 0: the log has started again
-    if (pages - copied < log_->limits.checkpointPages || pages >= log_->limits.pagesMax) return;
+    if (!CopyWanted(*log_)) return;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       wanted_ = true;
