@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -119,8 +120,10 @@ void ServerProcess::Kill9() {
 
 // --- HttpGet -------------------------------------------------------------------------------------
 
-int HttpGet(int port, const std::string& target, std::string* body, bool http10) {
+int ConnectLoopback(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -129,6 +132,12 @@ int HttpGet(int port, const std::string& target, std::string* body, bool http10)
     close(fd);
     return -1;
   }
+  return fd;
+}
+
+int HttpGet(int port, const std::string& target, std::string* body, bool http10) {
+  const int fd = ConnectLoopback(port);
+  if (fd < 0) return -1;
   const std::string request =
       "GET " + target + (http10 ? " HTTP/1.0\r\n" : " HTTP/1.1\r\n") + "Host: 127.0.0.1\r\nConnection: close\r\n\r\n";
   send(fd, request.data(), request.size(), MSG_NOSIGNAL);

@@ -43,6 +43,9 @@ class ServerProcess {
 // GET on the loopback; returns the status (-1 when the connection failed) and the body.
 int HttpGet(int port, const std::string& target, std::string* body = nullptr, bool http10 = false);
 
+// A blocking TCP connection to 127.0.0.1:port, without Nagle's delay; -1 when refused.
+int ConnectLoopback(int port);
+
 // A PostgreSQL cluster in a temporary folder, listening only on a Unix
 // socket there, run as the postgres user when the test runs as root.
 class PostgresCluster {
