@@ -1,5 +1,7 @@
-// SQLite: one connection in WAL mode, so readers of other processes (the
-// hide command) never block on the server, with a busy time-out for writers.
+// SQLite: a connection in WAL mode, so readers of other processes (the hide
+// command) never block on the server, with a busy time-out for writers. A
+// server's writer also gets a commit sync, which has a connection of its own
+// that copies the log into the database.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sqlite3.h>
@@ -191,7 +193,13 @@ class SqliteDatabase : public Database {
       close(logFd);
       return nullptr;
     }
-    auto sync = std::make_unique<SqliteCommitSync>(path_, logFd, log_);
+    std::unique_ptr<SqliteCommitSync> sync;
+    try {
+      sync = std::make_unique<SqliteCommitSync>(path_, logFd, log_);
+    } catch (const StoreError&) {
+      close(logFd);
+      throw;
+    }
     Execute("PRAGMA synchronous=NORMAL");
     sqlite3_wal_hook(db_, AfterCommit, log_.get());  // replaces the automatic copy
     return sync;
