@@ -66,6 +66,14 @@ class Database {
     return results;
   }
 
+  // Brings the figures the engine plans queries from (row counts, how values
+  // are spread) up to date with the named tables. PostgreSQL plans from
+  // figures its autovacuum gathers about once a minute at most; a cached
+  // plan made while a table was nearly empty can read a whole grown table
+  // where an index would read a hundred rows. SQLite plans these queries
+  // from their indexes alone and does nothing here.
+  virtual void UpdateStatistics(const std::vector<std::string>& tables) { (void)tables; }
+
   // From now on a COMMIT may return before its changes are on disk; the
   // returned object's Sync, called from another thread, makes them durable.
   // The connection can then record the next transaction while the disk

@@ -44,11 +44,9 @@ void WaitForStop(sigset_t signals, ScoreService& service) {
 
 int Serve(const ServerSettings& settings) {
   mallopt(M_TRIM_THRESHOLD, HEAP_RELEASE_THRESHOLD);
-  const int writers = settings.writers > 0                    ? settings.writers
-                      : IsPostgresLocation(settings.database) ? DEFAULT_POSTGRES_WRITERS
-                                                              : DEFAULT_SQLITE_WRITERS;
   std::vector<std::unique_ptr<ScoreStore>> stores;
-  for (int i = 0; i < writers; ++i) stores.push_back(std::make_unique<ScoreStore>(OpenDatabase(settings.database)));
+  for (int i = 0; i < settings.writers; ++i) stores.push_back(std::make_unique<ScoreStore>(OpenDatabase(settings.database)));
+  auto reader = std::make_unique<ScoreStore>(OpenDatabase(settings.database));
   const std::string described = stores[0]->Describe();
 
   sigset_t signals;
@@ -58,7 +56,8 @@ int Serve(const ServerSettings& settings) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  Recorder recorder(std::move(stores), {settings.rates, std::chrono::milliseconds(settings.cacheMilliseconds)});
+  Recorder recorder(std::move(stores), std::move(reader),
+                    {settings.rates, std::chrono::milliseconds(settings.cacheMilliseconds)});
   const ReportDecoder decoder(ReadScoreKey());
   ScoreService service(recorder, decoder, settings);
   std::string error;

@@ -33,6 +33,12 @@ class PostgresDatabase : public Database {
   void BeginWrite() override { Execute("BEGIN"); }
   void LockSchema() override { Execute(SCHEMA_LOCK); }
 
+  void UpdateStatistics(const std::vector<std::string>& tables) override {
+    std::string sql = "ANALYZE ";
+    for (std::size_t i = 0; i < tables.size(); ++i) sql += (i ? ", " : "") + tables[i];
+    Execute(sql);
+  }
+
   void Execute(const std::string& sql) override {
     Reconnect();
     Check(PQexec(conn_, sql.c_str()));

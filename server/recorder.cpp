@@ -22,9 +22,11 @@ Outcome FromVerdict(Verdict v) {
 
 }  // namespace
 
-Recorder::Recorder(std::vector<std::unique_ptr<ScoreStore>> stores, Settings settings) : settings_(settings) {
-  Refresh(*stores.at(0));
-  for (auto& store : stores) {
+Recorder::Recorder(std::vector<std::unique_ptr<ScoreStore>> writers, std::unique_ptr<ScoreStore> reader,
+                   Settings settings)
+    : settings_(settings), reader_(std::move(reader)) {
+  Refresh();
+  for (auto& store : writers) {
     auto w = std::make_unique<Writer>();
     w->store = std::move(store);
     w->sync = w->store->DeferCommitSync();
@@ -41,6 +43,10 @@ Recorder::Recorder(std::vector<std::unique_ptr<ScoreStore>> stores, Settings set
       Run(w, i == 0);
     });
   }
+  readerThread_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), READER_THREAD_NAME);
+    Read();
+  });
 }
 
 Recorder::~Recorder() { Stop(); }
@@ -70,6 +76,8 @@ void Recorder::Stop() {
     if (stopping_) return;
     stopping_ = true;
   }
+  readerWake_.notify_one();
+  if (readerThread_.joinable()) readerThread_.join();
   for (auto& w : writers_) {
     {
       std::lock_guard<std::mutex> lock(w->mutex);
@@ -88,7 +96,7 @@ void Recorder::Stop() {
   if (finisher_.joinable()) finisher_.join();
 }
 
-void Recorder::Run(Writer& w, bool keepsCacheFresh) {
+void Recorder::Run(Writer& w, bool forgetsOldRates) {
   for (;;) {
     std::vector<Pending*> batch;
     bool last = false;
@@ -111,10 +119,7 @@ void Recorder::Run(Writer& w, bool keepsCacheFresh) {
       std::vector<Outcome> outcomes = RecordBatch(w, batch, hidden);
       HandOver({w.sync.get(), std::move(batch), std::move(outcomes), std::move(hidden)});
     }
-    if (keepsCacheFresh) {
-      if (std::chrono::steady_clock::now() - Tops()->read >= settings_.cacheTime) Refresh(*w.store);
-      ForgetOldRates(w);
-    }
+    if (forgetsOldRates) ForgetOldRates(w);
     if (last) {
       std::lock_guard<std::mutex> lock(w.mutex);
       w.closed = true;
@@ -207,49 +212,97 @@ std::vector<Outcome> Recorder::RecordBatch(Writer& w, const std::vector<Pending*
   }
 }
 
+namespace {
+
 // The database's rule applied to the snapshot: a better score replaces a
 // worse one, an equal score ranks below the earlier one, the name is the
-// latest, and a hidden player leaves the lists. A list cut at TOP_LIST_SIZE
-// may come out shorter until the next reading fills it again.
+// latest, and a hidden player leaves the lists. Merging the same submission
+// twice changes nothing. A list cut at TOP_LIST_SIZE may come out shorter
+// until the next reading fills it again.
+void MergeEntry(TopLists& tops, const ScoreEntry& e, bool hidden) {
+  for (int d = 0; d < SCORE_DIFFICULTIES; ++d) {
+    TopList& list = tops.lists[static_cast<std::size_t>(d)];
+    const BestScore& best = e.submission.best[static_cast<std::size_t>(d)];
+    auto held =
+        std::find_if(list.begin(), list.end(), [&](const TopEntry& t) { return t.playerId == e.submission.userId; });
+    if (held != list.end()) {
+      held->name = e.submission.name;
+      if (!hidden && held->score >= best.score) continue;
+      list.erase(held);
+    }
+    if (hidden || best.score <= 0) continue;
+    auto at = std::find_if(list.begin(), list.end(), [&](const TopEntry& t) { return t.score < best.score; });
+    if (at == list.end() && list.size() >= TOP_LIST_SIZE) continue;
+    list.insert(at, {e.submission.userId, e.submission.name, best.score, best.awards, e.received});
+    if (list.size() > TOP_LIST_SIZE) list.pop_back();
+  }
+}
+
+}  // namespace
+
 void Recorder::Merge(const std::vector<Pending*>& batch, const std::vector<Outcome>& outcomes,
                      const std::vector<bool>& hidden) {
   std::lock_guard<std::mutex> lock(topsMutex_);
   auto merged = std::make_shared<TopLists>(*tops_);
   for (std::size_t i = 0; i < batch.size(); ++i) {
     if (outcomes[i] != Outcome::Accepted) continue;
-    const ScoreEntry& e = batch[i]->entry;
-    for (int d = 0; d < SCORE_DIFFICULTIES; ++d) {
-      TopList& list = merged->lists[static_cast<std::size_t>(d)];
-      const BestScore& best = e.submission.best[static_cast<std::size_t>(d)];
-      auto held =
-          std::find_if(list.begin(), list.end(), [&](const TopEntry& t) { return t.playerId == e.submission.userId; });
-      if (held != list.end()) {
-        held->name = e.submission.name;
-        if (!hidden[i] && held->score >= best.score) continue;
-        list.erase(held);
-      }
-      if (hidden[i] || best.score <= 0) continue;
-      auto at = std::find_if(list.begin(), list.end(), [&](const TopEntry& t) { return t.score < best.score; });
-      if (at == list.end() && list.size() >= TOP_LIST_SIZE) continue;
-      list.insert(at, {e.submission.userId, e.submission.name, best.score, best.awards, e.received});
-      if (list.size() > TOP_LIST_SIZE) list.pop_back();
-    }
+    MergeEntry(*merged, batch[i]->entry, hidden[i]);
+    if (reading_) mergedWhileReading_.emplace_back(batch[i]->entry, hidden[i]);
   }
   tops_ = std::move(merged);
 }
 
-void Recorder::Refresh(ScoreStore& store) {
+// Reads the lists again once per cache period, until the server stops.
+void Recorder::Read() {
+  std::unique_lock<std::mutex> lock(stopMutex_);
+  while (!readerWake_.wait_for(lock, settings_.cacheTime, [&] { return stopping_; })) {
+    lock.unlock();
+    Refresh();
+    lock.lock();
+  }
+}
+
+// A batch committed while the lists are read may be missing from the reading
+// but already merged into the snapshot it replaces; so everything merged
+// meanwhile is merged into the reading too.
+void Recorder::Refresh() {
+  {
+    std::lock_guard<std::mutex> lock(topsMutex_);
+    reading_ = true;
+  }
   auto fresh = std::make_shared<TopLists>();
+  const auto started = std::chrono::steady_clock::now();
+  bool read = true;
   try {
     for (int d = 1; d <= SCORE_DIFFICULTIES; ++d)
-      fresh->lists[static_cast<std::size_t>(d - 1)] = store.Top(d, TOP_LIST_SIZE);
+      fresh->lists[static_cast<std::size_t>(d - 1)] = reader_->Top(d, TOP_LIST_SIZE);
   } catch (const StoreError& e) {
     std::fprintf(stderr, "lantern-scores: storage error reading the top lists: %s\n", e.what());
-    if (Tops()) return;  // keep serving the last good lists
+    read = false;
   }
-  fresh->read = std::chrono::steady_clock::now();
-  std::lock_guard<std::mutex> lock(topsMutex_);
-  tops_ = std::move(fresh);
+  const auto took = std::chrono::steady_clock::now() - started;
+  {
+    std::lock_guard<std::mutex> lock(topsMutex_);
+    reading_ = false;
+    if (read || !tops_) {  // else keep serving the last good lists
+      for (const auto& [entry, hidden] : mergedWhileReading_) MergeEntry(*fresh, entry, hidden);
+      tops_ = std::move(fresh);
+    }
+    mergedWhileReading_.clear();
+  }
+  if (read && took > TOP_LISTS_SLOW_READ) UpdateStatistics();
+}
+
+void Recorder::UpdateStatistics() {
+  const auto now = std::chrono::steady_clock::now();
+  if (statisticsUpdated_ != std::chrono::steady_clock::time_point{} && now - statisticsUpdated_ < STATISTICS_INTERVAL)
+    return;
+  statisticsUpdated_ = now;
+  try {
+    reader_->UpdateStatistics();
+  } catch (const StoreError& e) {
+    std::fprintf(stderr, "lantern-scores: storage error updating the planner's statistics: %s\n", e.what());
+  }
 }
 
 // Rate counts older than the previous minute can no longer matter.

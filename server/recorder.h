@@ -10,12 +10,12 @@
 // by side with itself. Where the engine allows it (SQLite), the finisher also
 // makes the batches durable, one disk sync for all it has, before it answers
 // them, so the writer never waits for the disk. Requests read the top lists
-// from a snapshot and never touch the database: after each commit the writer
-// merges what it recorded into the snapshot, so a reply always shows the
-// submission it answers, and once per cache period the lists are read from
-// the database again, which brings in what other servers recorded. The cache
-// is the only state a server keeps, so several servers can share one
-// PostgreSQL database.
+// from a snapshot and never touch the database: the finisher merges each
+// committed batch into the snapshot before answering it, so a reply always
+// shows the submission it answers, and once per cache period the reader
+// thread, on a connection of its own, reads the lists from the database
+// again, which brings in what other servers recorded. The cache is the only
+// state a server keeps, so several servers can share one PostgreSQL database.
 #pragma once
 
 #include <array>
@@ -35,10 +35,16 @@ constexpr std::size_t BATCH_MAX = 256;  // submissions per transaction
 // The names of the recorder's threads, as process viewers show them.
 constexpr const char* WRITER_THREAD_NAME = "scores-writer";
 constexpr const char* FINISHER_THREAD_NAME = "scores-finisher";
+constexpr const char* READER_THREAD_NAME = "scores-reader";
+// A reading of the three lists that takes longer than this suggests the
+// database plans the query from figures that no longer fit its tables (see
+// ScoreStore::UpdateStatistics); they are updated at most once per
+// STATISTICS_INTERVAL.
+constexpr std::chrono::milliseconds TOP_LISTS_SLOW_READ{20};
+constexpr std::chrono::seconds STATISTICS_INTERVAL{60};
 
 struct TopLists {
   std::array<TopList, SCORE_DIFFICULTIES> lists;  // difficulty d at index d - 1
-  std::chrono::steady_clock::time_point read;
 };
 
 enum class Outcome { Accepted, TooManyFromAddress, TooManyForPlayer, StoreFailed };
@@ -50,9 +56,9 @@ class Recorder {
     std::chrono::milliseconds cacheTime{2000};
   };
 
-  // One writer thread per store, and the finisher. Reads the top lists once
-  // before returning.
-  Recorder(std::vector<std::unique_ptr<ScoreStore>> stores, Settings settings);
+  // One writer thread per writing store, the finisher, and the reader thread
+  // on its own store. Reads the top lists once before returning.
+  Recorder(std::vector<std::unique_ptr<ScoreStore>> writers, std::unique_ptr<ScoreStore> reader, Settings settings);
   ~Recorder();
 
   // Records one submission; returns once it is committed or refused.
@@ -86,14 +92,16 @@ class Recorder {
     std::vector<bool> hidden;
   };
 
-  void Run(Writer& w, bool keepsCacheFresh);
+  void Run(Writer& w, bool forgetsOldRates);
   void HandOver(Finished finished);
   void Finish();
   void MakeDurable(std::deque<Finished>& ready);
   void WaitUntilTaken();
   std::vector<Outcome> RecordBatch(Writer& w, const std::vector<Pending*>& batch, std::vector<bool>& hidden);
   void Merge(const std::vector<Pending*>& batch, const std::vector<Outcome>& outcomes, const std::vector<bool>& hidden);
-  void Refresh(ScoreStore& store);
+  void Read();
+  void Refresh();
+  void UpdateStatistics();
   void ForgetOldRates(Writer& w);
 
   Settings settings_;
@@ -104,8 +112,17 @@ class Recorder {
   std::deque<Finished> finished_;
   bool finishClosed_ = false;  // set once every writer has ended
   std::thread finisher_;
+  std::unique_ptr<ScoreStore> reader_;
+  std::thread readerThread_;
+  std::condition_variable readerWake_;  // with stopMutex_: the server stops
+  std::chrono::steady_clock::time_point statisticsUpdated_;
   mutable std::mutex topsMutex_;
   std::shared_ptr<const TopLists> tops_;
+  // While the reader reads the lists, what the finisher merges is kept here
+  // too, to be merged again into the reading (it may have been committed too
+  // late for it).
+  bool reading_ = false;
+  std::vector<std::pair<ScoreEntry, bool>> mergedWhileReading_;  // each accepted entry, and whether it is hidden
   std::mutex stopMutex_;
   bool stopping_ = false;
 };

@@ -227,6 +227,8 @@ TopList ScoreStore::Top(int difficulty, int limit) {
   return list;
 }
 
+void ScoreStore::UpdateStatistics() { db_->UpdateStatistics({"players", "bests"}); }
+
 bool ScoreStore::SetHidden(const std::string& playerId, bool hidden) {
   bool found = false;
   InTransaction(*db_, [&] { found = !db_->Run(SET_HIDDEN, {playerId, int64_t{hidden ? 1 : 0}}).empty(); });

@@ -64,6 +64,10 @@ class ScoreStore {
   // best score first; equal scores rank by the earlier submission.
   TopList Top(int difficulty, int limit);
 
+  // Lets the database plan the top lists from up-to-date figures about the
+  // tables they read (see Database::UpdateStatistics). Throws StoreError.
+  void UpdateStatistics();
+
   // Hides a player from the top lists or shows them again. False when no
   // player has that id.
   bool SetHidden(const std::string& playerId, bool hidden);

@@ -37,7 +37,8 @@ Options:
   --cache-ms N           the top lists are read again at least this often,
                          for servers sharing one database (default 2000)
   --writers N            database connections recording submissions
-                         (default 1 for SQLite, 4 for PostgreSQL)
+                         (default 1; more may help a PostgreSQL server
+                         with many cores)
   --help                 this text
 
 Environment:

@@ -16,8 +16,12 @@ constexpr int DEFAULT_PER_PLAYER_LIMIT = 10;
 constexpr int DEFAULT_MAX_CONNECTIONS = 128;
 constexpr int DEFAULT_TIMEOUT_SECONDS = 5;
 constexpr int DEFAULT_CACHE_MILLISECONDS = 2000;
-constexpr int DEFAULT_SQLITE_WRITERS = 1;    // SQLite has one writer at a time anyway
-constexpr int DEFAULT_POSTGRES_WRITERS = 4;  // connections that record submissions side by side
+// Connections recording submissions. SQLite has one writer at a time anyway.
+// On PostgreSQL one connection's batches grow with the load; on two cores
+// four connections made smaller batches and more switching between
+// processes, and doubled the 99th percentile. A database with many cores of
+// its own may take more.
+constexpr int DEFAULT_WRITERS = 1;
 constexpr int WAITING_CONNECTIONS_MAX = 64;  // accepted beyond the cap before refusals start
 
 struct ServerSettings {
@@ -29,7 +33,7 @@ struct ServerSettings {
   int maxConnections = DEFAULT_MAX_CONNECTIONS;
   int timeoutSeconds = DEFAULT_TIMEOUT_SECONDS;
   int cacheMilliseconds = DEFAULT_CACHE_MILLISECONDS;
-  int writers = 0;  // 0: the engine's default
+  int writers = DEFAULT_WRITERS;
 };
 
 enum class Command { Serve, Hide, Show, Help };

@@ -123,7 +123,7 @@ TEST_P(StoreTest, RecorderAnswersAfterTheCommitWithFreshTopLists) {
   std::vector<std::unique_ptr<ScoreStore>> stores;
   stores.push_back(Open());
   stores.push_back(Open());
-  Recorder recorder(std::move(stores), {{0, 0}, std::chrono::milliseconds(60000)});
+  Recorder recorder(std::move(stores), Open(), {{0, 0}, std::chrono::milliseconds(60000)});
   EXPECT_TRUE(recorder.Tops()->lists[0].empty());
   std::vector<std::thread> senders;
   std::atomic<int> accepted{0};
@@ -160,6 +160,35 @@ TEST_P(StoreTest, RecorderAnswersAfterTheCommitWithFreshTopLists) {
   EXPECT_EQ(Open()->Top(1, 200).size(), 200u);
 }
 
+// The reader replaces the lists with a reading from the database while the
+// finisher merges commits into them; a commit the reading missed must still
+// be in the lists its reply reads. The players fit in one list, and each
+// round raises their scores.
+TEST_P(StoreTest, EveryReplySeesItsSubmissionWhileTheListsAreReadAgain) {
+  constexpr int THREADS = 4, PLAYERS = TOP_LIST_SIZE / THREADS, ROUNDS = 8;
+  std::vector<std::unique_ptr<ScoreStore>> stores;
+  stores.push_back(Open());
+  Recorder recorder(std::move(stores), Open(), {{0, 0}, std::chrono::milliseconds(1)});
+  std::vector<std::thread> senders;
+  std::atomic<int> stale{0};
+  for (int t = 0; t < THREADS; ++t) {
+    senders.emplace_back([&, t] {
+      for (int round = 1; round <= ROUNDS; ++round) {
+        for (int i = 0; i < PLAYERS; ++i) {
+          const std::string id = Id(t * 1000 + i);
+          ASSERT_EQ(recorder.Submit(Entry(Player(id, "P", {round, 0, 0}))), Outcome::Accepted);
+          const std::shared_ptr<const TopLists> tops = recorder.Tops();
+          const TopList& easy = tops->lists[0];
+          auto held = std::find_if(easy.begin(), easy.end(), [&](const TopEntry& e) { return e.playerId == id; });
+          if (held == easy.end() || held->score < round) ++stale;
+        }
+      }
+    });
+  }
+  for (auto& s : senders) s.join();
+  EXPECT_EQ(stale, 0);
+}
+
 TEST_P(StoreTest, TwoServersShareOneDatabase) {
   auto first = Open();
   auto second = Open();
@@ -167,6 +196,19 @@ TEST_P(StoreTest, TwoServersShareOneDatabase) {
   EXPECT_EQ(second->Record({Entry(Player(Id(2), "Bob", {6, 0, 0}))}, {1, 0})[0], Verdict::TooManyFromAddress)
       << "the rate counts live in the database";
   EXPECT_EQ(Names(second->Top(1, 10)), (std::vector<std::string>{"Ann"}));
+}
+
+// PostgreSQL plans the top lists from the row counts and value spreads it
+// last gathered; the reader asks for new ones when a reading was slow.
+TEST(PostgresStatistics, UpdatingThemCountsThePlayersAndTheirBests) {
+  ASSERT_TRUE(SharedCluster().ok()) << SharedCluster().error();
+  const std::string location = SharedCluster().NewDatabase();
+  ScoreStore store(OpenDatabase(location));
+  store.Record({Entry(Player(Id(1), "Ann", {5, 6, 0})), Entry(Player(Id(2), "Bob", {9, 0, 0}))}, {});
+  store.UpdateStatistics();
+  auto db = OpenDatabase(location);
+  db->Prepare(0, "SELECT relname, reltuples FROM pg_class WHERE relname IN ('players', 'bests') ORDER BY relname");
+  EXPECT_EQ(db->Run(0, {}), (std::vector<SqlRow>{{"bests", "3"}, {"players", "2"}}));
 }
 
 // A server's SQLite writer leaves copying its log into the database to a
@@ -180,7 +222,8 @@ TEST(SqliteLog, StaysWithinItsLargestSizeUnderSteadyWrites) {
   {
     std::vector<std::unique_ptr<ScoreStore>> stores;
     stores.push_back(std::make_unique<ScoreStore>(OpenSqlite(path, {64, LOG_PAGES_MAX})));
-    Recorder recorder(std::move(stores), {{0, 0}, std::chrono::milliseconds(60000)});
+    Recorder recorder(std::move(stores), std::make_unique<ScoreStore>(OpenSqlite(path)),
+                      {{0, 0}, std::chrono::milliseconds(60000)});
     std::vector<std::thread> senders;
     std::atomic<int> accepted{0};
     for (int t = 0; t < THREADS; ++t) {
@@ -223,7 +266,8 @@ TEST(SqliteLog, IsCopiedIntoTheDatabaseInTheBackground) {
   const std::string path = dir + "/scores.db";
   std::vector<std::unique_ptr<ScoreStore>> stores;
   stores.push_back(std::make_unique<ScoreStore>(OpenSqlite(path, {64, 1 << 30})));
-  Recorder recorder(std::move(stores), {{0, 0}, std::chrono::milliseconds(60000)});
+  Recorder recorder(std::move(stores), std::make_unique<ScoreStore>(OpenSqlite(path)),
+                    {{0, 0}, std::chrono::milliseconds(60000)});
   const std::uintmax_t before = std::filesystem::file_size(path);
   for (int n = 0; n < 200; ++n)
     ASSERT_EQ(recorder.Submit(Entry(Player(Id(n), "P" + std::to_string(n), {n + 1, n + 2, n + 3}))), Outcome::Accepted);
@@ -261,7 +305,8 @@ TEST(CommitSync, ASubmissionWhoseSyncFailsIsRefusedAndLeavesTheListsAlone) {
   const std::string dir = servertest::MakeTempDir();
   std::vector<std::unique_ptr<ScoreStore>> stores;
   stores.push_back(std::make_unique<ScoreStore>(std::make_unique<FailingSyncDatabase>(OpenSqlite(dir + "/scores.db"))));
-  Recorder recorder(std::move(stores), {{0, 0}, std::chrono::milliseconds(60000)});
+  Recorder recorder(std::move(stores), std::make_unique<ScoreStore>(OpenSqlite(dir + "/scores.db")),
+                    {{0, 0}, std::chrono::milliseconds(60000)});
   testing::internal::CaptureStderr();
   EXPECT_EQ(recorder.Submit(Entry(Player(Id(1), "Ann", {5, 0, 0}))), Outcome::StoreFailed);
   recorder.Stop();
