@@ -30,7 +30,9 @@ class PostgresDatabase : public Database {
     return std::string("PostgreSQL database ") + PQdb(conn_) + " on " + (PQhost(conn_) ? PQhost(conn_) : "?");
   }
   const char* AutoKey() const override { return "BIGSERIAL PRIMARY KEY"; }
-  void BeginWrite() override { Execute("BEGIN"); }
+  // The BEGIN goes out with the transaction's first statements, which saves
+  // a round trip per transaction.
+  void BeginWrite() override { beginPending_ = true; }
   void LockSchema() override { Execute(SCHEMA_LOCK); }
 
   void UpdateStatistics(const std::vector<std::string>& tables) override {
@@ -41,6 +43,7 @@ class PostgresDatabase : public Database {
 
   void Execute(const std::string& sql) override {
     Reconnect();
+    SendPendingBegin();
     Check(PQexec(conn_, sql.c_str()));
   }
 
@@ -51,6 +54,7 @@ class PostgresDatabase : public Database {
   }
 
   std::vector<SqlRow> Run(int id, const std::vector<SqlValue>& params) override {
+    SendPendingBegin();
     const Texts texts(params);
     PGresult* result = PQexecPrepared(conn_, Name(id).c_str(), texts.count(), texts.values(), nullptr, nullptr, 0);
     std::vector<SqlRow> rows = Rows(result);
@@ -64,25 +68,34 @@ class PostgresDatabase : public Database {
   std::vector<std::vector<SqlRow>> RunAll(const std::vector<Call>& calls) override {
     if (calls.empty()) return {};
     Reconnect();
-    if (!PQenterPipelineMode(conn_)) return Database::RunAll(calls);
+    if (!PQenterPipelineMode(conn_)) {
+      SendPendingBegin();
+      return Database::RunAll(calls);
+    }
+    const bool begins = beginPending_;
+    beginPending_ = false;
+    if (begins) PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
     for (const Call& c : calls) {
       const Texts texts(c.params);
       PQsendQueryPrepared(conn_, Name(c.id).c_str(), texts.count(), texts.values(), nullptr, nullptr, 0);
     }
     PQpipelineSync(conn_);
-    std::vector<std::vector<SqlRow>> results;
     std::string error;
     bool retry = false;
-    for (std::size_t i = 0; i < calls.size(); ++i) {
+    const auto take = [&] {
       PGresult* result = PQgetResult(conn_);
-      results.push_back(Rows(result));
+      std::vector<SqlRow> rows = Rows(result);
       try {
         Check(result);
       } catch (const StoreError& e) {
         if (error.empty()) error = e.what(), retry = e.retry;
       }
       while ((result = PQgetResult(conn_)) != nullptr) PQclear(result);  // the end of this statement
-    }
+      return rows;
+    };
+    if (begins) take();
+    std::vector<std::vector<SqlRow>> results;
+    for (std::size_t i = 0; i < calls.size(); ++i) results.push_back(take());
     PGresult* sync;
     while ((sync = PQgetResult(conn_)) != nullptr) {
       const bool done = PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
@@ -144,6 +157,12 @@ class PostgresDatabase : public Database {
     throw StoreError("PostgreSQL: " + message, retry);
   }
 
+  void SendPendingBegin() {
+    if (!beginPending_) return;
+    beginPending_ = false;
+    Check(PQexec(conn_, "BEGIN"));
+  }
+
   // A connection lost between transactions is opened again, with its statements.
   void Reconnect() {
     if (PQstatus(conn_) == CONNECTION_OK) return;
@@ -156,6 +175,7 @@ class PostgresDatabase : public Database {
   }
 
   PGconn* conn_;
+  bool beginPending_ = false;          // BeginWrite was called; BEGIN is not sent yet
   std::vector<std::string> prepared_;  // kept to prepare again after a reconnection
 };
 

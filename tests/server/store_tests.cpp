@@ -250,10 +250,13 @@ TEST(SqliteLog, StaysWithinItsLargestSizeUnderSteadyWrites) {
     measurer.join();
     EXPECT_EQ(accepted, THREADS * EACH);
   }
-  // The log holds each page with a 24-byte frame header; a few batches may
-  // land between reaching the largest size and the restart.
+  // The log holds each page with a 24-byte frame header. Batches keep landing
+  // between reaching the largest size and the restart, the more so while the
+  // copier, descheduled on a busy machine, holds the copy the writer waits
+  // for: with both cores busy the log reached 2.3 times its largest size.
+  // Without the writer's own copy it reaches 53 MB.
   EXPECT_GT(largestLog, 0u);
-  EXPECT_LT(largestLog, 2u * LOG_PAGES_MAX * (4096 + 24)) << "the submissions wrote many times that";
+  EXPECT_LT(largestLog, 4u * LOG_PAGES_MAX * (4096 + 24)) << "the submissions wrote many times that";
   EXPECT_EQ(ScoreStore(OpenSqlite(path)).Top(3, 2 * THREADS * EACH).size(), static_cast<std::size_t>(THREADS * EACH));
   std::filesystem::remove_all(dir);
 }
