@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,8 +82,11 @@ class ScoreStore {
  private:
   void Migrate();
   void PrepareStatements();
+  void AddRows(int kind, std::vector<std::vector<SqlValue>> rows, std::vector<Database::Call>& calls);
   std::vector<Verdict> Count(const std::vector<ScoreEntry>& entries, const RateLimits& limits);
   std::vector<bool> Keep(const std::vector<ScoreEntry>& entries, const std::vector<Verdict>& verdicts);
+  std::vector<int64_t> Log(const std::vector<ScoreEntry>& entries, const std::vector<std::size_t>& accepted);
 
   std::unique_ptr<Database> db_;
+  std::set<int> prepared_;  // the many-row statements prepared so far
 };

@@ -5,8 +5,8 @@
 // LOAD_SECONDS; the figures are its counters. The processor time each side
 // spends per answered request tells where the two cores go, whatever else
 // the machine is running at the time.
-#include <fcntl.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
@@ -16,12 +16,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <vector>
 
+#include "server/database.h"
 #include "server/recorder.h"
 #include "tests/support/score_server.h"
 
@@ -153,6 +155,7 @@ struct LoadConnection {
   std::size_t next = 0;  // the target it sends next
   std::string received;
   Clock::time_point sent;
+  bool waiting = false;  // a request is in flight
 };
 
 // Connects, then makes the socket non-blocking.
@@ -181,9 +184,11 @@ std::size_t TakeReply(const std::string& buffer, int& status, std::string& body,
 // of 0 each sends its next request as soon as the last is answered, so the
 // server runs flat out and the latency is mostly the queue that 64
 // connections make (a request waits for the 63 others). With a rate, requests
-// are due at that many per second, each on a connection that is free, and a
-// request's latency counts from when it was due, so a server that falls
-// behind is charged for the wait too. One thread drives all connections
+// are due at that many per second, each on the connection that has been
+// free the longest (so that all of them take turns, as 64 players would, and
+// none outlives the server's keep-alive time-out), and a request's latency
+// counts from when it was due, so a server that falls behind is charged for
+// the wait too. One thread drives all connections
 // through epoll, as wrk does: a client of a thread per connection spent as
 // much processor time as a fifth of the server's, on the same two cores.
 LoadResult RunLoad(int port, pid_t server, const Targets& targets,
@@ -195,12 +200,13 @@ LoadResult RunLoad(int port, pid_t server, const Targets& targets,
   long ok = 0, failed = 0;
   const int poller = epoll_create1(EPOLL_CLOEXEC);
   std::vector<LoadConnection> connections(CONNECTIONS);
-  std::vector<std::size_t> idle;  // paced connections with nothing in flight
+  std::deque<std::size_t> idle;  // paced connections with nothing in flight, the longest idle first
   const auto send = [&](std::size_t c, Clock::time_point due) {
     LoadConnection& lc = connections[c];
     const std::vector<std::string>& mine = targets[c];
     const std::string request = "GET " + mine[lc.next++ % mine.size()] + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     lc.sent = due;
+    lc.waiting = true;
     // A request is far smaller than a socket's buffer: one send takes it whole.
     for (;;) {
       if (::send(lc.fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) return;
@@ -216,22 +222,24 @@ LoadResult RunLoad(int port, pid_t server, const Targets& targets,
       send(c, Clock::now());
     }
   };
-  const auto open = [&](std::size_t c) {
+  const auto connect = [&](std::size_t c) {
     LoadConnection& lc = connections[c];
     lc.fd = OpenLoadSocket(port);
     lc.received.clear();
+    lc.waiting = false;
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.u64 = c;
     epoll_ctl(poller, EPOLL_CTL_ADD, lc.fd, &event);
-    ready(c);
   };
-  const auto reopen = [&](std::size_t c) {
+  const auto disconnect = [&](std::size_t c) {
     epoll_ctl(poller, EPOLL_CTL_DEL, connections[c].fd, nullptr);
     close(connections[c].fd);
-    open(c);
   };
-  for (std::size_t c = 0; c < connections.size(); ++c) open(c);
+  for (std::size_t c = 0; c < connections.size(); ++c) {
+    connect(c);
+    ready(c);
+  }
 
   const Clock::time_point start = Clock::now();
   const Clock::time_point end =
@@ -245,8 +253,8 @@ LoadResult RunLoad(int port, pid_t server, const Targets& targets,
   char chunk[16384];
   for (Clock::time_point now = start; now < end; now = Clock::now()) {
     while (rate > 0 && !idle.empty() && due <= now) {
-      send(idle.back(), due);
-      idle.pop_back();
+      send(idle.front(), due);
+      idle.pop_front();
       due += interval;
     }
     const Clock::duration wait =
@@ -259,8 +267,15 @@ LoadResult RunLoad(int port, pid_t server, const Targets& targets,
       const ssize_t n = recv(lc.fd, chunk, sizeof chunk, 0);
       if (n <= 0) {
         if (n < 0 && errno == EAGAIN) continue;
-        ++failed;
-        reopen(c);
+        // The server lets a kept-alive connection go after its idle
+        // time-out; one with nothing in flight keeps its place in line.
+        const bool lost = lc.waiting;
+        disconnect(c);
+        connect(c);
+        if (lost) {
+          ++failed;
+          ready(c);
+        }
         continue;
       }
       lc.received.append(chunk, static_cast<std::size_t>(n));
@@ -271,11 +286,12 @@ LoadResult RunLoad(int port, pid_t server, const Targets& targets,
       latencies.push_back(std::chrono::duration<float, std::milli>(Clock::now() - lc.sent).count());
       (good(status, body) ? ok : failed)++;
       lc.received.erase(0, taken);
+      lc.waiting = false;
       if (closes) {
-        reopen(c);
-      } else {
-        ready(c);
+        disconnect(c);
+        connect(c);
       }
+      ready(c);
     }
   }
   for (LoadConnection& lc : connections) close(lc.fd);
@@ -359,10 +375,25 @@ void BM_SubmissionsSqlite(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 
+// A PostgreSQL that has run for a while writes its log into files it made
+// before and recycled at a checkpoint. A new cluster makes and zero-fills a
+// 16 MB file every few seconds of this load instead, and the commit that
+// needs it waits 20 to 40 ms. The benchmark measures the score server, so it
+// first writes and checkpoints enough log for the cluster to have files to
+// recycle: the state of a database server that has been up for a while.
+void RecycleLogFiles(const std::string& database) {
+  const std::unique_ptr<Database> db = OpenDatabase(database);
+  db->Execute("CREATE TABLE ballast AS SELECT g, repeat('x', 200) AS filler FROM generate_series(1, 1000000) g");
+  db->Execute("DROP TABLE ballast");
+  db->Execute("CHECKPOINT");
+}
+
 void BM_SubmissionsPostgres(benchmark::State& state) {
   servertest::PostgresCluster cluster;
   if (!cluster.ok()) return state.SkipWithError(cluster.error().c_str());
-  Submissions(state, cluster.NewDatabase());
+  const std::string database = cluster.NewDatabase();
+  RecycleLogFiles(database);
+  Submissions(state, database);
 }
 
 void BM_TopListReads(benchmark::State& state) {

@@ -80,6 +80,29 @@ TEST_P(StoreTest, BetterScoresReplaceWorseOnesAndTiesRankByTheEarlierSubmission)
   EXPECT_EQ(store->SubmissionCount(Id(2)), 2);
 }
 
+// A batch writes its rows in statements of many rows; a player may have
+// several entries in it, and a large batch spans statements of every size.
+// All of it falls in one minute of the rate counts.
+TEST_P(StoreTest, ABatchKeepsEachPlayersEntriesInOrderWhateverItsSize) {
+  auto store = Open();
+  std::vector<ScoreEntry> batch = {Entry(Player(Id(1), "A1", {5, 0, 0}), "10.0.0.1", 1000000),
+                                   Entry(Player(Id(1), "A2", {9, 0, 0}), "10.0.0.1", 1000005),
+                                   Entry(Player(Id(2), "B", {9, 0, 0}), "10.0.0.2", 1000010),
+                                   Entry(Player(Id(1), "A3", {9, 0, 0}), "10.0.0.1", 1000015)};
+  for (int k = 0; k < 300; ++k) batch.push_back(Entry(Player(Id(1000 + k), "P", {1 + k % 8, 1, 0})));
+  const std::vector<Verdict> v = store->Record(batch, {0, 3});
+  EXPECT_EQ(std::count(v.begin(), v.end(), Verdict::Accepted), 304);
+  const TopList top = store->Top(1, 400);
+  ASSERT_EQ(top.size(), 302u);
+  EXPECT_EQ(Names(TopList(top.begin(), top.begin() + 2)), (std::vector<std::string>{"A3", "B"}))
+      << "the latest name; the equal score that came first ranks first";
+  EXPECT_EQ(top[0].achieved, 1000005);
+  EXPECT_EQ(store->Top(2, 400).size(), 300u);
+  EXPECT_EQ(store->SubmissionCount(Id(1)), 3);
+  EXPECT_EQ(store->Record({Entry(Player(Id(1), "A4", {1, 0, 0}), "10.0.0.1", 1000019)}, {0, 3})[0],
+            Verdict::TooManyForPlayer);
+}
+
 TEST_P(StoreTest, RateLimitsCountPerMinutePerAddressAndPerPlayer) {
   auto store = Open();
   const RateLimits limits{3, 2};
