@@ -66,6 +66,12 @@ class Database {
     return results;
   }
 
+  // The most rows one statement that writes should carry (see
+  // ROWS_PER_STATEMENT_MAX). SQLite runs in the server's process, where a
+  // statement costs little: its writer spent a fifth more time per
+  // submission with statements of many rows than with one row each.
+  virtual std::size_t RowsPerStatementMax() const { return 1; }
+
   // Brings the figures the engine plans queries from (row counts, how values
   // are spread) up to date with the named tables. PostgreSQL plans from
   // figures its autovacuum gathers about once a minute at most; a cached
@@ -81,6 +87,10 @@ class Database {
   // commit and return null.
   virtual std::unique_ptr<CommitSync> DeferCommitSync() { return nullptr; }
 };
+
+// Every statement is a round trip to PostgreSQL, and starting one cost it
+// more than writing a row: PostgreSQL writes up to this many rows at a time.
+constexpr std::size_t ROWS_PER_STATEMENT_MAX = 256;
 
 constexpr const char* POSTGRES_PREFIX = "postgresql://";
 constexpr const char* POSTGRES_SHORT_PREFIX = "postgres://";

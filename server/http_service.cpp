@@ -152,7 +152,8 @@ ScoreService::ScoreService(Recorder& recorder, const ReportDecoder& decoder, con
   // A reply goes out as soon as it is written, not after the client's delayed ACK.
   server_->set_tcp_nodelay(true);
   server_->set_payload_max_length(0);  // no route takes a body
-  server_->set_logger([this](const httplib::Request& req, const httplib::Response& res) { LogRequest(*log_, req, res); });
+  server_->set_logger(
+      [this](const httplib::Request& req, const httplib::Response& res) { LogRequest(*log_, req, res); });
   AddRoutes();
 }
 

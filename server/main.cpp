@@ -45,7 +45,8 @@ void WaitForStop(sigset_t signals, ScoreService& service) {
 int Serve(const ServerSettings& settings) {
   mallopt(M_TRIM_THRESHOLD, HEAP_RELEASE_THRESHOLD);
   std::vector<std::unique_ptr<ScoreStore>> stores;
-  for (int i = 0; i < settings.writers; ++i) stores.push_back(std::make_unique<ScoreStore>(OpenDatabase(settings.database)));
+  for (int i = 0; i < settings.writers; ++i)
+    stores.push_back(std::make_unique<ScoreStore>(OpenDatabase(settings.database)));
   auto reader = std::make_unique<ScoreStore>(OpenDatabase(settings.database));
   const std::string described = stores[0]->Describe();
 

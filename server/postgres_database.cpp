@@ -30,6 +30,7 @@ class PostgresDatabase : public Database {
     return std::string("PostgreSQL database ") + PQdb(conn_) + " on " + (PQhost(conn_) ? PQhost(conn_) : "?");
   }
   const char* AutoKey() const override { return "BIGSERIAL PRIMARY KEY"; }
+  std::size_t RowsPerStatementMax() const override { return ROWS_PER_STATEMENT_MAX; }
   // The BEGIN goes out with the transaction's first statements, which saves
   // a round trip per transaction.
   void BeginWrite() override { beginPending_ = true; }

@@ -51,9 +51,8 @@ const std::map<int, const char*> QUERIES = {
 
 // --- Writes of many rows -------------------------------------------------------------------------
 //
-// A batch writes its rows with one statement per table for up to
-// ROWS_PER_STATEMENT_MAX rows: statement by statement, PostgreSQL spent more
-// time starting each one than writing its row. A statement's rows are the
+// A batch writes its rows with one statement per table for up to the
+// engine's Database::RowsPerStatementMax rows. A statement's rows are the
 // VALUES list between the query's head and tail; each row size is prepared
 // once, and a batch is cut into statements of 256, 128, ..., 1 rows so that
 // a store prepares at most nine sizes of each. Both engines write the rows
@@ -84,7 +83,6 @@ const RowsQuery ROWS_QUERIES[ROWS_STATEMENTS] = {
      " achieved = excluded.achieved, seq = excluded.seq WHERE excluded.score > bests.score"},
 };
 
-constexpr std::size_t ROWS_PER_STATEMENT_MAX = 256;
 constexpr int ROW_SIZES = 9;                  // 1, 2, 4, ..., ROWS_PER_STATEMENT_MAX
 constexpr int FIRST_ROWS_STATEMENT_ID = 100;  // after every Statement
 static_assert(std::size_t{1} << (ROW_SIZES - 1) == ROWS_PER_STATEMENT_MAX, "the largest size is the limit");
@@ -177,8 +175,9 @@ std::vector<Verdict> ScoreStore::Record(const std::vector<ScoreEntry>& entries, 
 // order) with the many-row query `kind`, preparing the sizes it needs.
 void ScoreStore::AddRows(int kind, std::vector<std::vector<SqlValue>> rows, std::vector<Database::Call>& calls) {
   for (std::size_t at = 0; at < rows.size();) {
+    const std::size_t most = std::min(rows.size() - at, db_->RowsPerStatementMax());
     int sizeIndex = ROW_SIZES - 1;
-    while ((std::size_t{1} << sizeIndex) > rows.size() - at) --sizeIndex;
+    while ((std::size_t{1} << sizeIndex) > most) --sizeIndex;
     const std::size_t size = std::size_t{1} << sizeIndex;
     const int id = RowsStatementId(static_cast<RowsStatement>(kind), sizeIndex);
     if (prepared_.insert(id).second) db_->Prepare(id, RowsQueryText(static_cast<RowsStatement>(kind), size));

@@ -178,7 +178,7 @@ class SqliteDatabase : public Database {
     Execute("PRAGMA wal_autocheckpoint=" + std::to_string(limits.checkpointPages));
   }
   ~SqliteDatabase() override {
-    for (auto& entry : statements_) sqlite3_finalize(entry.second);
+    for (auto& entry : statements_) sqlite3_finalize(entry.second.statement);
     sqlite3_close(db_);
   }
 
@@ -221,13 +221,19 @@ class SqliteDatabase : public Database {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
       throw StoreError("SQLite: " + std::string(sqlite3_errmsg(db_)));
-    statements_[id] = statement;
+    // Parameter $k is bound by its name, whatever order the text uses; the
+    // names are looked up once here, as a lookup reads every name before it.
+    Prepared p{statement, {}};
+    for (int k = 1; k <= sqlite3_bind_parameter_count(statement); ++k)
+      p.indexes.push_back(sqlite3_bind_parameter_index(statement, ("$" + std::to_string(k)).c_str()));
+    statements_[id] = std::move(p);
   }
 
   std::vector<SqlRow> Run(int id, const std::vector<SqlValue>& params) override {
-    sqlite3_stmt* statement = statements_.at(id);
+    const Prepared& prepared = statements_.at(id);
+    sqlite3_stmt* statement = prepared.statement;
     sqlite3_reset(statement);
-    Bind(statement, params);
+    Bind(prepared, params);
     std::vector<SqlRow> rows;
     int step;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW) rows.push_back(ReadRow(statement));
@@ -241,17 +247,20 @@ class SqliteDatabase : public Database {
   }
 
  private:
-  // Parameter $k is bound by its name, whatever order the text uses.
-  void Bind(sqlite3_stmt* statement, const std::vector<SqlValue>& params) {
-    for (std::size_t k = 0; k < params.size(); ++k) {
-      const std::string name = "$" + std::to_string(k + 1);
-      const int index = sqlite3_bind_parameter_index(statement, name.c_str());
+  struct Prepared {
+    sqlite3_stmt* statement = nullptr;
+    std::vector<int> indexes;  // of $1, $2, ...; 0 for one the text does not use
+  };
+
+  void Bind(const Prepared& prepared, const std::vector<SqlValue>& params) {
+    for (std::size_t k = 0; k < params.size() && k < prepared.indexes.size(); ++k) {
+      const int index = prepared.indexes[k];
       if (index == 0) continue;
       if (const int64_t* number = std::get_if<int64_t>(&params[k])) {
-        sqlite3_bind_int64(statement, index, *number);
+        sqlite3_bind_int64(prepared.statement, index, *number);
       } else {
         const std::string& text = std::get<std::string>(params[k]);
-        sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(prepared.statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
       }
     }
   }
@@ -269,7 +278,7 @@ class SqliteDatabase : public Database {
 
   std::string path_;
   sqlite3* db_ = nullptr;
-  std::map<int, sqlite3_stmt*> statements_;
+  std::map<int, Prepared> statements_;
   std::shared_ptr<LogState> log_ = std::make_shared<LogState>();
 };
 
