@@ -1,7 +1,8 @@
 // SQLite: a connection in WAL mode, so readers of other processes (the hide
 // command) never block on the server, with a busy time-out for writers. A
 // server's writer also gets a commit sync, which has a connection of its own
-// that copies the log into the database.
+// that copies the log into the database. Every connection writes its log
+// through a buffer of its own (see sqlite_log_buffer.h).
 #include <fcntl.h>
 #include <pthread.h>
 #include <sqlite3.h>
@@ -18,11 +19,12 @@
 #include <thread>
 
 #include "server/database.h"
+#include "server/sqlite_log_buffer.h"
 
 namespace {
 
 // --- Deferred commit sync ------------------------------------------------------------------------
-// With synchronous=NORMAL a commit only writes its pages to the log; the
+// The writer's commits only write their pages to the log (DeferLogSyncs); the
 // commit sync then makes them durable with one fdatasync of the log file for
 // every commit since the last one, while the writer goes on. SQLite keeps the
 // file whole either way (the log is synced before each copy into the
@@ -86,13 +88,19 @@ bool SyncFolderOf(const std::string& path) {
 
 sqlite3* OpenConnection(const std::string& path) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-      SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      BufferedLogVfs()) != SQLITE_OK) {
     const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close(db);
     throw StoreError("cannot open SQLite database " + path + ": " + message);
   }
   sqlite3_busy_timeout(db, SQLITE_BUSY_TIMEOUT_MS);
+  try {
+    UseLogBuffer(db);  // every acknowledged submission is on disk: the log is synced at each commit
+  } catch (const StoreError&) {
+    sqlite3_close(db);
+    throw;
+  }
   return db;
 }
 
@@ -172,9 +180,7 @@ class SqliteDatabase : public Database {
  public:
   SqliteDatabase(const std::string& path, SqliteLogLimits limits) : path_(path), db_(OpenConnection(path)) {
     log_->limits = limits;
-    // Every acknowledged submission is on disk: the log is synced at each commit.
     Execute("PRAGMA journal_mode=WAL");
-    Execute("PRAGMA synchronous=FULL");
     Execute("PRAGMA wal_autocheckpoint=" + std::to_string(limits.checkpointPages));
   }
   ~SqliteDatabase() override {
@@ -200,7 +206,7 @@ class SqliteDatabase : public Database {
       close(logFd);
       throw;
     }
-    Execute("PRAGMA synchronous=NORMAL");
+    if (!DeferLogSyncs(db_)) return nullptr;
     sqlite3_wal_hook(db_, AfterCommit, log_.get());  // replaces the automatic copy
     return sync;
   }
