@@ -45,5 +45,7 @@ void RequestLog::Run() {
       done += static_cast<std::size_t>(n);
     }
     writing.clear();
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait_for(lock, REQUEST_LOG_GATHER, [&] { return stopping_; });
   }
 }

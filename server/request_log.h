@@ -5,6 +5,7 @@
 // thread's time under load, most of it waiting for that lock.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -13,6 +14,9 @@
 // Lines waiting for the log thread. A log reader that stops reading (a full
 // pipe) makes request threads wait here rather than the buffer grow.
 constexpr std::size_t REQUEST_LOG_BUFFER_MAX = 1024 * 1024;
+// After each write the log thread lets lines gather this long: waking it for
+// every line cost a wake-up of the thread per request under load.
+constexpr std::chrono::milliseconds REQUEST_LOG_GATHER{10};
 // The log thread's name, as process viewers show it.
 constexpr const char* REQUEST_LOG_THREAD_NAME = "scores-log";
 
