@@ -214,27 +214,53 @@ std::vector<Outcome> Recorder::RecordBatch(Writer& w, const std::vector<Pending*
 
 namespace {
 
+// The snapshot a batch is merged into: the current one until the first
+// change, which copies it. Few submissions change a top 100; copying its
+// 300 entries for every batch (and freeing the copy on whichever request
+// thread let go of it last) took about 4% of the server's processor time at
+// 5,000 submissions a second.
+class DraftLists {
+ public:
+  explicit DraftLists(std::shared_ptr<const TopLists> base) : base_(std::move(base)) {}
+  const TopList& Read(std::size_t d) const { return (copy_ ? *copy_ : *base_).lists[d]; }
+  TopList& Write(std::size_t d) {
+    if (!copy_) copy_ = std::make_shared<TopLists>(*base_);
+    return copy_->lists[d];
+  }
+  std::shared_ptr<const TopLists> Result() const { return copy_ ? copy_ : base_; }
+
+ private:
+  std::shared_ptr<const TopLists> base_;
+  std::shared_ptr<TopLists> copy_;
+};
+
 // The database's rule applied to the snapshot: a better score replaces a
 // worse one, an equal score ranks below the earlier one, the name is the
 // latest, and a hidden player leaves the lists. Merging the same submission
 // twice changes nothing. A list cut at TOP_LIST_SIZE may come out shorter
 // until the next reading fills it again.
-void MergeEntry(TopLists& tops, const ScoreEntry& e, bool hidden) {
-  for (int d = 0; d < SCORE_DIFFICULTIES; ++d) {
-    TopList& list = tops.lists[static_cast<std::size_t>(d)];
-    const BestScore& best = e.submission.best[static_cast<std::size_t>(d)];
-    auto held =
+void MergeEntry(DraftLists& tops, const ScoreEntry& e, bool hidden) {
+  for (std::size_t d = 0; d < SCORE_DIFFICULTIES; ++d) {
+    const BestScore& best = e.submission.best[d];
+    const TopList& list = tops.Read(d);
+    const auto held =
         std::find_if(list.begin(), list.end(), [&](const TopEntry& t) { return t.playerId == e.submission.userId; });
     if (held != list.end()) {
-      held->name = e.submission.name;
-      if (!hidden && held->score >= best.score) continue;
-      list.erase(held);
+      const auto index = held - list.begin();
+      const bool keeps = !hidden && held->score >= best.score;
+      if (held->name != e.submission.name) tops.Write(d)[static_cast<std::size_t>(index)].name = e.submission.name;
+      if (keeps) continue;
+      tops.Write(d).erase(tops.Write(d).begin() + index);
     }
     if (hidden || best.score <= 0) continue;
-    auto at = std::find_if(list.begin(), list.end(), [&](const TopEntry& t) { return t.score < best.score; });
-    if (at == list.end() && list.size() >= TOP_LIST_SIZE) continue;
-    list.insert(at, {e.submission.userId, e.submission.name, best.score, best.awards, e.received});
-    if (list.size() > TOP_LIST_SIZE) list.pop_back();
+    const TopList& now = tops.Read(d);
+    const auto at = std::find_if(now.begin(), now.end(), [&](const TopEntry& t) { return t.score < best.score; });
+    if (at == now.end() && now.size() >= TOP_LIST_SIZE) continue;
+    const auto index = at - now.begin();
+    TopList& changed = tops.Write(d);
+    changed.insert(changed.begin() + index,
+                   {e.submission.userId, e.submission.name, best.score, best.awards, e.received});
+    if (changed.size() > TOP_LIST_SIZE) changed.pop_back();
   }
 }
 
@@ -243,13 +269,13 @@ void MergeEntry(TopLists& tops, const ScoreEntry& e, bool hidden) {
 void Recorder::Merge(const std::vector<Pending*>& batch, const std::vector<Outcome>& outcomes,
                      const std::vector<bool>& hidden) {
   std::lock_guard<std::mutex> lock(topsMutex_);
-  auto merged = std::make_shared<TopLists>(*tops_);
+  DraftLists merged(tops_);
   for (std::size_t i = 0; i < batch.size(); ++i) {
     if (outcomes[i] != Outcome::Accepted) continue;
-    MergeEntry(*merged, batch[i]->entry, hidden[i]);
+    MergeEntry(merged, batch[i]->entry, hidden[i]);
     if (reading_) mergedWhileReading_.emplace_back(batch[i]->entry, hidden[i]);
   }
-  tops_ = std::move(merged);
+  tops_ = merged.Result();
 }
 
 // Reads the lists again once per cache period, until the server stops.
@@ -285,8 +311,9 @@ void Recorder::Refresh() {
     std::lock_guard<std::mutex> lock(topsMutex_);
     reading_ = false;
     if (read || !tops_) {  // else keep serving the last good lists
-      for (const auto& [entry, hidden] : mergedWhileReading_) MergeEntry(*fresh, entry, hidden);
-      tops_ = std::move(fresh);
+      DraftLists merged(std::move(fresh));
+      for (const auto& [entry, hidden] : mergedWhileReading_) MergeEntry(merged, entry, hidden);
+      tops_ = merged.Result();
     }
     mergedWhileReading_.clear();
   }
