@@ -167,7 +167,7 @@ int LogSync(sqlite3_file* file, int flags) {
   const bool header = !f.buffer.empty() && f.start == 0;
   const int result = WriteBuffer(f);
   if (result != SQLITE_OK) return result;
-  const bool commit = (flags & 0x0f) == SQLITE_SYNC_NORMAL;
+  const bool commit = (flags & (SQLITE_SYNC_NORMAL | SQLITE_SYNC_FULL)) == SQLITE_SYNC_NORMAL;
   return f.syncsDeferred && commit && !header ? SQLITE_OK : Sync(file, flags);
 }
 
