@@ -178,25 +178,18 @@ int LogClose(sqlite3_file* file) {
 }
 
 // As PASSED_ON, with the log's own where it differs.
-const sqlite3_io_methods LOG = {3,
-                                LogClose,
-                                LogRead,
-                                LogWrite,
-                                LogTruncate,
-                                LogSync,
-                                LogFileSize,
-                                Lock,
-                                Unlock,
-                                CheckReservedLock,
-                                LogFileControl,
-                                SectorSize,
-                                DeviceCharacteristics,
-                                ShmMap,
-                                ShmLock,
-                                ShmBarrier,
-                                ShmUnmap,
-                                Fetch,
-                                Unfetch};
+sqlite3_io_methods LogMethods() {
+  sqlite3_io_methods methods = PASSED_ON;
+  methods.xClose = LogClose;
+  methods.xRead = LogRead;
+  methods.xWrite = LogWrite;
+  methods.xTruncate = LogTruncate;
+  methods.xSync = LogSync;
+  methods.xFileSize = LogFileSize;
+  methods.xFileControl = LogFileControl;
+  return methods;
+}
+const sqlite3_io_methods LOG = LogMethods();
 
 // --- The VFS -------------------------------------------------------------------------------------
 
