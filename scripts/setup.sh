@@ -20,7 +20,7 @@ ll_install_missing() {
 
 LL_BUILD_PACKAGES=(cmake make g++ pkg-config libglfw3-dev libgl-dev libx11-dev libopenal-dev
   libstb-dev libvorbis-dev fonts-dejavu-core fonts-dejavu-extra
-  libcpp-httplib-dev libsqlite3-dev libpq-dev)
+  libboost-dev libsqlite3-dev libpq-dev)
 LL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
   imagemagick sox desktop-file-utils appstream dpkg-dev postgresql chromium)
 

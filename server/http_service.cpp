@@ -1,52 +1,62 @@
 #include "server/http_service.h"
 
-#include <httplib.h>
+#include <pthread.h>
 
-#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
-
-#include <sys/socket.h>
-#include <unistd.h>
+#include <thread>
+#include <vector>
 
 #include "server/game_reply.h"
 #include "server/leaderboard.h"
 
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
 namespace {
 
+constexpr int STATUS_OK = 200;
 constexpr int STATUS_BAD_REQUEST = 400;
+constexpr int STATUS_NOT_FOUND = 404;
+constexpr int STATUS_NOT_ALLOWED = 405;
+constexpr int STATUS_BODY_REFUSED = 413;
+constexpr int STATUS_LINE_TOO_LONG = 414;
 constexpr int STATUS_TOO_MANY = 429;
+constexpr int STATUS_HEAD_TOO_LARGE = 431;
 constexpr int STATUS_UNAVAILABLE = 503;
 constexpr const char* TEXT_TYPE = "text/plain; charset=utf-8";
 constexpr const char* HTML_TYPE = "text/html; charset=utf-8";
 constexpr const char* JSON_TYPE = "application/json";
-// The library listens with a backlog of 5: connections arriving together
-// (a crowd of players, a load balancer's pool) would wait for SYN retries.
-constexpr int LISTEN_BACKLOG = 1024;
-// Requests one kept-alive connection may make before the server closes it
-// (the library's default of 5 makes busy clients reconnect all the time).
-constexpr int KEEP_ALIVE_REQUESTS = 100;
+// When accepting fails (out of file descriptors, most likely), the waiting
+// connection stays queued and the next try would fail at once: wait first.
+constexpr std::chrono::milliseconds ACCEPT_RETRY_DELAY{100};
+// After refusing a request, how long the server reads and drops what the
+// client still sends before it closes the connection.
+constexpr std::chrono::seconds LINGER_TIME{2};
 
 // --- The request log -----------------------------------------------------------------------------
-// What a handler wants the log line to say; the logger runs on the same thread.
-thread_local std::string requestNote;
-thread_local std::chrono::steady_clock::time_point requestStart;
-thread_local bool refusingConnections = false;
 
 constexpr std::size_t LOG_LINE_USUAL = 512;  // longer lines (a long path) take a heap buffer
 
-void LogRequest(RequestLog& log, const httplib::Request& req, const httplib::Response& res) {
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart).count();
+void LogRequest(RequestLog& log, const std::string& remote, const std::string& method, const std::string& path,
+                int status, std::chrono::steady_clock::time_point start, const std::string& note) {
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   const std::time_t now = std::time(nullptr);
   std::tm parts{};
   gmtime_r(&now, &parts);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
   const auto format = [&](char* to, std::size_t room) {
-    return std::snprintf(to, room, "%s %s %s %s %d %.1fms%s%s\n", stamp, req.remote_addr.c_str(), req.method.c_str(),
-                         req.path.c_str(), res.status, ms, requestNote.empty() ? "" : " ", requestNote.c_str());
+    return std::snprintf(to, room, "%s %s %s %s %d %.1fms%s%s\n", stamp, remote.c_str(), method.c_str(), path.c_str(),
+                         status, ms, note.empty() ? "" : " ", note.c_str());
   };
   char line[LOG_LINE_USUAL];
   const int size = format(line, sizeof line);
@@ -58,66 +68,22 @@ void LogRequest(RequestLog& log, const httplib::Request& req, const httplib::Res
     format(&longLine[0], longLine.size());
     log.Add(longLine.data(), static_cast<std::size_t>(size));
   }
-  requestNote.clear();
 }
 
-// --- Connections ---------------------------------------------------------------------------------
-// A fixed set of threads serves connections, one each (a kept-alive
-// connection keeps its thread). A few more connections may wait; past that,
-// a small separate set of threads answers each further request with 503 and
-// closes its connection. A client that sends nothing holds such a thread for
-// the time-out, like any other.
-constexpr int REFUSING_THREADS = 4;
-class ConnectionPool : public httplib::TaskQueue {
- public:
-  explicit ConnectionPool(int workers)
-      : pool_(static_cast<std::size_t>(workers)), refusals_(REFUSING_THREADS), workers_(workers) {}
-
-  void enqueue(std::function<void()> fn) override {
-    if (pending_.fetch_add(1) >= workers_ + WAITING_CONNECTIONS_MAX) {
-      refusals_.enqueue([this, fn] {
-        refusingConnections = true;
-        fn();
-        refusingConnections = false;
-        pending_.fetch_sub(1);
-      });
-      return;
-    }
-    pool_.enqueue([this, fn] {
-      fn();
-      pending_.fetch_sub(1);
-    });
-  }
-  void shutdown() override {
-    pool_.shutdown();
-    refusals_.shutdown();
-  }
-
- private:
-  httplib::ThreadPool pool_;
-  httplib::ThreadPool refusals_;
-  std::atomic<int> pending_{0};
-  int workers_;
-};
-
-void Answer(httplib::Response& res, int status, const std::string& body, const char* type) {
-  res.status = status;
-  res.set_content(body, type);
-}
+// --- Queries -------------------------------------------------------------------------------------
 
 // The query's fields as sent: the game escapes its report itself and never
 // uses percent-encoding, so nothing is decoded here.
-std::string QueryField(const std::string& target, const std::string& key) {
+std::string QueryField(std::string_view target, std::string_view key) {
   const std::size_t question = target.find('?');
-  if (question == std::string::npos) return "";
+  if (question == std::string_view::npos) return "";
   std::size_t at = question + 1;
   while (at <= target.size()) {
     std::size_t end = target.find('&', at);
-    if (end == std::string::npos) end = target.size();
-    const std::string pair = target.substr(at, end - at);
+    if (end == std::string_view::npos) end = target.size();
+    const std::string_view pair = target.substr(at, end - at);
     const std::size_t equals = pair.find('=');
-    if (equals != std::string::npos && pair.compare(0, equals, key) == 0 && equals == key.size())
-      return pair.substr(equals + 1);
+    if (equals != std::string_view::npos && pair.substr(0, equals) == key) return std::string(pair.substr(equals + 1));
     at = end + 1;
   }
   return "";
@@ -133,52 +99,256 @@ int QueryNumber(const std::string& text, int low, int high, int fallback) {
 
 }  // namespace
 
+// --- The event loop ------------------------------------------------------------------------------
+
+struct ScoreService::Loop {
+  // One thread per processor: the loop's work is short, and a submission
+  // waiting for its commit holds no thread.
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  net::io_context context{static_cast<int>(threads)};
+  // Its handlers, and Stop's closing of it, run one at a time on its strand.
+  tcp::acceptor acceptor{net::make_strand(context)};
+  net::steady_timer acceptRetry{acceptor.get_executor()};
+};
+
+// --- Connections ---------------------------------------------------------------------------------
+// Each connection reads one request at a time and answers it before reading
+// the next. Its handlers run one at a time on its own strand.
+
+class ScoreService::Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(tcp::socket socket, ScoreService& service, bool refused)
+      : stream_(std::move(socket)), service_(service), refused_(refused) {
+    beast::error_code ec;
+    remote_ = stream_.socket().remote_endpoint(ec).address().to_string();
+    service_.Opened(this);
+  }
+  ~Connection() { service_.Closed(this); }
+
+  void Read() {
+    if (service_.stopping_) return Close();
+    parser_.emplace();
+    parser_->header_limit(REQUEST_HEAD_MAX);
+    parser_->body_limit(0);
+    waiting_ = true;
+    stream_.expires_after(std::chrono::seconds(service_.settings_.timeoutSeconds));
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+  }
+
+  // At a stop: a connection waiting for a request is closed; one with a
+  // request in flight is closed once it is answered.
+  void CloseIfWaiting() {
+    if (waiting_) stream_.cancel();
+  }
+
+  net::any_io_executor Executor() { return stream_.get_executor(); }
+
+ private:
+  void OnRead(beast::error_code ec) {
+    waiting_ = false;
+    start_ = std::chrono::steady_clock::now();
+    if (ec) return Unreadable(ec);
+    const http::request<http::empty_body>& request = parser_->get();
+    const std::string_view target(request.target().data(), request.target().size());
+    method_ = std::string(request.method_string());
+    path_ = std::string(target.substr(0, target.find('?')));
+    version_ = request.version();
+    keepAlive_ = request.keep_alive() && ++served_ < KEEP_ALIVE_REQUESTS;
+    head_ = request.method() == http::verb::head;
+    if (refused_) return Refuse({STATUS_UNAVAILABLE, TEXT_TYPE, "server busy\n", "refused: too many connections"});
+    if (request.method() != http::verb::get && !head_) {
+      return Respond({STATUS_NOT_ALLOWED, TEXT_TYPE, "only GET and HEAD are served\n", "refused: method"});
+    }
+    // Until the recorder answers, the loop must not run out of work: a stop
+    // would otherwise end it with the submission unanswered.
+    auto working = net::make_work_guard(service_.loop_->context);
+    std::optional<Answer> now = service_.Route(target, remote_, who_, [self = shared_from_this(), working](Outcome o) {
+      net::post(self->Executor(), [self, o] { self->Respond(self->service_.Submitted(o, self->who_)); });
+    });
+    if (now) Respond(std::move(*now));
+  }
+
+  // A read that brought no request: the client left or was too slow, or
+  // sent something this server does not take.
+  void Unreadable(beast::error_code ec) {
+    method_ = path_ = "-";
+    version_ = 11;
+    if (ec == http::error::header_limit) {
+      // Whether the request line itself ended within the limit.
+      const std::string_view received(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+      return received.find("\r\n") == std::string_view::npos
+                 ? Refuse({STATUS_LINE_TOO_LONG, TEXT_TYPE, "request line too long\n", "refused: request line too long"})
+                 : Refuse({STATUS_HEAD_TOO_LARGE, TEXT_TYPE, "request headers too large\n", "refused: headers too large"});
+    }
+    if (ec == http::error::body_limit || ec == http::error::unexpected_body) {
+      return Refuse({STATUS_BODY_REFUSED, TEXT_TYPE, "requests take no body\n", "refused: a request body"});
+    }
+    const bool malformed = ec.category() == http::make_error_code(http::error::bad_method).category() &&
+                           ec != http::error::end_of_stream && ec != http::error::partial_message;
+    if (malformed) return Refuse({STATUS_BAD_REQUEST, TEXT_TYPE, "bad request\n", "refused: " + ec.message()});
+    Close();
+  }
+
+  // Answers and closes the connection.
+  void Refuse(Answer answer) {
+    keepAlive_ = false;
+    lingers_ = true;
+    Respond(std::move(answer));
+  }
+
+  void Respond(Answer answer) {
+    response_ = {};
+    response_.version(version_);
+    response_.result(static_cast<unsigned>(answer.status));
+    response_.set(http::field::content_type, answer.type);
+    if (answer.status == STATUS_NOT_ALLOWED) response_.set(http::field::allow, "GET, HEAD");
+    response_.body() = std::move(answer.body);
+    response_.keep_alive(keepAlive_ && !service_.stopping_);
+    response_.prepare_payload();
+    if (head_) response_.body().clear();  // the length stays that of the GET's body
+    LogRequest(*service_.log_, remote_, method_, path_, answer.status, start_, answer.note);
+    stream_.expires_after(std::chrono::seconds(service_.settings_.timeoutSeconds));
+    http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec || !self->response_.keep_alive()) return self->Close();
+      self->Read();
+    });
+  }
+
+  void Close() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    if (ec || !lingers_) return;
+    // A refused client may still be sending (a long header, a body). Closing
+    // with its bytes unread would reset the connection, which can destroy
+    // the reply before the client reads it: drop them until it closes.
+    stream_.expires_after(LINGER_TIME);
+    Drop();
+  }
+
+  void Drop() {
+    buffer_.clear();
+    stream_.async_read_some(buffer_.prepare(REQUEST_HEAD_MAX),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (!ec) self->Drop();
+                            });
+  }
+
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::empty_body>> parser_;
+  http::response<http::string_body> response_;
+  ScoreService& service_;
+  const bool refused_;    // opened past the cap: its request gets 503
+  bool waiting_ = false;  // for a request
+  bool keepAlive_ = false;
+  bool lingers_ = false;  // closes only once the client has
+  bool head_ = false;
+  unsigned version_ = 11;
+  int served_ = 0;
+  std::string remote_, method_, path_, who_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+void ScoreService::Opened(Connection* c) {
+  ++open_;
+  std::lock_guard<std::mutex> lock(connectionsMutex_);
+  connections_.insert(c);
+}
+
+void ScoreService::Closed(Connection* c) {
+  --open_;
+  std::lock_guard<std::mutex> lock(connectionsMutex_);
+  connections_.erase(c);
+}
+
+void ScoreService::Accept() {
+  loop_->acceptor.async_accept(net::make_strand(loop_->context), [this](beast::error_code ec, tcp::socket socket) {
+    if (!loop_->acceptor.is_open()) return;  // stopped
+    if (ec) return AcceptLater();
+    const int open = open_;
+    if (open < settings_.maxConnections + REFUSED_CONNECTIONS_MAX) {
+      socket.set_option(tcp::no_delay(true), ec);  // a reply goes out at once, not after the client's delayed ACK
+      std::make_shared<Connection>(std::move(socket), *this, open >= settings_.maxConnections)->Read();
+    }
+    Accept();
+  });
+}
+
+void ScoreService::AcceptLater() {
+  loop_->acceptRetry.expires_after(ACCEPT_RETRY_DELAY);
+  loop_->acceptRetry.async_wait([this](beast::error_code ec) {
+    if (!ec && loop_->acceptor.is_open()) Accept();
+  });
+}
+
+// --- The service ---------------------------------------------------------------------------------
+
 ScoreService::ScoreService(Recorder& recorder, const ReportDecoder& decoder, const ServerSettings& settings)
     : log_(std::make_unique<RequestLog>(STDERR_FILENO)),
-      server_(std::make_unique<httplib::Server>()),
       recorder_(recorder),
       decoder_(decoder),
-      settings_(settings) {
-  const int workers = settings_.maxConnections;
-  server_->set_socket_options([this](int fd) {
-    httplib::default_socket_options(fd);
-    listenFd_ = fd;
-  });
-  server_->new_task_queue = [workers] { return new ConnectionPool(workers); };
-  server_->set_read_timeout(settings_.timeoutSeconds, 0);
-  server_->set_write_timeout(settings_.timeoutSeconds, 0);
-  server_->set_keep_alive_timeout(settings_.timeoutSeconds);
-  server_->set_keep_alive_max_count(KEEP_ALIVE_REQUESTS);
-  // A reply goes out as soon as it is written, not after the client's delayed ACK.
-  server_->set_tcp_nodelay(true);
-  server_->set_payload_max_length(0);  // no route takes a body
-  server_->set_logger(
-      [this](const httplib::Request& req, const httplib::Response& res) { LogRequest(*log_, req, res); });
-  AddRoutes();
-}
+      settings_(settings),
+      loop_(std::make_unique<Loop>()) {}
 
 ScoreService::~ScoreService() = default;
 
 int ScoreService::Bind(std::string& error) {
-  const int port =
-      settings_.listenPort == 0
-          ? server_->bind_to_any_port(settings_.listenHost)
-          : (server_->bind_to_port(settings_.listenHost, settings_.listenPort) ? settings_.listenPort : -1);
-  if (port < 0) {
-    error = "cannot listen on " + settings_.listenHost + ":" + std::to_string(settings_.listenPort);
+  beast::error_code ec;
+  tcp::resolver resolver(loop_->context);
+  const auto found = resolver.resolve(settings_.listenHost, std::to_string(settings_.listenPort),
+                                      tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+  if (!ec && found.empty()) ec = net::error::host_not_found;
+  if (!ec) {
+    const tcp::endpoint endpoint = found.begin()->endpoint();
+    tcp::acceptor& acceptor = loop_->acceptor;
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
+  }
+  if (ec) {
+    error = "cannot listen on " + settings_.listenHost + ":" + std::to_string(settings_.listenPort) + ": " +
+            ec.message();
     return -1;
   }
-  // Listening again on a listening socket only changes its backlog.
-  if (listenFd_ >= 0) ::listen(listenFd_, LISTEN_BACKLOG);
-  return port;
+  return loop_->acceptor.local_endpoint().port();
 }
 
 void ScoreService::Serve() {
-  server_->listen_after_bind();
+  Accept();
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < loop_->threads; ++i) {
+    threads.emplace_back([this] {
+      pthread_setname_np(pthread_self(), HTTP_THREAD_NAME);
+      loop_->context.run();
+    });
+  }
+  for (std::thread& t : threads) t.join();
   log_.reset();  // every request is answered: the last lines are written
 }
 
-void ScoreService::Stop() { server_->stop(); }
+void ScoreService::Stop() {
+  stopping_ = true;
+  net::post(loop_->acceptor.get_executor(), [this] {
+    beast::error_code ec;
+    loop_->acceptor.close(ec);
+    loop_->acceptRetry.cancel();
+  });
+  // Posted outside the lock: the last reference to a connection may go
+  // with it, and its destructor takes the lock.
+  std::vector<std::shared_ptr<Connection>> open;
+  {
+    std::lock_guard<std::mutex> lock(connectionsMutex_);
+    for (Connection* c : connections_) {
+      // A connection being destroyed waits for the lock in Closed: leave it.
+      if (std::shared_ptr<Connection> live = c->weak_from_this().lock()) open.push_back(std::move(live));
+    }
+  }
+  for (const std::shared_ptr<Connection>& c : open) net::post(c->Executor(), [c] { c->CloseIfWaiting(); });
+}
+
+// --- Routes --------------------------------------------------------------------------------------
 
 std::shared_ptr<ScoreService::Rendered> ScoreService::Current() {
   const std::shared_ptr<const TopLists> tops = recorder_.Tops();
@@ -192,60 +362,56 @@ std::shared_ptr<ScoreService::Rendered> ScoreService::Current() {
   return rendered_;
 }
 
-void ScoreService::AddRoutes() {
-  server_->set_pre_routing_handler([](const httplib::Request&, httplib::Response& res) {
-    requestStart = std::chrono::steady_clock::now();
-    if (!refusingConnections) return httplib::Server::HandlerResponse::Unhandled;
-    requestNote = "refused: too many connections";
-    res.set_header("Connection", "close");
-    Answer(res, STATUS_UNAVAILABLE, "server busy\n", TEXT_TYPE);
-    return httplib::Server::HandlerResponse::Handled;
-  });
+std::optional<ScoreService::Answer> ScoreService::Route(std::string_view target, const std::string& remote,
+                                                        std::string& who, std::function<void(Outcome)> recorded) {
+  const std::string_view path = target.substr(0, target.find('?'));
+  if (path == SCORE_PATH) {
+    const SubmissionCheck check = ReadReport(QueryField(target, SCORE_GAME_KEY), QueryField(target, SCORE_REPORT_KEY),
+                                             decoder_, settings_.limits);
+    if (!check.ok) return Answer{STATUS_BAD_REQUEST, TEXT_TYPE, check.reason + "\n", "refused: " + check.reason};
+    who = "player " + check.submission.userId;
+    recorder_.Submit({check.submission, remote, static_cast<int64_t>(std::time(nullptr))}, std::move(recorded));
+    return std::nullopt;
+  }
+  if (path == "/") return Page();
+  if (path == "/api/top") return List(target);
+  return Answer{STATUS_NOT_FOUND, TEXT_TYPE, "not found\n", ""};
+}
 
-  server_->Get(SCORE_PATH, [this](const httplib::Request& req, httplib::Response& res) {
-    const SubmissionCheck check = ReadReport(QueryField(req.target, SCORE_GAME_KEY),
-                                             QueryField(req.target, SCORE_REPORT_KEY), decoder_, settings_.limits);
-    if (!check.ok) {
-      requestNote = "refused: " + check.reason;
-      return Answer(res, STATUS_BAD_REQUEST, check.reason + "\n", TEXT_TYPE);
-    }
-    ScoreEntry entry{check.submission, req.remote_addr, static_cast<int64_t>(std::time(nullptr))};
-    const std::string who = "player " + check.submission.userId;
-    switch (recorder_.Submit(std::move(entry))) {
-      case Outcome::Accepted: requestNote = "accepted " + who; return Answer(res, 200, Current()->reply, TEXT_TYPE);
-      case Outcome::TooManyFromAddress:
-        requestNote = "refused: too many submissions from this address, " + who;
-        return Answer(res, STATUS_TOO_MANY, "too many submissions from this address\n", TEXT_TYPE);
-      case Outcome::TooManyForPlayer:
-        requestNote = "refused: too many submissions for this player, " + who;
-        return Answer(res, STATUS_TOO_MANY, "too many submissions for this player\n", TEXT_TYPE);
-      case Outcome::StoreFailed:
-        requestNote = "refused: storage failed, " + who;
-        return Answer(res, STATUS_UNAVAILABLE, "scores cannot be stored right now\n", TEXT_TYPE);
-    }
-  });
+ScoreService::Answer ScoreService::Submitted(Outcome outcome, const std::string& who) {
+  switch (outcome) {
+    case Outcome::Accepted: return {STATUS_OK, TEXT_TYPE, Current()->reply, "accepted " + who};
+    case Outcome::TooManyFromAddress:
+      return {STATUS_TOO_MANY, TEXT_TYPE, "too many submissions from this address\n",
+              "refused: too many submissions from this address, " + who};
+    case Outcome::TooManyForPlayer:
+      return {STATUS_TOO_MANY, TEXT_TYPE, "too many submissions for this player\n",
+              "refused: too many submissions for this player, " + who};
+    case Outcome::StoreFailed: break;
+  }
+  return {STATUS_UNAVAILABLE, TEXT_TYPE, "scores cannot be stored right now\n", "refused: storage failed, " + who};
+}
 
-  server_->Get("/", [this](const httplib::Request&, httplib::Response& res) {
-    const std::shared_ptr<Rendered> current = Current();
-    std::call_once(current->pageMade, [&] { current->page = LeaderboardPage(*current->tops); });
-    Answer(res, 200, current->page, HTML_TYPE);
-  });
+ScoreService::Answer ScoreService::Page() {
+  const std::shared_ptr<Rendered> current = Current();
+  std::call_once(current->pageMade, [&] { current->page = LeaderboardPage(*current->tops); });
+  return {STATUS_OK, HTML_TYPE, current->page, ""};
+}
 
-  server_->Get("/api/top", [this](const httplib::Request& req, httplib::Response& res) {
-    const int difficulty = QueryNumber(QueryField(req.target, "difficulty"), 1, SCORE_DIFFICULTIES, -1);
-    const int limit = QueryNumber(QueryField(req.target, "limit"), 1, TOP_LIST_SIZE, TOP_LIST_SIZE);
-    if (difficulty < 0 || limit < 0) {
-      requestNote = "refused: bad difficulty or limit";
-      return Answer(res, STATUS_BAD_REQUEST, "{\"error\":\"difficulty must be 1 to 3 and limit 1 to 100\"}", JSON_TYPE);
-    }
-    const std::shared_ptr<Rendered> current = Current();
-    std::call_once(current->listsMade, [&] {
-      for (int d = 1; d <= SCORE_DIFFICULTIES; ++d)
-        current->lists[static_cast<std::size_t>(d - 1)] = TopListJson(*current->tops, d, TOP_LIST_SIZE);
-    });
-    Answer(res, 200,
-           limit == TOP_LIST_SIZE ? current->lists[static_cast<std::size_t>(difficulty - 1)]
-                                  : TopListJson(*current->tops, difficulty, limit),
-           JSON_TYPE);
+ScoreService::Answer ScoreService::List(std::string_view target) {
+  const int difficulty = QueryNumber(QueryField(target, "difficulty"), 1, SCORE_DIFFICULTIES, -1);
+  const int limit = QueryNumber(QueryField(target, "limit"), 1, TOP_LIST_SIZE, TOP_LIST_SIZE);
+  if (difficulty < 0 || limit < 0) {
+    return {STATUS_BAD_REQUEST, JSON_TYPE, "{\"error\":\"difficulty must be 1 to 3 and limit 1 to 100\"}",
+            "refused: bad difficulty or limit"};
+  }
+  const std::shared_ptr<Rendered> current = Current();
+  std::call_once(current->listsMade, [&] {
+    for (int d = 1; d <= SCORE_DIFFICULTIES; ++d)
+      current->lists[static_cast<std::size_t>(d - 1)] = TopListJson(*current->tops, d, TOP_LIST_SIZE);
   });
+  return {STATUS_OK, JSON_TYPE,
+          limit == TOP_LIST_SIZE ? current->lists[static_cast<std::size_t>(difficulty - 1)]
+                                 : TopListJson(*current->tops, difficulty, limit),
+          ""};
 }

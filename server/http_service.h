@@ -1,5 +1,7 @@
 // The HTTP side of the server: the routes, the limits against abuse and the
-// request log. The HTTP protocol itself is cpp-httplib's.
+// request log. The HTTP protocol itself is Boost.Beast's, served from an Asio
+// event loop: a thread per processor serves every connection, and a
+// submission waits for its commit without holding a thread.
 //
 //   GET /Scores.php?Game=0523&Score=<report>   a score report; the game's reply
 //   GET /                                      the leaderboard page
@@ -7,22 +9,32 @@
 //
 // A refused report gets 400 (malformed or implausible), 429 (too many) or 503
 // (storage failed) with a one-line reason as the body; the game ignores any
-// body that does not start with "OnlineScores".
+// body that does not start with "OnlineScores". The limits:
+//   - a request's line and headers: REQUEST_HEAD_MAX bytes (414 or 431), no body (413);
+//   - a client that sends or reads nothing for --timeout seconds is dropped;
+//   - past --max-connections open connections, a new one's request gets 503,
+//     and past REFUSED_CONNECTIONS_MAX more, a new connection is closed at once;
+//   - a kept-alive connection is closed after KEEP_ALIVE_REQUESTS requests.
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "server/recorder.h"
 #include "server/request_log.h"
 #include "server/settings.h"
 #include "server/submission.h"
 
-namespace httplib {
-class Server;
-}
+constexpr std::size_t REQUEST_HEAD_MAX = 8192;  // the request line and headers, in bytes
+constexpr int KEEP_ALIVE_REQUESTS = 100;         // then the connection is closed, so clients spread out again
+constexpr const char* HTTP_THREAD_NAME = "scores-http";
 
 class ScoreService {
  public:
@@ -31,12 +43,23 @@ class ScoreService {
 
   // Binds the listening socket; returns the port, or -1 with a reason in `error`.
   int Bind(std::string& error);
-  // Serves until Stop; the requests in flight are finished before it returns.
+  // Serves until Stop; the requests in flight are answered before it returns.
   void Serve();
-  // Safe from any thread.
+  // Safe from any thread, also before Serve.
   void Stop();
 
  private:
+  class Connection;
+  struct Loop;
+
+  // What a request gets. `note` ends the request's log line.
+  struct Answer {
+    int status;
+    const char* type;
+    std::string body;
+    std::string note;
+  };
+
   // The texts made from one snapshot of the top lists: the game's reply at
   // once (every accepted report needs it), the page and the full-length JSON
   // lists when first asked for. Each is made once per snapshot.
@@ -48,14 +71,31 @@ class ScoreService {
     std::array<std::string, SCORE_DIFFICULTIES> lists;
   };
   std::shared_ptr<Rendered> Current();
-  void AddRoutes();
+
+  // Answers a GET at once, or hands a score report to the recorder and
+  // answers nothing: the recorder then calls `recorded` (on a recorder
+  // thread), and Submitted makes the answer. `who` names the reporting
+  // player for the log.
+  std::optional<Answer> Route(std::string_view target, const std::string& remote, std::string& who,
+                              std::function<void(Outcome)> recorded);
+  Answer Submitted(Outcome outcome, const std::string& who);
+  Answer Page();                         // the leaderboard page
+  Answer List(std::string_view target);  // one top list as JSON
+
+  void Accept();
+  void AcceptLater();
+  void Opened(Connection* c);
+  void Closed(Connection* c);
 
   std::unique_ptr<RequestLog> log_;  // gone once Serve has returned
   std::mutex renderedMutex_;
   std::shared_ptr<Rendered> rendered_;
-  std::unique_ptr<httplib::Server> server_;
   Recorder& recorder_;
   const ReportDecoder& decoder_;
   ServerSettings settings_;
-  int listenFd_ = -1;
+  std::unique_ptr<Loop> loop_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> open_{0};  // connections, served or being refused
+  std::mutex connectionsMutex_;
+  std::unordered_set<Connection*> connections_;  // to close the idle ones at a stop
 };

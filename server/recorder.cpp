@@ -51,18 +51,18 @@ Recorder::Recorder(std::vector<std::unique_ptr<ScoreStore>> writers, std::unique
 
 Recorder::~Recorder() { Stop(); }
 
-Outcome Recorder::Submit(ScoreEntry entry) {
+void Recorder::Submit(ScoreEntry entry, std::function<void(Outcome)> done) {
   // One player's submissions always go to the same writer, in order.
   Writer& w = *writers_[std::hash<std::string>{}(entry.submission.userId) % writers_.size()];
-  Pending pending{std::move(entry), {}};
-  std::future<Outcome> done = pending.done.get_future();
+  auto pending = std::make_unique<Pending>(Pending{std::move(entry), std::move(done)});
   {
     std::lock_guard<std::mutex> lock(w.mutex);
-    if (w.closed) return Outcome::StoreFailed;
-    w.queue.push_back(&pending);
+    if (!w.closed) {
+      w.queue.push_back(std::move(pending));
+    }
   }
+  if (pending) return pending->done(Outcome::StoreFailed);
   w.wake.notify_one();
-  return done.get();
 }
 
 std::shared_ptr<const TopLists> Recorder::Tops() const {
@@ -98,21 +98,25 @@ void Recorder::Stop() {
 
 void Recorder::Run(Writer& w, bool forgetsOldRates) {
   for (;;) {
-    std::vector<Pending*> batch;
+    std::vector<std::unique_ptr<Pending>> batch;
     bool last = false;
-    if (w.sync) WaitUntilTaken();
+    if (w.sync) {
+      WaitUntilTaken();
+      std::this_thread::sleep_until(w.batchBegan + COMMIT_GATHER);
+    }
     {
       std::unique_lock<std::mutex> lock(w.mutex);
       w.wake.wait_for(lock, settings_.cacheTime, [&] { return !w.queue.empty(); });
       while (!w.queue.empty() && batch.size() < BATCH_MAX) {
-        Pending* p = w.queue.front();
+        std::unique_ptr<Pending> p = std::move(w.queue.front());
         w.queue.pop_front();
         if (!p) {
           last = true;
           break;
         }
-        batch.push_back(p);
+        batch.push_back(std::move(p));
       }
+      if (!batch.empty()) w.batchBegan = std::chrono::steady_clock::now();
     }
     if (!batch.empty()) {
       std::vector<bool> hidden;
@@ -123,8 +127,8 @@ void Recorder::Run(Writer& w, bool forgetsOldRates) {
     if (last) {
       std::lock_guard<std::mutex> lock(w.mutex);
       w.closed = true;
-      for (Pending* p : w.queue) {
-        if (p) p->done.set_value(Outcome::StoreFailed);
+      for (const std::unique_ptr<Pending>& p : w.queue) {
+        if (p) p->done(Outcome::StoreFailed);
       }
       w.queue.clear();
       return;
@@ -157,7 +161,7 @@ void Recorder::Finish() {
     MakeDurable(ready);
     for (Finished& f : ready) {
       Merge(f.batch, f.outcomes, f.hidden);
-      for (std::size_t i = 0; i < f.batch.size(); ++i) f.batch[i]->done.set_value(f.outcomes[i]);
+      for (std::size_t i = 0; i < f.batch.size(); ++i) f.batch[i]->done(f.outcomes[i]);
     }
     if (closed && ready.empty()) return;
   }
@@ -195,10 +199,10 @@ void Recorder::MakeDurable(std::deque<Finished>& ready) {
   }
 }
 
-std::vector<Outcome> Recorder::RecordBatch(Writer& w, const std::vector<Pending*>& batch, std::vector<bool>& hidden) {
+std::vector<Outcome> Recorder::RecordBatch(Writer& w, const std::vector<std::unique_ptr<Pending>>& batch, std::vector<bool>& hidden) {
   std::vector<ScoreEntry> entries;
   entries.reserve(batch.size());
-  for (Pending* p : batch) entries.push_back(p->entry);
+  for (const std::unique_ptr<Pending>& p : batch) entries.push_back(p->entry);
   for (int attempt = 1;; ++attempt) {
     try {
       std::vector<Outcome> outcomes;
@@ -266,7 +270,7 @@ void MergeEntry(DraftLists& tops, const ScoreEntry& e, bool hidden) {
 
 }  // namespace
 
-void Recorder::Merge(const std::vector<Pending*>& batch, const std::vector<Outcome>& outcomes,
+void Recorder::Merge(const std::vector<std::unique_ptr<Pending>>& batch, const std::vector<Outcome>& outcomes,
                      const std::vector<bool>& hidden) {
   std::lock_guard<std::mutex> lock(topsMutex_);
   DraftLists merged(tops_);

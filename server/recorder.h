@@ -1,6 +1,6 @@
 // The path of a submission to the database, and the cached top lists.
 //
-// Request threads hand submissions to writer threads, each with its own
+// The HTTP side hands submissions to writer threads, each with its own
 // database connection. A writer takes whatever has queued up and records it
 // in one transaction (group commit: one disk sync for many submissions). It
 // then passes the committed batch to the finisher thread, which merges it
@@ -22,7 +22,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <future>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,6 +32,15 @@
 
 constexpr int TOP_LIST_SIZE = 100;      // the longest list anyone can ask for
 constexpr std::size_t BATCH_MAX = 256;  // submissions per transaction
+// A writer whose commits the finisher syncs begins a batch no sooner than
+// this after the last one began. Under a steady load it would otherwise
+// commit every half millisecond or so, a few submissions each time: at 5,000
+// submissions a second that was some 2,000 commits and disk syncs a second.
+// Gathering for this long cut the server's processor time per submission by
+// about a third, and with it the 99th percentile, as the disk's stalls grow
+// with a busy processor. A submission arriving after a quiet spell is
+// recorded at once.
+constexpr std::chrono::microseconds COMMIT_GATHER{2500};
 // The names of the recorder's threads, as process viewers show them.
 constexpr const char* WRITER_THREAD_NAME = "scores-writer";
 constexpr const char* FINISHER_THREAD_NAME = "scores-finisher";
@@ -61,8 +70,10 @@ class Recorder {
   Recorder(std::vector<std::unique_ptr<ScoreStore>> writers, std::unique_ptr<ScoreStore> reader, Settings settings);
   ~Recorder();
 
-  // Records one submission; returns once it is committed or refused.
-  Outcome Submit(ScoreEntry entry);
+  // Records one submission. `done` runs on a recorder thread once it is
+  // committed (and durable) or refused; it must be quick, as the batch's
+  // other submissions are answered after it.
+  void Submit(ScoreEntry entry, std::function<void(Outcome)> done);
   // The latest snapshot of the top lists.
   std::shared_ptr<const TopLists> Tops() const;
   // Finishes the queued submissions and stops the writers.
@@ -71,23 +82,24 @@ class Recorder {
  private:
   struct Pending {
     ScoreEntry entry;
-    std::promise<Outcome> done;
+    std::function<void(Outcome)> done;
   };
   struct Writer {
     std::unique_ptr<ScoreStore> store;
     std::unique_ptr<CommitSync> sync;  // null: the store syncs at each commit
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<Pending*> queue;
+    std::deque<std::unique_ptr<Pending>> queue;  // a null entry ends the writer
     std::thread thread;
     bool closed = false;  // set by the writer as it ends
+    std::chrono::steady_clock::time_point batchBegan;
     int64_t ratesForgottenMinute = 0;
   };
 
   // A committed batch on its way to the finisher.
   struct Finished {
     CommitSync* sync;  // what must run before the batch is durable; may be null
-    std::vector<Pending*> batch;
+    std::vector<std::unique_ptr<Pending>> batch;
     std::vector<Outcome> outcomes;
     std::vector<bool> hidden;
   };
@@ -97,8 +109,8 @@ class Recorder {
   void Finish();
   void MakeDurable(std::deque<Finished>& ready);
   void WaitUntilTaken();
-  std::vector<Outcome> RecordBatch(Writer& w, const std::vector<Pending*>& batch, std::vector<bool>& hidden);
-  void Merge(const std::vector<Pending*>& batch, const std::vector<Outcome>& outcomes, const std::vector<bool>& hidden);
+  std::vector<Outcome> RecordBatch(Writer& w, const std::vector<std::unique_ptr<Pending>>& batch, std::vector<bool>& hidden);
+  void Merge(const std::vector<std::unique_ptr<Pending>>& batch, const std::vector<Outcome>& outcomes, const std::vector<bool>& hidden);
   void Read();
   void Refresh();
   void UpdateStatistics();

@@ -30,8 +30,9 @@ Options:
                          (default 60; 0: no limit)
   --per-player N         submissions accepted per minute for one player id
                          (default 10; 0: no limit)
-  --max-connections N    connections served at once (default 128); up to 64
-                         more wait, and beyond that requests get 503
+  --max-connections N    connections open at once (default 128); the request
+                         of each further one gets 503, and past 64 more a
+                         new connection is closed at once
   --timeout SECONDS      a client that sends or reads nothing for this long
                          is dropped (default 5)
   --cache-ms N           the top lists are read again at least this often,

@@ -22,7 +22,9 @@ constexpr int DEFAULT_CACHE_MILLISECONDS = 2000;
 // processes, and doubled the 99th percentile. A database with many cores of
 // its own may take more.
 constexpr int DEFAULT_WRITERS = 1;
-constexpr int WAITING_CONNECTIONS_MAX = 64;  // accepted beyond the cap before refusals start
+// Connections opened beyond --max-connections whose request is answered 503;
+// past these, a new connection is closed at once.
+constexpr int REFUSED_CONNECTIONS_MAX = 64;
 
 struct ServerSettings {
   std::string listenHost = DEFAULT_LISTEN_HOST;

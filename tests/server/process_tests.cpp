@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 
+#include "server/http_service.h"
 #include "server/score_store.h"
 #include "server/settings.h"
 #include "tests/support/score_reference.h"
@@ -50,6 +51,25 @@ int Connect(int port) {
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   return fd;
+}
+
+// Sends `request` as it is on a new connection; everything read until the
+// server closes it.
+std::string RawReply(int port, const std::string& request) {
+  const int fd = Connect(port);
+  send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string reply;
+  char buf[4096];
+  ssize_t n;
+  while ((n = recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, static_cast<std::size_t>(n));
+  close(fd);
+  return reply;
+}
+
+// The status of the reply to `request`, or -1.
+int RawStatus(int port, const std::string& request) {
+  const std::string reply = RawReply(port, request);
+  return reply.rfind("HTTP/1.", 0) == 0 ? std::atoi(reply.c_str() + 9) : -1;
 }
 
 class ProcessTest : public ::testing::Test {
@@ -110,26 +130,47 @@ TEST_F(ProcessTest, RefusalsGetAStatusAndAOneLineReason) {
 }
 
 TEST_F(ProcessTest, LimitsAgainstAbuse) {
-  ServerProcess server(LL_SCORES_EXE, {"--database", Db(), "--timeout", "1", "--max-connections", "1"});
+  {
+    ServerProcess server(LL_SCORES_EXE, {"--database", Db(), "--timeout", "1"});
+    ASSERT_GT(server.port(), 0) << server.Log();
+    struct Case {
+      std::string request;
+      int status;
+    };
+    const std::string head = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const Case cases[] = {
+        {"GET /?" + std::string(REQUEST_HEAD_MAX, 'a') + " HTTP/1.1\r\n\r\n", 414},
+        {head + "X-Padding: " + std::string(REQUEST_HEAD_MAX, 'a') + "\r\n\r\n", 431},
+        {"GET / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", 413},
+        {"GET / HTTQ/1.1\r\n\r\n", 400},
+        {"POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 405},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RawStatus(server.port(), c.request), c.status) << c.request.substr(0, 40);
+
+    // A client that sends nothing, or half a request, is dropped after the time-out.
+    for (const std::string& sent : {std::string(), head}) {
+      const int fd = Connect(server.port());
+      send(fd, sent.data(), sent.size(), MSG_NOSIGNAL);
+      const auto start = std::chrono::steady_clock::now();
+      char c;
+      EXPECT_LE(recv(fd, &c, 1, 0), 0);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+      close(fd);
+    }
+  }
+
+  // One connection served: a request on the next gets 503 at once, and past
+  // the refused ones a new connection is closed unanswered.
+  ServerProcess server(LL_SCORES_EXE, {"--database", Db(), "--timeout", "60", "--max-connections", "1"});
   ASSERT_GT(server.port(), 0) << server.Log();
-  // A request line beyond the library's cap is refused.
-  EXPECT_GE(HttpGet(server.port(), "/?" + std::string(20000, 'a')), 400);
-
-  // A client that sends nothing is dropped after the time-out.
-  const int idle = Connect(server.port());
-  const auto start = std::chrono::steady_clock::now();
-  char c;
-  EXPECT_LE(recv(idle, &c, 1, 0), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  close(idle);
-
-  // One connection served, 64 waiting: the next gets 503 at once.
-  std::vector<int> held;
-  for (int i = 0; i < 1 + WAITING_CONNECTIONS_MAX; ++i) held.push_back(Connect(server.port()));
+  std::vector<int> held{Connect(server.port())};
   std::string body;
   EXPECT_EQ(HttpGet(server.port(), "/", &body), 503);
   EXPECT_EQ(body, "server busy\n");
+  for (int i = 0; i < REFUSED_CONNECTIONS_MAX; ++i) held.push_back(Connect(server.port()));
+  EXPECT_EQ(HttpGet(server.port(), "/", &body), -1);
   for (int fd : held) close(fd);
+  EXPECT_TRUE(server.WaitForLog("GET / 503"));
 }
 
 TEST_F(ProcessTest, HideCommandTakesAPlayerOffTheListsAndShowBringsThemBack) {
@@ -158,6 +199,65 @@ TEST_F(ProcessTest, HideCommandTakesAPlayerOffTheListsAndShowBringsThemBack) {
   const std::string out = RunCommand(std::string(LL_SCORES_EXE) + " hide " + Id(9) + " --database " + Db(), &status);
   EXPECT_NE(status, 0);
   EXPECT_NE(out.find("no player with id"), std::string::npos) << out;
+}
+
+// SIGTERM under a load of submissions: every submission the server took is
+// answered in full before it exits (so each one in the database got its
+// reply), and a kept-alive connection with nothing to ask is closed rather
+// than waited for.
+TEST_F(ProcessTest, StopAnswersTheSubmissionsInFlightAndClosesIdleConnections) {
+  ServerProcess server(LL_SCORES_EXE, {"--database", Db(), "--per-address", "0", "--timeout", "120"});
+  const int port = server.port();
+  ASSERT_GT(port, 0) << server.Log();
+  const int idle = Connect(port);
+  const std::string ask = "GET /api/top?difficulty=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  send(idle, ask.data(), ask.size(), MSG_NOSIGNAL);
+  char reply[4096];
+  ASSERT_GT(recv(idle, reply, sizeof reply, 0), 0);
+
+  std::mutex mutex;
+  std::set<std::string> answered;
+  int broken = 0;
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 4; ++t) {
+    senders.emplace_back([&, t] {
+      for (int i = 0; !stop; ++i) {
+        const std::string id = Id(t * 100000 + i + 1);
+        const std::string raw = RawReply(port, "GET " + ScoresTarget(GameReport(id, "P", i + 1, 0, 0)) +
+                                                   " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        const std::size_t bodyAt = raw.find("\r\n\r\n");
+        std::lock_guard<std::mutex> lock(mutex);
+        if (raw.rfind("HTTP/1.1 200", 0) == 0 && bodyAt != std::string::npos &&
+            raw.compare(bodyAt + 4, 12, "OnlineScores") == 0) {
+          answered.insert(id);
+        } else if (!raw.empty()) {
+          ++broken;
+        }
+      }
+    });
+  }
+  for (int i = 0; i < 2000; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (answered.size() >= 200) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto stopping = std::chrono::steady_clock::now();
+  EXPECT_EQ(server.Stop(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(60)) << "waited for the idle connection";
+  stop = true;
+  for (auto& s : senders) s.join();
+  close(idle);
+  EXPECT_EQ(broken, 0);
+  ASSERT_GE(answered.size(), 200u);
+  const std::unique_ptr<Database> db = OpenDatabase(Db());
+  db->Prepare(1, "SELECT player_id FROM submissions");
+  const std::vector<SqlRow> stored = db->Run(1, {});
+  int unanswered = 0;
+  for (const SqlRow& row : stored) unanswered += answered.count(row[0]) ? 0 : 1;
+  EXPECT_EQ(unanswered, 0) << "of " << stored.size() << " stored";
 }
 
 // Every submission the server acknowledged is in the database after kill -9.

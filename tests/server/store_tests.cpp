@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "server/recorder.h"
@@ -30,6 +31,14 @@ std::string Id(int n) {
 
 ScoreEntry Entry(const Submission& s, const std::string& source = "10.0.0.1", int64_t at = 1000000) {
   return {s, source, at};
+}
+
+// Submits and waits for the outcome, as a request does.
+Outcome SubmitAndWait(Recorder& recorder, ScoreEntry entry) {
+  std::promise<Outcome> outcome;
+  std::future<Outcome> answered = outcome.get_future();
+  recorder.Submit(std::move(entry), [&outcome](Outcome o) { outcome.set_value(o); });
+  return answered.get();
 }
 
 class StoreTest : public ::testing::TestWithParam<const char*> {
@@ -154,7 +163,7 @@ TEST_P(StoreTest, RecorderAnswersAfterTheCommitWithFreshTopLists) {
     senders.emplace_back([&, t] {
       for (int i = 0; i < 25; ++i) {
         const int n = t * 100 + i;
-        if (recorder.Submit(Entry(Player(Id(n), "P" + std::to_string(n), {n + 1, 0, 0}))) == Outcome::Accepted)
+        if (SubmitAndWait(recorder, Entry(Player(Id(n), "P" + std::to_string(n), {n + 1, 0, 0}))) == Outcome::Accepted)
           ++accepted;
       }
     });
@@ -171,15 +180,15 @@ TEST_P(StoreTest, RecorderAnswersAfterTheCommitWithFreshTopLists) {
 
   // A worse score keeps the place and takes the new name; an equal better
   // score ranks below the earlier one; a hidden player leaves the lists.
-  EXPECT_EQ(recorder.Submit(Entry(Player(Id(724), "Renamed", {1, 0, 0}))), Outcome::Accepted);
-  EXPECT_EQ(recorder.Submit(Entry(Player(Id(9999), "Tie", {725, 0, 0}))), Outcome::Accepted);
+  EXPECT_EQ(SubmitAndWait(recorder, Entry(Player(Id(724), "Renamed", {1, 0, 0}))), Outcome::Accepted);
+  EXPECT_EQ(SubmitAndWait(recorder, Entry(Player(Id(9999), "Tie", {725, 0, 0}))), Outcome::Accepted);
   Open()->SetHidden(Id(723), true);
-  EXPECT_EQ(recorder.Submit(Entry(Player(Id(723), "Hidden", {1, 0, 0}))), Outcome::Accepted);
+  EXPECT_EQ(SubmitAndWait(recorder, Entry(Player(Id(723), "Hidden", {1, 0, 0}))), Outcome::Accepted);
   EXPECT_EQ(Names(TopList(recorder.Tops()->lists[0].begin(), recorder.Tops()->lists[0].begin() + 3)),
             (std::vector<std::string>{"Renamed", "Tie", "P722"}));
   EXPECT_EQ(Names(Open()->Top(1, 3)), (std::vector<std::string>{"Renamed", "Tie", "P722"}));
   recorder.Stop();
-  EXPECT_EQ(recorder.Submit(Entry(Player(Id(2), "Late", {1, 0, 0}))), Outcome::StoreFailed);
+  EXPECT_EQ(SubmitAndWait(recorder, Entry(Player(Id(2), "Late", {1, 0, 0}))), Outcome::StoreFailed);
   EXPECT_EQ(Open()->Top(1, 200).size(), 200u);
 }
 
@@ -199,7 +208,7 @@ TEST_P(StoreTest, EveryReplySeesItsSubmissionWhileTheListsAreReadAgain) {
       for (int round = 1; round <= ROUNDS; ++round) {
         for (int i = 0; i < PLAYERS; ++i) {
           const std::string id = Id(t * 1000 + i);
-          ASSERT_EQ(recorder.Submit(Entry(Player(id, "P", {round, 0, 0}))), Outcome::Accepted);
+          ASSERT_EQ(SubmitAndWait(recorder, Entry(Player(id, "P", {round, 0, 0}))), Outcome::Accepted);
           const std::shared_ptr<const TopLists> tops = recorder.Tops();
           const TopList& easy = tops->lists[0];
           auto held = std::find_if(easy.begin(), easy.end(), [&](const TopEntry& e) { return e.playerId == id; });
@@ -253,7 +262,7 @@ TEST(SqliteLog, StaysWithinItsLargestSizeUnderSteadyWrites) {
       senders.emplace_back([&, t] {
         for (int i = 0; i < EACH; ++i) {
           const int n = t * 1000 + i;
-          if (recorder.Submit(Entry(Player(Id(n), "P" + std::to_string(n), {n + 1, n + 2, n + 3}))) ==
+          if (SubmitAndWait(recorder, Entry(Player(Id(n), "P" + std::to_string(n), {n + 1, n + 2, n + 3}))) ==
               Outcome::Accepted)
             ++accepted;
         }
@@ -296,7 +305,7 @@ TEST(SqliteLog, IsCopiedIntoTheDatabaseInTheBackground) {
                     {{0, 0}, std::chrono::milliseconds(60000)});
   const std::uintmax_t before = std::filesystem::file_size(path);
   for (int n = 0; n < 200; ++n)
-    ASSERT_EQ(recorder.Submit(Entry(Player(Id(n), "P" + std::to_string(n), {n + 1, n + 2, n + 3}))), Outcome::Accepted);
+    ASSERT_EQ(SubmitAndWait(recorder, Entry(Player(Id(n), "P" + std::to_string(n), {n + 1, n + 2, n + 3}))), Outcome::Accepted);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   while (std::filesystem::file_size(path) < before + 8 * 4096 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -334,7 +343,7 @@ TEST(CommitSync, ASubmissionWhoseSyncFailsIsRefusedAndLeavesTheListsAlone) {
   Recorder recorder(std::move(stores), std::make_unique<ScoreStore>(OpenSqlite(dir + "/scores.db")),
                     {{0, 0}, std::chrono::milliseconds(60000)});
   testing::internal::CaptureStderr();
-  EXPECT_EQ(recorder.Submit(Entry(Player(Id(1), "Ann", {5, 0, 0}))), Outcome::StoreFailed);
+  EXPECT_EQ(SubmitAndWait(recorder, Entry(Player(Id(1), "Ann", {5, 0, 0}))), Outcome::StoreFailed);
   recorder.Stop();
   EXPECT_NE(testing::internal::GetCapturedStderr().find("1 submissions refused: the disk is gone"), std::string::npos);
   EXPECT_TRUE(recorder.Tops()->lists[0].empty());
