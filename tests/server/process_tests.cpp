@@ -23,6 +23,7 @@ namespace {
 
 using servertest::GameReport;
 using servertest::HttpGet;
+using servertest::SendRaw;
 using servertest::ServerProcess;
 
 std::string Id(int n) {
@@ -53,22 +54,9 @@ int Connect(int port) {
   return fd;
 }
 
-// Sends `request` as it is on a new connection; everything read until the
-// server closes it.
-std::string RawReply(int port, const std::string& request) {
-  const int fd = Connect(port);
-  send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-  std::string reply;
-  char buf[4096];
-  ssize_t n;
-  while ((n = recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, static_cast<std::size_t>(n));
-  close(fd);
-  return reply;
-}
-
 // The status of the reply to `request`, or -1.
 int RawStatus(int port, const std::string& request) {
-  const std::string reply = RawReply(port, request);
+  const std::string reply = SendRaw(port, request);
   return reply.rfind("HTTP/1.", 0) == 0 ? std::atoi(reply.c_str() + 9) : -1;
 }
 
@@ -224,7 +212,7 @@ TEST_F(ProcessTest, StopAnswersTheSubmissionsInFlightAndClosesIdleConnections) {
     senders.emplace_back([&, t] {
       for (int i = 0; !stop; ++i) {
         const std::string id = Id(t * 100000 + i + 1);
-        const std::string raw = RawReply(port, "GET " + ScoresTarget(GameReport(id, "P", i + 1, 0, 0)) +
+        const std::string raw = SendRaw(port, "GET " + ScoresTarget(GameReport(id, "P", i + 1, 0, 0)) +
                                                    " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
         const std::size_t bodyAt = raw.find("\r\n\r\n");
         std::lock_guard<std::mutex> lock(mutex);

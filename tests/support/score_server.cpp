@@ -135,17 +135,21 @@ int ConnectLoopback(int port) {
   return fd;
 }
 
-int HttpGet(int port, const std::string& target, std::string* body, bool http10) {
+std::string SendRaw(int port, const std::string& request) {
   const int fd = ConnectLoopback(port);
-  if (fd < 0) return -1;
-  const std::string request =
-      "GET " + target + (http10 ? " HTTP/1.0\r\n" : " HTTP/1.1\r\n") + "Host: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  if (fd < 0) return "";
   send(fd, request.data(), request.size(), MSG_NOSIGNAL);
   std::string response;
   char buf[8192];
   ssize_t n;
   while ((n = recv(fd, buf, sizeof buf, 0)) > 0) response.append(buf, static_cast<std::size_t>(n));
   close(fd);
+  return response;
+}
+
+int HttpGet(int port, const std::string& target, std::string* body, bool http10) {
+  const std::string response = SendRaw(
+      port, "GET " + target + (http10 ? " HTTP/1.0\r\n" : " HTTP/1.1\r\n") + "Host: 127.0.0.1\r\nConnection: close\r\n\r\n");
   const std::size_t space = response.find(' ');
   const std::size_t headEnd = response.find("\r\n\r\n");
   if (space == std::string::npos || headEnd == std::string::npos) return -1;

@@ -40,6 +40,9 @@ class ServerProcess {
   std::thread reader_;
 };
 
+// Sends `request` as it is on a new loopback connection; returns everything
+// read until the server closes it ("" when refused).
+std::string SendRaw(int port, const std::string& request);
 // GET on the loopback; returns the status (-1 when the connection failed) and the body.
 int HttpGet(int port, const std::string& target, std::string* body = nullptr, bool http10 = false);
 
