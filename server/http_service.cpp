@@ -177,9 +177,9 @@ class ScoreService::Connection : public std::enable_shared_from_this<Connection>
     if (ec == http::error::header_limit) {
       // Whether the request line itself ended within the limit.
       const std::string_view received(static_cast<const char*>(buffer_.data().data()), buffer_.size());
-      return received.find("\r\n") == std::string_view::npos
-                 ? Refuse({STATUS_LINE_TOO_LONG, TEXT_TYPE, "request line too long\n", "refused: request line too long"})
-                 : Refuse({STATUS_HEAD_TOO_LARGE, TEXT_TYPE, "request headers too large\n", "refused: headers too large"});
+      if (received.find("\r\n") == std::string_view::npos)
+        return Refuse({STATUS_LINE_TOO_LONG, TEXT_TYPE, "request line too long\n", "refused: request line too long"});
+      return Refuse({STATUS_HEAD_TOO_LARGE, TEXT_TYPE, "request headers too large\n", "refused: headers too large"});
     }
     if (ec == http::error::body_limit || ec == http::error::unexpected_body) {
       return Refuse({STATUS_BODY_REFUSED, TEXT_TYPE, "requests take no body\n", "refused: a request body"});
@@ -308,8 +308,8 @@ int ScoreService::Bind(std::string& error) {
     if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
   }
   if (ec) {
-    error = "cannot listen on " + settings_.listenHost + ":" + std::to_string(settings_.listenPort) + ": " +
-            ec.message();
+    error =
+        "cannot listen on " + settings_.listenHost + ":" + std::to_string(settings_.listenPort) + ": " + ec.message();
     return -1;
   }
   return loop_->acceptor.local_endpoint().port();

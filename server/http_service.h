@@ -33,7 +33,7 @@
 #include "server/submission.h"
 
 constexpr std::size_t REQUEST_HEAD_MAX = 8192;  // the request line and headers, in bytes
-constexpr int KEEP_ALIVE_REQUESTS = 100;         // then the connection is closed, so clients spread out again
+constexpr int KEEP_ALIVE_REQUESTS = 100;        // then the connection is closed, so clients spread out again
 constexpr const char* HTTP_THREAD_NAME = "scores-http";
 
 class ScoreService {

@@ -199,7 +199,8 @@ void Recorder::MakeDurable(std::deque<Finished>& ready) {
   }
 }
 
-std::vector<Outcome> Recorder::RecordBatch(Writer& w, const std::vector<std::unique_ptr<Pending>>& batch, std::vector<bool>& hidden) {
+std::vector<Outcome> Recorder::RecordBatch(Writer& w, const std::vector<std::unique_ptr<Pending>>& batch,
+                                           std::vector<bool>& hidden) {
   std::vector<ScoreEntry> entries;
   entries.reserve(batch.size());
   for (const std::unique_ptr<Pending>& p : batch) entries.push_back(p->entry);

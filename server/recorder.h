@@ -109,8 +109,10 @@ class Recorder {
   void Finish();
   void MakeDurable(std::deque<Finished>& ready);
   void WaitUntilTaken();
-  std::vector<Outcome> RecordBatch(Writer& w, const std::vector<std::unique_ptr<Pending>>& batch, std::vector<bool>& hidden);
-  void Merge(const std::vector<std::unique_ptr<Pending>>& batch, const std::vector<Outcome>& outcomes, const std::vector<bool>& hidden);
+  std::vector<Outcome> RecordBatch(Writer& w, const std::vector<std::unique_ptr<Pending>>& batch,
+                                   std::vector<bool>& hidden);
+  void Merge(const std::vector<std::unique_ptr<Pending>>& batch, const std::vector<Outcome>& outcomes,
+             const std::vector<bool>& hidden);
   void Read();
   void Refresh();
   void UpdateStatistics();

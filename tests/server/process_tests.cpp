@@ -213,7 +213,7 @@ TEST_F(ProcessTest, StopAnswersTheSubmissionsInFlightAndClosesIdleConnections) {
       for (int i = 0; !stop; ++i) {
         const std::string id = Id(t * 100000 + i + 1);
         const std::string raw = SendRaw(port, "GET " + ScoresTarget(GameReport(id, "P", i + 1, 0, 0)) +
-                                                   " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+                                                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
         const std::size_t bodyAt = raw.find("\r\n\r\n");
         std::lock_guard<std::mutex> lock(mutex);
         if (raw.rfind("HTTP/1.1 200", 0) == 0 && bodyAt != std::string::npos &&

@@ -305,7 +305,8 @@ TEST(SqliteLog, IsCopiedIntoTheDatabaseInTheBackground) {
                     {{0, 0}, std::chrono::milliseconds(60000)});
   const std::uintmax_t before = std::filesystem::file_size(path);
   for (int n = 0; n < 200; ++n)
-    ASSERT_EQ(SubmitAndWait(recorder, Entry(Player(Id(n), "P" + std::to_string(n), {n + 1, n + 2, n + 3}))), Outcome::Accepted);
+    ASSERT_EQ(SubmitAndWait(recorder, Entry(Player(Id(n), "P" + std::to_string(n), {n + 1, n + 2, n + 3}))),
+              Outcome::Accepted);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   while (std::filesystem::file_size(path) < before + 8 * 4096 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -148,8 +148,8 @@ std::string SendRaw(int port, const std::string& request) {
 }
 
 int HttpGet(int port, const std::string& target, std::string* body, bool http10) {
-  const std::string response = SendRaw(
-      port, "GET " + target + (http10 ? " HTTP/1.0\r\n" : " HTTP/1.1\r\n") + "Host: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  const std::string response = SendRaw(port, "GET " + target + (http10 ? " HTTP/1.0\r\n" : " HTTP/1.1\r\n") +
+                                                 "Host: 127.0.0.1\r\nConnection: close\r\n\r\n");
   const std::size_t space = response.find(' ');
   const std::size_t headEnd = response.find("\r\n\r\n");
   if (space == std::string::npos || headEnd == std::string::npos) return -1;
