@@ -37,8 +37,9 @@ constexpr std::size_t BATCH_MAX = 256;  // submissions per transaction
 // commit every half millisecond or so, a few submissions each time: at 5,000
 // submissions a second that was some 2,000 commits and disk syncs a second.
 // Gathering for this long cut the server's processor time per submission by
-// about a third, and with it the 99th percentile, as the disk's stalls grow
-// with a busy processor. A submission arriving after a quiet spell is
+// a quarter and its 99th percentile by a third, as the disk's stalls grow
+// with a busy processor; 1 ms gave the same percentile for more processor
+// time, 5 ms a worse one. A submission arriving after a quiet spell is
 // recorded at once.
 constexpr std::chrono::microseconds COMMIT_GATHER{2500};
 // The names of the recorder's threads, as process viewers show them.
