@@ -1,6 +1,7 @@
 #include "server/http_service.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -41,6 +42,9 @@ constexpr std::chrono::milliseconds ACCEPT_RETRY_DELAY{100};
 // After refusing a request, how long the server reads and drops what the
 // client still sends before it closes the connection.
 constexpr std::chrono::seconds LINGER_TIME{2};
+// Open files beside the connections: the listening socket, the event loop's,
+// the database's and the standard streams, with room to spare.
+constexpr rlim_t OTHER_DESCRIPTORS = 256;
 
 // --- The request log -----------------------------------------------------------------------------
 
@@ -117,21 +121,19 @@ struct ScoreService::Loop {
 
 class ScoreService::Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(tcp::socket socket, ScoreService& service, bool refused)
-      : stream_(std::move(socket)), service_(service), refused_(refused) {
-    beast::error_code ec;
-    remote_ = stream_.socket().remote_endpoint(ec).address().to_string();
-    service_.Opened(this);
-  }
-  ~Connection() { service_.Closed(this); }
+  Connection(tcp::socket socket, ScoreService& service, std::string remote, bool refused)
+      : stream_(std::move(socket)), service_(service), refused_(refused), remote_(std::move(remote)) {}
+  ~Connection() { service_.Closed(this, remote_); }
 
+  // Runs on the connection's strand, as every handler of it does.
   void Read() {
     if (service_.stopping_) return Close();
     parser_.emplace();
     parser_->header_limit(REQUEST_HEAD_MAX);
     parser_->body_limit(0);
     waiting_ = true;
-    stream_.expires_after(std::chrono::seconds(service_.settings_.timeoutSeconds));
+    const std::chrono::seconds timeout(service_.settings_.timeoutSeconds);
+    stream_.expires_after(served_ == 0 ? std::min(timeout, FIRST_REQUEST_TIME) : timeout);
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
   }
@@ -163,9 +165,10 @@ class ScoreService::Connection : public std::enable_shared_from_this<Connection>
     // Until the recorder answers, the loop must not run out of work: a stop
     // would otherwise end it with the submission unanswered.
     auto working = net::make_work_guard(service_.loop_->context);
-    std::optional<Answer> now = service_.Route(target, remote_, who_, [self = shared_from_this(), working](Outcome o) {
-      net::post(self->Executor(), [self, o] { self->Respond(self->service_.Submitted(o, self->who_)); });
-    });
+    std::optional<Answer> now =
+        service_.Route(target, remote_, head_, who_, [self = shared_from_this(), working](Outcome o) {
+          net::post(self->Executor(), [self, o] { self->Respond(self->service_.Submitted(o, self->who_)); });
+        });
     if (now) Respond(std::move(*now));
   }
 
@@ -239,37 +242,54 @@ class ScoreService::Connection : public std::enable_shared_from_this<Connection>
   std::optional<http::request_parser<http::empty_body>> parser_;
   http::response<http::string_body> response_;
   ScoreService& service_;
-  const bool refused_;    // opened past the cap: its request gets 503
+  const bool refused_;  // opened past the cap: its request gets 503
+  const std::string remote_;
   bool waiting_ = false;  // for a request
   bool keepAlive_ = false;
   bool lingers_ = false;  // closes only once the client has
   bool head_ = false;
   unsigned version_ = 11;
   int served_ = 0;
-  std::string remote_, method_, path_, who_;
+  std::string method_, path_, who_;
   std::chrono::steady_clock::time_point start_;
 };
 
-void ScoreService::Opened(Connection* c) {
-  ++open_;
+ScoreService::Admission ScoreService::Admit(const std::string& remote) {
   std::lock_guard<std::mutex> lock(connectionsMutex_);
-  connections_.insert(c);
+  if (open_ >= settings_.maxConnections + REFUSED_CONNECTIONS_MAX) return Admission::Close;
+  int& fromRemote = openFrom_[remote];
+  if (settings_.perAddressConnections > 0 && fromRemote >= settings_.perAddressConnections) return Admission::Close;
+  ++fromRemote;
+  return open_++ < settings_.maxConnections ? Admission::Serve : Admission::Refuse;
 }
 
-void ScoreService::Closed(Connection* c) {
-  --open_;
+// Registered only once its owner exists: a connection is closed at a stop
+// through a reference taken here.
+void ScoreService::Opened(const std::shared_ptr<Connection>& c) {
+  std::lock_guard<std::mutex> lock(connectionsMutex_);
+  connections_.emplace(c.get(), c);
+}
+
+void ScoreService::Closed(Connection* c, const std::string& remote) {
   std::lock_guard<std::mutex> lock(connectionsMutex_);
   connections_.erase(c);
+  --open_;
+  const auto from = openFrom_.find(remote);
+  if (--from->second == 0) openFrom_.erase(from);
 }
 
 void ScoreService::Accept() {
   loop_->acceptor.async_accept(net::make_strand(loop_->context), [this](beast::error_code ec, tcp::socket socket) {
     if (!loop_->acceptor.is_open()) return;  // stopped
     if (ec) return AcceptLater();
-    const int open = open_;
-    if (open < settings_.maxConnections + REFUSED_CONNECTIONS_MAX) {
+    std::string remote = socket.remote_endpoint(ec).address().to_string();
+    const Admission admission = ec ? Admission::Close : Admit(remote);
+    if (admission != Admission::Close) {
       socket.set_option(tcp::no_delay(true), ec);  // a reply goes out at once, not after the client's delayed ACK
-      std::make_shared<Connection>(std::move(socket), *this, open >= settings_.maxConnections)->Read();
+      auto c =
+          std::make_shared<Connection>(std::move(socket), *this, std::move(remote), admission == Admission::Refuse);
+      Opened(c);
+      net::post(c->Executor(), [c] { c->Read(); });
     }
     Accept();
   });
@@ -293,7 +313,29 @@ ScoreService::ScoreService(Recorder& recorder, const ReportDecoder& decoder, con
 
 ScoreService::~ScoreService() = default;
 
+// Each connection holds a file descriptor. The usual soft limit of 1,024
+// open files would end the accepting long before --max-connections, while
+// the hard limit is commonly hundreds of times that.
+void ScoreService::FitConnectionsToDescriptors() {
+  const rlim_t needed = static_cast<rlim_t>(settings_.maxConnections) + REFUSED_CONNECTIONS_MAX + OTHER_DESCRIPTORS;
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  if (files.rlim_cur < needed) {
+    files.rlim_cur = std::min(needed, files.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &files);
+    getrlimit(RLIMIT_NOFILE, &files);
+  }
+  if (files.rlim_cur >= needed) return;
+  const rlim_t spare = REFUSED_CONNECTIONS_MAX + OTHER_DESCRIPTORS;
+  settings_.maxConnections = files.rlim_cur > spare + 1 ? static_cast<int>(files.rlim_cur - spare) : 1;
+  std::fprintf(stderr,
+               "lantern-scores: --max-connections lowered to %d: the process may open only %llu files "
+               "(its hard limit RLIMIT_NOFILE)\n",
+               settings_.maxConnections, static_cast<unsigned long long>(files.rlim_cur));
+}
+
 int ScoreService::Bind(std::string& error) {
+  FitConnectionsToDescriptors();
   beast::error_code ec;
   tcp::resolver resolver(loop_->context);
   const auto found = resolver.resolve(settings_.listenHost, std::to_string(settings_.listenPort),
@@ -329,7 +371,9 @@ void ScoreService::Serve() {
 }
 
 void ScoreService::Stop() {
-  stopping_ = true;
+  if (stopping_.exchange(true)) return;
+  static constexpr char STOPPING[] = "lantern-scores: stopping after the requests in flight\n";
+  log_->Add(STOPPING, sizeof STOPPING - 1);
   net::post(loop_->acceptor.get_executor(), [this] {
     beast::error_code ec;
     loop_->acceptor.close(ec);
@@ -340,9 +384,9 @@ void ScoreService::Stop() {
   std::vector<std::shared_ptr<Connection>> open;
   {
     std::lock_guard<std::mutex> lock(connectionsMutex_);
-    for (Connection* c : connections_) {
+    for (const auto& entry : connections_) {
       // A connection being destroyed waits for the lock in Closed: leave it.
-      if (std::shared_ptr<Connection> live = c->weak_from_this().lock()) open.push_back(std::move(live));
+      if (std::shared_ptr<Connection> live = entry.second.lock()) open.push_back(std::move(live));
     }
   }
   for (const std::shared_ptr<Connection>& c : open) net::post(c->Executor(), [c] { c->CloseIfWaiting(); });
@@ -362,7 +406,7 @@ std::shared_ptr<ScoreService::Rendered> ScoreService::Current() {
   return rendered_;
 }
 
-std::optional<ScoreService::Answer> ScoreService::Route(std::string_view target, const std::string& remote,
+std::optional<ScoreService::Answer> ScoreService::Route(std::string_view target, const std::string& remote, bool head,
                                                         std::string& who, std::function<void(Outcome)> recorded) {
   const std::string_view path = target.substr(0, target.find('?'));
   if (path == SCORE_PATH) {
@@ -370,6 +414,7 @@ std::optional<ScoreService::Answer> ScoreService::Route(std::string_view target,
                                              decoder_, settings_.limits);
     if (!check.ok) return Answer{STATUS_BAD_REQUEST, TEXT_TYPE, check.reason + "\n", "refused: " + check.reason};
     who = "player " + check.submission.userId;
+    if (head) return Answer{STATUS_OK, TEXT_TYPE, Current()->reply, "not stored: HEAD, " + who};
     recorder_.Submit({check.submission, remote, static_cast<int64_t>(std::time(nullptr))}, std::move(recorded));
     return std::nullopt;
   }

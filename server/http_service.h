@@ -11,21 +11,27 @@
 // (storage failed) with a one-line reason as the body; the game ignores any
 // body that does not start with "OnlineScores". The limits:
 //   - a request's line and headers: REQUEST_HEAD_MAX bytes (414 or 431), no body (413);
-//   - a client that sends or reads nothing for --timeout seconds is dropped;
+//   - a new connection's first request must arrive whole within
+//     FIRST_REQUEST_TIME, and a client that sends or reads nothing for
+//     --timeout seconds is dropped;
 //   - past --max-connections open connections, a new one's request gets 503,
 //     and past REFUSED_CONNECTIONS_MAX more, a new connection is closed at once;
+//   - past --per-address-connections open connections from one address, a
+//     new one from it is closed at once, so one address cannot take every place;
 //   - a kept-alive connection is closed after KEEP_ALIVE_REQUESTS requests.
+// HEAD is answered as GET would be, and stores nothing.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "server/recorder.h"
 #include "server/request_log.h"
@@ -34,6 +40,9 @@
 
 constexpr std::size_t REQUEST_HEAD_MAX = 8192;  // the request line and headers, in bytes
 constexpr int KEEP_ALIVE_REQUESTS = 100;        // then the connection is closed, so clients spread out again
+// A client sends its request as soon as it has connected; one that trickles
+// it (slowloris) holds its place this long at most, or --timeout if shorter.
+constexpr std::chrono::seconds FIRST_REQUEST_TIME{3};
 constexpr const char* HTTP_THREAD_NAME = "scores-http";
 
 class ScoreService {
@@ -41,7 +50,9 @@ class ScoreService {
   ScoreService(Recorder& recorder, const ReportDecoder& decoder, const ServerSettings& settings);
   ~ScoreService();
 
-  // Binds the listening socket; returns the port, or -1 with a reason in `error`.
+  // Binds the listening socket; returns the port, or -1 with a reason in
+  // `error`. Raises the process's limit of open files as far as the
+  // connection limits need, or lowers --max-connections to fit it, and says so.
   int Bind(std::string& error);
   // Serves until Stop; the requests in flight are answered before it returns.
   void Serve();
@@ -75,17 +86,22 @@ class ScoreService {
   // Answers a GET at once, or hands a score report to the recorder and
   // answers nothing: the recorder then calls `recorded` (on a recorder
   // thread), and Submitted makes the answer. `who` names the reporting
-  // player for the log.
-  std::optional<Answer> Route(std::string_view target, const std::string& remote, std::string& who,
+  // player for the log. A report sent with HEAD is checked, not recorded.
+  std::optional<Answer> Route(std::string_view target, const std::string& remote, bool head, std::string& who,
                               std::function<void(Outcome)> recorded);
   Answer Submitted(Outcome outcome, const std::string& who);
   Answer Page();                         // the leaderboard page
   Answer List(std::string_view target);  // one top list as JSON
 
+  // Whether a new connection from `remote` is served, answered 503, or
+  // closed at once; a served or answered one counts until Closed.
+  enum class Admission { Serve, Refuse, Close };
+  Admission Admit(const std::string& remote);
   void Accept();
   void AcceptLater();
-  void Opened(Connection* c);
-  void Closed(Connection* c);
+  void FitConnectionsToDescriptors();
+  void Opened(const std::shared_ptr<Connection>& c);
+  void Closed(Connection* c, const std::string& remote);
 
   std::unique_ptr<RequestLog> log_;  // gone once Serve has returned
   std::mutex renderedMutex_;
@@ -95,7 +111,8 @@ class ScoreService {
   ServerSettings settings_;
   std::unique_ptr<Loop> loop_;
   std::atomic<bool> stopping_{false};
-  std::atomic<int> open_{0};  // connections, served or being refused
   std::mutex connectionsMutex_;
-  std::unordered_set<Connection*> connections_;  // to close the idle ones at a stop
+  int open_ = 0;                                                            // connections, served or being refused
+  std::unordered_map<std::string, int> openFrom_;                           // the same, by address
+  std::unordered_map<Connection*, std::weak_ptr<Connection>> connections_;  // to close the idle ones at a stop
 };

@@ -3,7 +3,9 @@
 // SIGINT; or hides or shows a player and exits.
 #include <malloc.h>
 #include <pthread.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -20,6 +22,11 @@ namespace {
 // faults, and the processor-wide TLB flushes of each release). Memory is
 // given back only past this much.
 constexpr int HEAP_RELEASE_THRESHOLD = 32 * 1024 * 1024;
+// A stop that has not ended by then (a database that stopped answering, a
+// client that reads its reply slowly) ends the process anyway, with status 1.
+constexpr std::chrono::seconds STOP_TIME_MAX{10};
+// How long the last lines wait for a reader of standard error.
+constexpr std::chrono::seconds LAST_LINES_WAIT{1};
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "lantern-scores: %s\n", message.c_str());
@@ -34,11 +41,18 @@ int SetHidden(const CommandLine& line) {
   return 0;
 }
 
-// Stops the service on SIGTERM or SIGINT; every other thread has them blocked.
+// Stops the service on SIGTERM or SIGINT; every other thread has them
+// blocked. Nothing here may wait for standard error's reader. The thread
+// that ends an overdue stop touches nothing the process frees as it exits.
 void WaitForStop(sigset_t signals, ScoreService& service) {
   int signal = 0;
   sigwait(&signals, &signal);
-  std::fprintf(stderr, "lantern-scores: stopping after the requests in flight\n");
+  std::thread([] {
+    std::this_thread::sleep_for(STOP_TIME_MAX);
+    WriteWithin(STDERR_FILENO, "lantern-scores: not stopped in time; exiting with requests unanswered\n",
+                std::chrono::steady_clock::now() + LAST_LINES_WAIT);
+    _exit(1);
+  }).detach();
   service.Stop();
 }
 
@@ -70,7 +84,7 @@ int Serve(const ServerSettings& settings) {
   service.Serve();
   stopper.join();
   recorder.Stop();
-  std::fprintf(stderr, "lantern-scores: stopped\n");
+  WriteWithin(STDERR_FILENO, "lantern-scores: stopped\n", std::chrono::steady_clock::now() + LAST_LINES_WAIT);
   return 0;
 }
 

@@ -3,39 +3,58 @@
 // log thread writes whatever has gathered in one call. Writing each line
 // itself, under a lock so that lines never mix, took a fifth of a request
 // thread's time under load, most of it waiting for that lock.
+//
+// A reader that stops reading (a full pipe, a stalled terminal) never holds
+// up a request or the stop: lines that find the buffer full are dropped and
+// counted, and the log says how many once it can write again.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
-// Lines waiting for the log thread. A log reader that stops reading (a full
-// pipe) makes request threads wait here rather than the buffer grow.
+// Lines waiting for the log thread; past this, new lines are dropped.
 constexpr std::size_t REQUEST_LOG_BUFFER_MAX = 1024 * 1024;
 // After each write the log thread lets lines gather this long: waking it for
 // every line cost a wake-up of the thread per request under load.
 constexpr std::chrono::milliseconds REQUEST_LOG_GATHER{10};
+// At a stop, how long the log thread still tries to write what it holds.
+constexpr std::chrono::milliseconds REQUEST_LOG_STOP_WAIT{1000};
 // The log thread's name, as process viewers show it.
 constexpr const char* REQUEST_LOG_THREAD_NAME = "scores-log";
 
 class RequestLog {
  public:
   explicit RequestLog(int fd);
-  // Writes every line added before, then stops the thread.
+  // Writes the lines added before, for at most REQUEST_LOG_STOP_WAIT, then
+  // stops the thread.
   ~RequestLog();
 
-  // Adds one line, newline included. Safe from any thread.
+  // Adds one line, newline included, or drops it when the buffer is full.
+  // Never waits for the reader. Safe from any thread.
   void Add(const char* line, std::size_t size);
+  // Lines dropped since the log began.
+  std::uint64_t Dropped() const;
 
  private:
   void Run();
 
-  int fd_;
-  std::mutex mutex_;
-  std::condition_variable wake_, room_;
+  const int fd_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
   std::string waiting_;
+  std::uint64_t unreported_ = 0;  // dropped lines not yet told of
+  std::uint64_t dropped_ = 0;
   bool stopping_ = false;
+  std::chrono::steady_clock::time_point stopBy_;
   std::thread thread_;
 };
+
+// Writes `text` to `fd` unless the reader takes nothing until `deadline`;
+// false when not all of it was written. Never blocks past the deadline, so
+// it suits any line written where a stalled reader must not stop the server.
+bool WriteWithin(int fd, std::string_view text, std::chrono::steady_clock::time_point deadline);

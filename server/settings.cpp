@@ -30,11 +30,18 @@ Options:
                          (default 60; 0: no limit)
   --per-player N         submissions accepted per minute for one player id
                          (default 10; 0: no limit)
-  --max-connections N    connections open at once (default 128); the request
-                         of each further one gets 503, and past 64 more a
-                         new connection is closed at once
+  --max-connections N    connections open at once (default 10000); the
+                         request of each further one gets 503, and past 64
+                         more a new connection is closed at once. The limit
+                         of open files is raised to fit, up to its hard limit.
+  --per-address-connections N
+                         connections open at once from one address (default
+                         16; 0: no limit); a further one is closed at once.
+                         Behind a load balancer every connection comes from
+                         its address: set 0 there.
   --timeout SECONDS      a client that sends or reads nothing for this long
-                         is dropped (default 5)
+                         is dropped (default 5); a new connection's first
+                         request must arrive whole within 3 seconds
   --cache-ms N           the top lists are read again at least this often,
                          for servers sharing one database (default 2000)
   --writers N            database connections recording submissions
@@ -46,8 +53,11 @@ Environment:
   LL_SCORE_KEYWORD, LL_SCORE_ALPHABET   the scrambling key shared with the
                          game; when set, set the same values for the game.
 
-Every request is logged on standard error, one line each. SIGTERM or SIGINT
-stops the server after the requests in flight.
+Every request is logged on standard error, one line each; when nothing
+reads it fast enough, lines are dropped and their number logged later, and
+requests never wait for it. SIGTERM or SIGINT stops the server after the
+requests in flight, within 10 seconds in any case: past that it exits with
+status 1 and leaves what is still unanswered.
 )";
 
 bool ReadInt(const std::string& text, int low, int high, int& out) {
@@ -98,7 +108,8 @@ bool ReadOption(const std::string& name, const std::string& value, ServerSetting
   if (name == "--max-score") return ReadCeilings(value, s);
   if (name == "--per-address") return ReadInt(value, 0, 1000000000, s.rates.perAddress);
   if (name == "--per-player") return ReadInt(value, 0, 1000000000, s.rates.perPlayer);
-  if (name == "--max-connections") return ReadInt(value, 1, 10000, s.maxConnections);
+  if (name == "--max-connections") return ReadInt(value, 1, 1000000, s.maxConnections);
+  if (name == "--per-address-connections") return ReadInt(value, 0, 1000000, s.perAddressConnections);
   if (name == "--timeout") return ReadInt(value, 1, 3600, s.timeoutSeconds);
   if (name == "--cache-ms") return ReadInt(value, 10, 3600000, s.cacheMilliseconds);
   if (name == "--writers") return ReadInt(value, 1, 64, s.writers);
@@ -107,7 +118,7 @@ bool ReadOption(const std::string& name, const std::string& value, ServerSetting
 
 bool KnownOption(const std::string& name) {
   for (const char* known : {"--listen", "--database", "--max-score", "--per-address", "--per-player",
-                            "--max-connections", "--timeout", "--cache-ms", "--writers"}) {
+                            "--max-connections", "--per-address-connections", "--timeout", "--cache-ms", "--writers"}) {
     if (name == known) return true;
   }
   return false;

@@ -13,7 +13,8 @@ constexpr const char* DEFAULT_DATABASE = "lantern-scores.db";
 constexpr const char* DATABASE_VARIABLE = "LANTERN_SCORES_DATABASE";  // keeps a password off the command line
 constexpr int DEFAULT_PER_ADDRESS_LIMIT = 60;
 constexpr int DEFAULT_PER_PLAYER_LIMIT = 10;
-constexpr int DEFAULT_MAX_CONNECTIONS = 128;
+constexpr int DEFAULT_MAX_CONNECTIONS = 10000;
+constexpr int DEFAULT_PER_ADDRESS_CONNECTIONS = 16;
 constexpr int DEFAULT_TIMEOUT_SECONDS = 5;
 constexpr int DEFAULT_CACHE_MILLISECONDS = 2000;
 // Connections recording submissions. SQLite has one writer at a time anyway.
@@ -33,6 +34,7 @@ struct ServerSettings {
   SubmissionLimits limits{{SCORE_CEILING_DEFAULT, SCORE_CEILING_DEFAULT, SCORE_CEILING_DEFAULT}};
   RateLimits rates{DEFAULT_PER_ADDRESS_LIMIT, DEFAULT_PER_PLAYER_LIMIT};
   int maxConnections = DEFAULT_MAX_CONNECTIONS;
+  int perAddressConnections = DEFAULT_PER_ADDRESS_CONNECTIONS;  // 0: no limit
   int timeoutSeconds = DEFAULT_TIMEOUT_SECONDS;
   int cacheMilliseconds = DEFAULT_CACHE_MILLISECONDS;
   int writers = DEFAULT_WRITERS;

@@ -1,7 +1,8 @@
 // The score server's throughput under 64 connections: acknowledged
 // submissions per second on SQLite and PostgreSQL (each a distinct, valid
-// report as the game sends it), flat out and at a set rate, top-list reads per
-// second, the latencies and the server's peak resident memory. Each benchmark runs its load once for
+// report as the game sends it), flat out and at a set rate, reads of a top
+// list and of the leaderboard page per second, the latencies and the
+// server's peak resident memory. Each benchmark runs its load once for
 // LOAD_SECONDS; the figures are its counters. The processor time each side
 // spends per answered request tells where the two cores go, whatever else
 // the machine is running at the time.
@@ -396,14 +397,15 @@ void BM_SubmissionsPostgres(benchmark::State& state) {
   Submissions(state, database);
 }
 
-void BM_TopListReads(benchmark::State& state) {
+// Reads of one target (a full top list, or the leaderboard page) from full lists.
+void Reads(benchmark::State& state, const std::string& target) {
   const std::string dir = servertest::MakeTempDir();
   servertest::ServerProcess server(LL_SCORES_EXE, {"--database", dir + "/scores.db", "--per-address", "0"});
   if (server.port() < 0) return state.SkipWithError("lantern-scores did not start");
   Connection c(server.port());
   std::string body;
   for (long n = 0; n < PREFILL_PLAYERS; ++n) c.Get(SubmissionTarget(0, n), body);
-  const Targets targets = MakeTargets([](int, long) { return std::string("/api/top?difficulty=1&limit=100"); }, 1);
+  const Targets targets = MakeTargets([&](int, long) { return target; }, 1);
   for (auto _ : state) {
     Report(state,
            RunLoad(server.port(), server.pid(), targets, [](int status, const std::string&) { return status == 200; }),
@@ -411,6 +413,9 @@ void BM_TopListReads(benchmark::State& state) {
   }
   std::filesystem::remove_all(dir);
 }
+
+void BM_TopListReads(benchmark::State& state) { Reads(state, "/api/top?difficulty=1&limit=100"); }
+void BM_PageReads(benchmark::State& state) { Reads(state, "/"); }
 
 // Each submission benchmark runs flat out (due_per_second:0), then at the
 // rate the server is meant to sustain with a 99th percentile under 20 ms.
@@ -429,5 +434,6 @@ BENCHMARK(BM_SubmissionsPostgres)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_TopListReads)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PageReads)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

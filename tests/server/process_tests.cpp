@@ -4,9 +4,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -149,7 +151,8 @@ TEST_F(ProcessTest, LimitsAgainstAbuse) {
 
   // One connection served: a request on the next gets 503 at once, and past
   // the refused ones a new connection is closed unanswered.
-  ServerProcess server(LL_SCORES_EXE, {"--database", Db(), "--timeout", "60", "--max-connections", "1"});
+  ServerProcess server(LL_SCORES_EXE, {"--database", Db(), "--timeout", "60", "--max-connections", "1",
+                                       "--per-address-connections", "0"});
   ASSERT_GT(server.port(), 0) << server.Log();
   std::vector<int> held{Connect(server.port())};
   std::string body;
@@ -233,19 +236,102 @@ TEST_F(ProcessTest, StopAnswersTheSubmissionsInFlightAndClosesIdleConnections) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   const auto stopping = std::chrono::steady_clock::now();
-  EXPECT_EQ(server.Stop(), 0);
+  EXPECT_EQ(server.Stop(), 0) << server.Log();
   EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(60)) << "waited for the idle connection";
   stop = true;
   for (auto& s : senders) s.join();
   close(idle);
-  EXPECT_EQ(broken, 0);
-  ASSERT_GE(answered.size(), 200u);
+  EXPECT_EQ(broken, 0) << server.Log();
+  ASSERT_GE(answered.size(), 200u) << server.Log();
   const std::unique_ptr<Database> db = OpenDatabase(Db());
   db->Prepare(1, "SELECT player_id FROM submissions");
   const std::vector<SqlRow> stored = db->Run(1, {});
   int unanswered = 0;
   for (const SqlRow& row : stored) unanswered += answered.count(row[0]) ? 0 : 1;
-  EXPECT_EQ(unanswered, 0) << "of " << stored.size() << " stored";
+  EXPECT_EQ(unanswered, 0) << "of " << stored.size() << " stored\n" << server.Log();
+}
+
+// With nobody reading the server's standard error, requests are still
+// answered, the log says how many lines it dropped once it is read again,
+// and SIGTERM still ends the server.
+TEST_F(ProcessTest, AStalledLogReaderHoldsUpNeitherRequestsNorTheStop) {
+  ServerProcess server(LL_SCORES_EXE, {"--database", Db()});
+  ASSERT_GT(server.port(), 0) << server.Log();
+  const std::string longPath = "/" + std::string(REQUEST_HEAD_MAX - 1000, 'x');  // long lines fill the log soon
+  const auto answered = [&] {
+    int count = 0;
+    for (int i = 0; i < 300; ++i) count += HttpGet(server.port(), longPath) == 404 ? 1 : 0;
+    return count;
+  };
+  server.PauseLog(true);
+  EXPECT_EQ(answered(), 300);
+  server.PauseLog(false);
+  EXPECT_TRUE(server.WaitForLog("request log lines dropped: standard error was not read fast enough"));
+  server.PauseLog(true);
+  EXPECT_EQ(answered(), 300);
+  EXPECT_EQ(server.Stop(), 0) << server.Log().substr(0, 2000);
+}
+
+// A connection from 127.0.0.2, as an attacker on another machine would open one.
+int ConnectFromSecondAddress(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);
+  bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  return fd;
+}
+
+// 100 idle connections from one address would take every place of a server
+// that holds 40 (and the 64 it answers 503). Past the per-address cap they
+// are closed at once, and the ones held are closed when their first request
+// has not come in time, long before the time-out.
+TEST_F(ProcessTest, OneAddressCannotTakeEveryPlaceAndAnUnsentRequestLosesItsPlace) {
+  constexpr int PER_ADDRESS = 16;
+  ServerProcess server(LL_SCORES_EXE, {"--database", Db(), "--max-connections", "40", "--per-address-connections",
+                                       std::to_string(PER_ADDRESS), "--timeout", "60"});
+  ASSERT_GT(server.port(), 0) << server.Log();
+  std::vector<pollfd> flood;
+  for (int i = 0; i < 100; ++i) flood.push_back({ConnectFromSecondAddress(server.port()), POLLIN, 0});
+  const auto start = std::chrono::steady_clock::now();
+  // Accepted after the flood: every flood connection has been admitted or closed.
+  EXPECT_EQ(HttpGet(server.port(), "/api/top?difficulty=1"), 200);
+  ASSERT_GE(poll(flood.data(), flood.size(), 0), 0);
+  EXPECT_GE(std::count_if(flood.begin(), flood.end(), [](const pollfd& p) { return p.revents != 0; }),
+            100 - PER_ADDRESS);
+  std::size_t closed = 0;
+  while (closed < flood.size() && std::chrono::steady_clock::now() - start < std::chrono::seconds(40)) {
+    poll(flood.data(), flood.size(), 100);
+    closed = static_cast<std::size_t>(
+        std::count_if(flood.begin(), flood.end(), [](const pollfd& p) { return p.revents != 0; }));
+  }
+  EXPECT_EQ(closed, flood.size()) << "still open after 40 s";
+  for (const pollfd& p : flood) {
+    char c;
+    EXPECT_LE(recv(p.fd, &c, 1, MSG_DONTWAIT), 0) << "a flood connection got an answer";
+    close(p.fd);
+  }
+}
+
+TEST_F(ProcessTest, HeadOfAReportIsAnsweredAsGetWouldBeAndStoresNothing) {
+  ServerProcess server(LL_SCORES_EXE, {"--database", Db()});
+  ASSERT_GT(server.port(), 0) << server.Log();
+  const auto head = [&](const std::string& target) {
+    return SendRaw(server.port(), "HEAD " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  };
+  const std::string accepted = head(ScoresTarget(GameReport(Id(11), "Head", 40, 0, 0)));
+  EXPECT_EQ(accepted.rfind("HTTP/1.1 200", 0), 0u) << accepted;
+  EXPECT_EQ(accepted.find("\r\n\r\n") + 4, accepted.size()) << "a body after the head";
+  EXPECT_EQ(accepted.find("Content-Length: 0\r\n"), std::string::npos) << accepted;
+  EXPECT_EQ(head(ScoresTarget("garbage")).rfind("HTTP/1.1 400", 0), 0u);
+  EXPECT_TRUE(server.WaitForLog("not stored: HEAD, player " + Id(11)));
+  EXPECT_EQ(server.Stop(), 0);
+  EXPECT_EQ(ScoreStore(OpenDatabase(Db())).SubmissionCount(Id(11)), 0);
 }
 
 // Every submission the server acknowledged is in the database after kill -9.
@@ -299,8 +385,9 @@ TEST_F(ProcessTest, HelpExplainsEveryOptionAndTheServerLinksNoWindowOrSound) {
   int status = 0;
   const std::string help = RunCommand(std::string(LL_SCORES_EXE) + " --help", &status);
   EXPECT_EQ(status, 0);
-  for (const char* option : {"--listen", "--database", "--max-score", "--per-address", "--per-player",
-                             "--max-connections", "--timeout", "--cache-ms", "--writers", "hide", "show"})
+  for (const char* option :
+       {"--listen", "--database", "--max-score", "--per-address", "--per-player", "--max-connections",
+        "--per-address-connections", "--timeout", "--cache-ms", "--writers", "hide", "show"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   const std::string bad = RunCommand(std::string(LL_SCORES_EXE) + " --listen nowhere", &status);
   EXPECT_NE(status, 0);

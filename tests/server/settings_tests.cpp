@@ -26,9 +26,9 @@ TEST(Settings, DefaultsServeTheGamesAddressFromAFileHere) {
 }
 
 TEST(Settings, EveryOptionIsRead) {
-  const CommandLine line =
-      Parse({"--listen", "0.0.0.0:0", "--database=x.db", "--max-score", "1,2,3", "--per-address", "0", "--per-player",
-             "4", "--max-connections", "9", "--timeout", "2", "--cache-ms", "50", "--writers", "3"});
+  const CommandLine line = Parse({"--listen", "0.0.0.0:0", "--database=x.db", "--max-score", "1,2,3", "--per-address",
+                                  "0", "--per-player", "4", "--max-connections", "9", "--per-address-connections", "5",
+                                  "--timeout", "2", "--cache-ms", "50", "--writers", "3"});
   ASSERT_TRUE(line.error.empty()) << line.error;
   const ServerSettings& s = line.settings;
   EXPECT_EQ(s.listenHost, "0.0.0.0");
@@ -38,6 +38,7 @@ TEST(Settings, EveryOptionIsRead) {
   EXPECT_EQ(s.rates.perAddress, 0);
   EXPECT_EQ(s.rates.perPlayer, 4);
   EXPECT_EQ(s.maxConnections, 9);
+  EXPECT_EQ(s.perAddressConnections, 5);
   EXPECT_EQ(s.timeoutSeconds, 2);
   EXPECT_EQ(s.cacheMilliseconds, 50);
   EXPECT_EQ(s.writers, 3);

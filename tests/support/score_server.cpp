@@ -70,8 +70,9 @@ ServerProcess::ServerProcess(const std::string& exe, std::vector<std::string> ar
     char buf[4096];
     ssize_t n;
     while ((n = read(stderr_, buf, sizeof buf)) > 0) {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock(mutex_);
       log_.append(buf, static_cast<std::size_t>(n));
+      resumed_.wait(lock, [this] { return !paused_; });
     }
   });
   if (!WaitForLog("listening on http://")) return;
@@ -100,12 +101,28 @@ bool ServerProcess::WaitForLog(const std::string& text, std::chrono::seconds dea
   return false;
 }
 
-int ServerProcess::Stop() {
+void ServerProcess::PauseLog(bool paused) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    paused_ = paused;
+  }
+  resumed_.notify_all();
+}
+
+int ServerProcess::Stop(std::chrono::seconds deadline) {
   if (pid_ <= 0) return -1;
   kill(pid_, SIGTERM);
+  const auto end = std::chrono::steady_clock::now() + deadline;
   int status = 0;
-  waitpid(pid_, &status, 0);
+  pid_t ended = 0;
+  while ((ended = waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (ended != pid_) {
+    Kill9();
+    return -1;
+  }
   pid_ = -1;
+  PauseLog(false);
   if (reader_.joinable()) reader_.join();
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -115,6 +132,7 @@ void ServerProcess::Kill9() {
   kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
+  PauseLog(false);
   if (reader_.joinable()) reader_.join();
 }
 

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,8 +28,11 @@ class ServerProcess {
   std::string Log();
   // Waits until the log holds `text`; false at the deadline.
   bool WaitForLog(const std::string& text, std::chrono::seconds deadline = std::chrono::seconds(20));
-  // SIGTERM, then waits for the exit; returns the exit status (-1 on a signal).
-  int Stop();
+  // Stops reading the server's standard error, so that its pipe fills, or reads it again.
+  void PauseLog(bool paused);
+  // SIGTERM, then waits for the exit; returns the exit status (-1 on a
+  // signal, or when it had to be killed after the deadline).
+  int Stop(std::chrono::seconds deadline = std::chrono::seconds(120));
   void Kill9();
 
  private:
@@ -36,6 +40,8 @@ class ServerProcess {
   int port_ = -1;
   int stderr_ = -1;
   std::mutex mutex_;
+  std::condition_variable resumed_;
+  bool paused_ = false;
   std::string log_;
   std::thread reader_;
 };
