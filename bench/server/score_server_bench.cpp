@@ -360,10 +360,11 @@ void Report(benchmark::State& state, const LoadResult& r, pid_t server) {
   state.counters["server_peak_rss_mb"] = PeakResidentMb(server);
 }
 
-// Every report comes from 127.0.0.1 here, so the per-address limit is off;
+// Every report comes from 127.0.0.1 here, so the per-address limits are off;
 // the per-player limit stays on.
 void Submissions(benchmark::State& state, const std::string& database) {
-  servertest::ServerProcess server(LL_SCORES_EXE, {"--database", database, "--per-address", "0"});
+  servertest::ServerProcess server(LL_SCORES_EXE,
+                                   {"--database", database, "--per-address", "0", "--per-address-connections", "0"});
   if (server.port() < 0) return state.SkipWithError("lantern-scores did not start");
   const Targets targets = MakeTargets(SubmissionTarget, REPORTS_PER_CONNECTION);
   const double rate = static_cast<double>(state.range(0));
@@ -400,7 +401,8 @@ void BM_SubmissionsPostgres(benchmark::State& state) {
 // Reads of one target (a full top list, or the leaderboard page) from full lists.
 void Reads(benchmark::State& state, const std::string& target) {
   const std::string dir = servertest::MakeTempDir();
-  servertest::ServerProcess server(LL_SCORES_EXE, {"--database", dir + "/scores.db", "--per-address", "0"});
+  servertest::ServerProcess server(
+      LL_SCORES_EXE, {"--database", dir + "/scores.db", "--per-address", "0", "--per-address-connections", "0"});
   if (server.port() < 0) return state.SkipWithError("lantern-scores did not start");
   Connection c(server.port());
   std::string body;
