@@ -62,6 +62,8 @@ class c_MyGame : public c_App, public c_IOnHttpRequestComplete {
 
  private:
   // Pieces of p_Game, in the order one update runs them.
+  bool p_RulesHintHolds();
+  void p_DrawStill(const BoardView& board);
   void p_DrawRow(int y, const BoardView& board, int chance, bool& opened, bool& released);
   void p_DrawCell(int x, int y, const BoardView& board, int chance, bool& opened, bool& released);
   void p_DrawActors(int y, const BoardView& board);

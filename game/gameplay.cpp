@@ -9,6 +9,7 @@
 
 #include "game/application.h"
 #include "game/level.h"
+#include "host/input.h"
 
 namespace {
 
@@ -19,7 +20,21 @@ float& Obj(int slot, int column) { return zo_kesh_obj[ObjSlot(slot) + column]; }
 int FieldW() { return static_cast<int>(Plr(PLR_GRID_W)); }
 int FieldH() { return static_cast<int>(Plr(PLR_GRID_H)); }
 
-bool Held(int channel) { return zo_kesh_PlayKey(channel, PLAYER_ANY) != 0; }
+// The pointer as a stick: pressed and dragged, the framework's virtual pad
+// (fully deflected 64 units from where the press began) holds the direction
+// of the drag, as a pad's stick does, until the pointer is let go.
+bool PointerPadHeld(int channel) {
+  if (zo_kesh_mdAll <= 0 || zo_kesh_KESH_AllowMouseControl != 1) return false;
+  switch (channel) {
+    case CTRL_LEFT: return zo_kesh_mPadx < -CTRL_DEAD_ZONE;
+    case CTRL_RIGHT: return zo_kesh_mPadx > CTRL_DEAD_ZONE;
+    case CTRL_UP: return zo_kesh_mPady < -CTRL_DEAD_ZONE;
+    case CTRL_DOWN: return zo_kesh_mPady > CTRL_DEAD_ZONE;
+    default: return false;
+  }
+}
+
+bool Held(int channel) { return zo_kesh_PlayKey(channel, PLAYER_ANY) != 0 || PointerPadHeld(channel); }
 
 // After the fourth catch the board keeps running under the game-over banner,
 // but the hero, no longer drawn, takes no orders and earns nothing more.
@@ -105,9 +120,16 @@ int c_MyGame::p_Can(int x, int y) {
 int c_MyGame::p_Game() {
   zo_kesh_scrx = zo_kesh_scry = zo_kesh_aimx = zo_kesh_aimy = 0;
   zo_kesh_SetCLSCol(0, 0, 0, 1);
+  const BoardView board = zo_game_BoardView();
+  if (p_RulesHintHolds()) {
+    // The newcomer reads; the level waits as it stands, every clock of it.
+    p_DrawStill(board);
+    p_RulesHint();
+    zo_kesh_ShowScores(1, 1, 0, 0, 0, 0);
+    return 0;
+  }
   const int chance = std::max(1, std::min(static_cast<int>(Plr(PLR_LEVEL)), 5));
   Plr(PLR_EXIT_GLOW) = std::fmod(Plr(PLR_EXIT_GLOW) + 0.05f, 7.0f);
-  const BoardView board = zo_game_BoardView();
 
   for (int k = 0; k < PLR_SIDE_FLAGS; ++k) {
     Plr(PLR_SIDES_DONE + k) = Plr(PLR_SIDES_NOW + k);
@@ -162,7 +184,6 @@ int c_MyGame::p_Game() {
     zo_kesh_KESH_EndofGame = 1;
     zo_kesh_KESH_EndReason = END_NONE;
   }
-  p_RulesHint();
   zo_kesh_ShowScores(1, 1, 0, 0, 0, 0);
   return 0;
 }
@@ -187,25 +208,33 @@ int CellTile(int type, int& base) {
   return type <= CELL_BLOCK_FIRST - 1 ? type : TILE_BLOCK;
 }
 
-// An opened block sinks and fades; returns how far down it is drawn.
-float SinkCell(int x, int y, int type, int& tile) {
-  if (type <= CELL_OPENED - 1 || type >= 2 * CELL_OPENED) return 0;
-  float& sink = Cell(x, y, GRID_SINK);
-  sink += 0.1f + 0.2f * zo_random_Rnd();
-  if (sink > SINK_DEPTH) {
-    sink = SINK_DEPTH;
-    zo_kesh_Alpha(1 - SINK_DEPTH / SINK_FADE);
-  } else {
-    zo_kesh_Alpha(1 - sink / SINK_FADE);
-  }
+bool IsOpenedBlock(int type) { return type > CELL_OPENED - 1 && type < 2 * CELL_OPENED; }
+
+// An opened block as deep as it has sunk: faded by its depth; returns how
+// far down it is drawn.
+float SunkBlock(int x, int y, int& tile) {
+  const float sink = Cell(x, y, GRID_SINK);
+  zo_kesh_Alpha(1 - sink / SINK_FADE);
   tile = TILE_BLOCK;
   return sink;
 }
 
+// An opened block sinks and fades; returns how far down it is drawn.
+float SinkCell(int x, int y, int type, int& tile) {
+  if (!IsOpenedBlock(type)) return 0;
+  float& sink = Cell(x, y, GRID_SINK);
+  sink += 0.1f + 0.2f * zo_random_Rnd();
+  if (sink > SINK_DEPTH) sink = SINK_DEPTH;
+  return SunkBlock(x, y, tile);
+}
+
+bool HasMarker(int x, int y) { return Cell(x, y, GRID_MARKER) > MARKER_BASE - 2; }
+int MarkerTile(float lit) { return lit > 0 ? TILE_MARKER_LIT : TILE_MARKER; }
+
 // A side marker clears its block's flag while unlit, counts down on
 // floor, and is lit by the hero standing on it.
 void MarkerCell(int x, int y, int& tile) {
-  if (Cell(x, y, GRID_MARKER) <= MARKER_BASE - 2) return;
+  if (!HasMarker(x, y)) return;
   float& lit = Cell(x, y, GRID_LIT);
   const int block = static_cast<int>(Cell(x, y, GRID_MARKER)) - MARKER_BASE;
   if (lit < 1) {
@@ -213,12 +242,8 @@ void MarkerCell(int x, int y, int& tile) {
     Plr(PLR_SIDES_NOW + CELL_BLOCK + block) = 0;
   }
   if (tile != TILE_FLOOR) return;  // under rubble it can neither count down nor be lit
-  if (lit > 0) {
-    lit -= 1;
-    tile = TILE_MARKER_LIT;
-  } else {
-    tile = TILE_MARKER;
-  }
+  tile = MarkerTile(lit);
+  if (lit > 0) lit -= 1;
   if (Plr(PLR_HERO_X) == x && Plr(PLR_HERO_Y) == y && lit < MARKER_RELIGHT_BELOW) {
     lit = MARKER_LIT_UPDATES;
     zo_kesh_PlaySFX(SFX_MARKER);
@@ -272,6 +297,33 @@ void c_MyGame::p_DrawCell(int x, int y, const BoardView& board, int chance, bool
   BlastGlow(x, y, sx, sy);
   if (type == CELL_EXIT)
     zo_kesh_DrawImg(IMG_GFX, sx, sy, Plr(PLR_KEY_TAKEN) == 0 ? FRAME_EXIT_CLOSED : FRAME_EXIT_OPEN);
+}
+
+// A held level's picture: the cells as they stand (a live blast without its
+// sparkles), then each row's actors. Nothing counts down, opens, sinks or
+// draws a random number, so the level goes on afterwards as if no time had passed.
+void c_MyGame::p_DrawStill(const BoardView& board) {
+  if (Plr(PLR_KEY_TAKEN) == 0) {
+    zo_kesh_SetSize(board.scale, board.scale);
+    zo_kesh_DrawImg(IMG_GFX, board.X(Plr(PLR_KEY_X)), board.Y(Plr(PLR_KEY_Y)), FRAME_KEY);
+  }
+  for (int y = 0; y <= FieldH(); ++y) {
+    zo_kesh_SetSize(board.scale, board.scale);
+    for (int x = 0; x <= FieldW(); ++x) {
+      const float sx = board.X(static_cast<float>(x));
+      const float sy = board.Y(static_cast<float>(y));
+      const int type = static_cast<int>(Cell(x, y, GRID_TYPE));
+      int base = FRAMES_PER_ROW * static_cast<int>(Plr(PLR_THEME));
+      int tile = CellTile(type, base);
+      zo_kesh_Alpha(1);
+      const float drop = IsOpenedBlock(type) ? SunkBlock(x, y, tile) : 0;
+      if (HasMarker(x, y) && tile == TILE_FLOOR) tile = MarkerTile(Cell(x, y, GRID_LIT));
+      zo_kesh_DrawImg(IMG_FLOOR, sx, sy + drop * board.scale, base + tile);
+      if (type == CELL_EXIT)
+        zo_kesh_DrawImg(IMG_GFX, sx, sy, Plr(PLR_KEY_TAKEN) == 0 ? FRAME_EXIT_CLOSED : FRAME_EXIT_OPEN);
+    }
+    p_DrawActors(y, board);
+  }
 }
 
 // The bomb, the hero and the mummies of row y, after its tiles, so that each
@@ -548,11 +600,15 @@ bool AnyPlayKeyHeld() {
   return false;
 }
 
+// A key, button or click went down since the last update.
+bool AKeyWentDown() { return zo_input_device && zo_input_device->m_keyHitPut > 0; }
+
 // The hint's lines as strings, made once (the hint must not allocate in the
 // updates it shows): the whole lines, and the pieces on lines of their own.
 struct RulesHintText {
   String whole[RULES_HINT_LINE_COUNT];
   String pieces[RULES_HINT_PIECE_COUNT];
+  String prompt{RULES_HINT_PROMPT};
   RulesHintText() {
     int n = 0;
     for (int i = 0; i < RULES_HINT_LINE_COUNT; ++i) {
@@ -578,19 +634,25 @@ float WidestLine(const String* lines, int n) {
 
 }  // namespace
 
-// Until the first key press of a level, a newcomer reads the rules over the
-// board: on a dark band across the middle of the screen, in the game's font.
-void c_MyGame::p_RulesHint() {
+// Until the first key press of a level, in a player's first games, a
+// newcomer reads the rules over the board, and the level holds still.
+bool c_MyGame::p_RulesHintHolds() {
   float& await = Plr(PLR_AWAIT_FIRST_KEY);
-  if (await == 0) return;
-  // A key still down from the menu's choice is not the level's first press.
+  if (await == 0) return false;
+  // A key still down from the menu's choice is not the level's first press;
+  // one that went down since the last update is, even when the menu's key
+  // came up in the same moment.
   if (!AnyPlayKeyHeld()) {
     await = AWAIT_ARMED;
-  } else if (await == AWAIT_ARMED) {
+  } else if (await == AWAIT_ARMED || AKeyWentDown()) {
     await = 0;
-    return;
+    return false;
   }
-  if (zo_kesh_KESH_Set[SET_GAMES_PLAYED] >= RULES_HINT_GAMES || zo_kesh_KESH_Font == 0) return;
+  return zo_kesh_KESH_Set[SET_GAMES_PLAYED] < RULES_HINT_GAMES && zo_kesh_KESH_Font != 0;
+}
+
+// The rules on a dark band across the middle of the screen, in the game's font.
+void c_MyGame::p_RulesHint() {
   zo_kesh_ResetDraw();
   zo_kesh_SetSize(RULES_HINT_SCALE, RULES_HINT_SCALE);
   const RulesHintText& text = RulesHint();
@@ -598,17 +660,27 @@ void c_MyGame::p_RulesHint() {
   const bool inPieces = WidestLine(text.whole, RULES_HINT_LINE_COUNT) > room;
   const String* lines = inPieces ? text.pieces : text.whole;
   const int count = inPieces ? RULES_HINT_PIECE_COUNT : RULES_HINT_LINE_COUNT;
-  const float scale = RULES_HINT_SCALE * std::min(1.0f, room / WidestLine(lines, count));
+  const float widest = std::max(WidestLine(lines, count), WidestLine(&text.prompt, 1));
+  const float scale = RULES_HINT_SCALE * std::min(1.0f, room / widest);
 
-  const float top = zo_kesh_jscrh / 2.0f - RULES_HINT_LINE_STEP * count / 2;
+  // The rules, then the prompt on a line of its own.
+  const int shown = count + 1;
+  const float top = zo_kesh_jscrh / 2.0f - RULES_HINT_LINE_STEP * shown / 2;
   zo_kesh_SetCol(0, 0, 0, 0.7f);
-  zo_kesh_Rect(0, top - 10, static_cast<float>(zo_kesh_jscrw), RULES_HINT_LINE_STEP * count + 20, 0, 0);
-  zo_kesh_SetCol(255, 240, 200, 1);
+  zo_kesh_Rect(0, top - 10, static_cast<float>(zo_kesh_jscrw), RULES_HINT_LINE_STEP * shown + 20, 0, 0);
   zo_kesh_SetSize(scale, scale);
-  // Each line starts where its own width centres it.
-  for (int i = 0; i < count; ++i) {
-    const float x = (zo_kesh_jscrw - zo_kesh_TextUnitsWidth(lines[i].Data(), lines[i].Length())) / 2;
-    zo_kesh_Text(x, top + RULES_HINT_LINE_STEP * (i + 0.5f), lines[i], 0, 1, 0, 0);
+  for (int i = 0; i < shown; ++i) {
+    const String& line = i < count ? lines[i] : text.prompt;
+    if (i < count) {
+      zo_kesh_SetCol(255, 240, 200, 1);
+    } else {
+      // The prompt breathes, so that the waiting level is seen to wait.
+      const float degrees = 360.0f * (zo_app_Millisecs() % RULES_HINT_PULSE_MS) / RULES_HINT_PULSE_MS;
+      zo_kesh_SetCol(255, 255, 255, 0.7f + 0.3f * zo_math_Sin(degrees));
+    }
+    // Each line starts where its own width centres it.
+    const float x = (zo_kesh_jscrw - zo_kesh_TextUnitsWidth(line.Data(), line.Length())) / 2;
+    zo_kesh_Text(x, top + RULES_HINT_LINE_STEP * (i + 0.5f), line, 0, 1, 0, 0);
   }
   zo_kesh_ResetDraw();
 }

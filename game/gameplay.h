@@ -45,7 +45,7 @@ constexpr int TRACK_LAYERS = 4;   // breadth-first layers per update
 
 // The rules hint: shown over the board while a level waits for its first key
 // press, in the player's first RULES_HINT_GAMES games (games played is the
-// profile's setting SET_GAMES_PLAYED).
+// profile's setting SET_GAMES_PLAYED). While it shows, the level holds still.
 constexpr int RULES_HINT_GAMES = 3;
 // Its lines, each in up to two pieces, at RULES_HINT_SCALE; the marker time
 // is MARKER_LIT_UPDATES at 60 updates a second. A screen too narrow for the
@@ -58,6 +58,10 @@ constexpr const char* RULES_HINT_PIECES[][2] = {
     {"Space drops a bomb", ""},
 };
 constexpr int RULES_HINT_LINE_COUNT = 3;
+// The line under the rules, which tells how the waiting level starts; it
+// pulses once every RULES_HINT_PULSE_MS.
+constexpr const char* RULES_HINT_PROMPT = "Walk or press Space to start";
+constexpr int RULES_HINT_PULSE_MS = 1500;
 constexpr int RULES_HINT_PIECE_COUNT = 5;  // pieces that are not empty
 constexpr float RULES_HINT_SCALE = 0.4f;
 constexpr float RULES_HINT_LINE_STEP = 26;

@@ -18,7 +18,6 @@ constexpr int JOY_DISABLE_LENGTH = 10;
 constexpr int KEYBOARD_RECORD = 0;
 constexpr int PLAYER_ONE_RECORD = 1;
 
-constexpr float DEAD_ZONE = 0.3f;  // stick deflection below this counts as centred
 constexpr float RECENTRE_STEP = 0.25f;
 constexpr float DIGITAL_PUSH = 0.4f;
 constexpr int CLEARED_ON_DISABLE = CTRL_RY + 1;  // elements 0..32 of a disabled joystick
@@ -98,11 +97,11 @@ SourceState ReadJoystick(int pad, float* record) {
   const float rx = zo_input_JoyX(RIGHT_STICK, pad);
   float ry = zo_input_JoyY(RIGHT_STICK, pad);
   if (zo_kesh_KESH_Set[SET_INVERT_RIGHT_Y] == 1) ry = -ry;
-  if (std::fabs(rx) > DEAD_ZONE || std::fabs(ry) > DEAD_ZONE) {
+  if (std::fabs(rx) > CTRL_DEAD_ZONE || std::fabs(ry) > CTRL_DEAD_ZONE) {
     record[CTRL_RX] = rx;
     record[CTRL_RY] = ry;
   }
-  if (std::fabs(s.f) < DEAD_ZONE && std::fabs(s.g) < DEAD_ZONE) s.f = s.g = 0;
+  if (std::fabs(s.f) < CTRL_DEAD_ZONE && std::fabs(s.g) < CTRL_DEAD_ZONE) s.f = s.g = 0;
   return s;
 }
 
@@ -137,15 +136,15 @@ void ApplySource(float* r, const SourceState& s) {
   if (s.down) y += DIGITAL_PUSH;
   x = Clamp(x, -1, 1);
   y = Clamp(y, -1, 1);
-  if (std::fabs(s.f) >= DEAD_ZONE || std::fabs(s.g) >= DEAD_ZONE) {
+  if (std::fabs(s.f) >= CTRL_DEAD_ZONE || std::fabs(s.g) >= CTRL_DEAD_ZONE) {
     x = s.f;
     y = s.g;
   }
 
-  if (s.up || s.g < -DEAD_ZONE) r[CTRL_UP] = 1;
-  if (s.left || s.f < -DEAD_ZONE) r[CTRL_LEFT] = 1;
-  if (s.right || s.f > DEAD_ZONE) r[CTRL_RIGHT] = 1;
-  if (s.down || s.g > DEAD_ZONE) r[CTRL_DOWN] = 1;
+  if (s.up || s.g < -CTRL_DEAD_ZONE) r[CTRL_UP] = 1;
+  if (s.left || s.f < -CTRL_DEAD_ZONE) r[CTRL_LEFT] = 1;
+  if (s.right || s.f > CTRL_DEAD_ZONE) r[CTRL_RIGHT] = 1;
+  if (s.down || s.g > CTRL_DEAD_ZONE) r[CTRL_DOWN] = 1;
 }
 
 float* Record(int index) { return zo_kesh_KESH_Control.Data() + CTRL_STRIDE * index; }

@@ -34,6 +34,8 @@ constexpr int CTRL_AY = 22;  // analogue y, positive downward
 constexpr int CTRL_RX = 31;  // right stick outside its dead zone, else 0
 constexpr int CTRL_RY = 32;
 constexpr int CTRL_BUTTONS = 6;
+// A stick's deflection below this counts as centred, above it as a direction held.
+constexpr float CTRL_DEAD_ZONE = 0.3f;
 
 // zo_kesh_PlayKey's control number for the back button.
 constexpr int CTRL_BACK_ALIAS = 99;

@@ -22,6 +22,7 @@ void GameTest::SetUp() {
   zo_kesh_FlushGame(1, 1, 1);
   for (int& k : zo_kesh_kdis) k = 0;
   for (int& k : zo_kesh_mdis) k = 0;
+  zo_kesh_mdAll = 0;  // no pointer down: it would walk the hero
   ReleaseAll();
   game = new c_MyGame;
   zo_game_ScoreServer = String(UNSERVED_SCORE_SERVER);

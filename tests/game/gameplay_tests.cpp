@@ -1,8 +1,10 @@
 // The rules of play, driven update by update with scripted controls on small
 // temples drawn as text.
+#include <algorithm>
 #include <deque>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "game/gameplay.h"
 #include "game_support.h"
@@ -169,6 +171,48 @@ TEST_F(PlayTest, ExitOpensWithTheKeyAndCompletesTheLevel) {
 }
 
 // --- The hero ------------------------------------------------------------------------------------
+
+// The mouse pressed on the board and dragged walks Lou the way of the drag
+// (the framework's virtual pad), while it is held; let go, he stops at the
+// next cell. A press without a drag moves nothing.
+TEST_F(PlayTest, PressingAndDraggingTheMouseWalksLou) {
+  Build(OPEN_ROOM);
+  PutHero(1, 1);
+  const float scale = zo_kesh_KESH_Scale;
+  zo_kesh_KESH_Scale = 1;  // device pixels are virtual units
+  const auto mouse = [](int event, float x, float y) { zo_input_device->p_MouseEvent(event, 0, x, y); };
+  const auto update = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      zo_kesh_UpdateWorld();
+      Play();
+      zo_input_device->p_EndUpdate();
+    }
+  };
+  update(1);  // the pointer up
+  mouse(c_ZoGameEvent::MouseDown, 400, 300);
+  update(20);
+  EXPECT_EQ(Plr(PLR_HERO_X), 1) << "a press alone";
+  EXPECT_EQ(Plr(PLR_HERO_Y), 1);
+
+  mouse(c_ZoGameEvent::MouseMove, 480, 300);  // a drag to the right, beyond full deflection
+  update(30);
+  EXPECT_EQ(Plr(PLR_HERO_X), 4);
+
+  mouse(c_ZoGameEvent::MouseUp, 480, 300);
+  update(10);  // the step begun is finished
+  EXPECT_EQ(Plr(PLR_HERO_X), 5);
+  update(30);
+  EXPECT_EQ(Plr(PLR_HERO_X), 5) << "let go, Lou stops";
+
+  mouse(c_ZoGameEvent::MouseDown, 200, 100);  // anywhere: the drag counts, not the place
+  update(1);
+  mouse(c_ZoGameEvent::MouseMove, 200, 180);
+  update(30);
+  EXPECT_EQ(Plr(PLR_HERO_X), 5);
+  EXPECT_EQ(Plr(PLR_HERO_Y), 4) << "dragged down";
+  mouse(c_ZoGameEvent::MouseUp, 200, 180);
+  zo_kesh_KESH_Scale = scale;
+}
 
 TEST_F(PlayTest, HeroTakesTenUpdatesACellAndTurnsAtJunctionsByFacingOrder) {
   Build({
@@ -539,6 +583,7 @@ class RulesHintTest : public GameTest {
     Plr(PLR_HERO_Y) = 1;
     Plr(PLR_AWAIT_FIRST_KEY) = AWAIT_KEYS_UP;
     zo_kesh_KESH_Font = KESH_IMG_FONT;
+    zo_kesh_KESH_Set[SET_GAMES_PLAYED] = 0;
   }
   void TearDown() override { zo_kesh_KESH_Font = 0; }
   // The update drew the hint: its band across the screen, then text on it.
@@ -579,6 +624,58 @@ TEST_F(RulesHintTest, ShowsUntilTheFirstKeyPressInAPlayersFirstThreeGames) {
   // Every new level waits for its first key press again.
   game->p_NewLevel();
   EXPECT_TRUE(HintShown());
+}
+
+// A newcomer may read the hint for as long as they like: the started game
+// holds still under it (no mummy, marker, bomb or other clock moves, no
+// random number is drawn, no lantern is lost), and from the first key on it
+// plays exactly as the same level plays in a later game, which never holds.
+TEST_F(RulesHintTest, HoldsAStartedGameStillUntilTheFirstKey) {
+  struct Tables {
+    std::vector<float> grid, obj, plr;
+    int seed;
+    static std::vector<float> Of(const Array<float>& a) { return std::vector<float>(a.Data(), a.Data() + a.Length()); }
+    static void Restore(const std::vector<float>& from, Array<float>& a) {
+      std::copy(from.begin(), from.end(), a.Data());
+    }
+    static Tables Now() { return {Of(zo_kesh_grid), Of(zo_kesh_obj), Of(zo_kesh_plr), zo_random_Seed}; }
+    void Restore() const {
+      Restore(grid, zo_kesh_grid);
+      Restore(obj, zo_kesh_obj);
+      Restore(plr, zo_kesh_plr);
+      zo_random_Seed = seed;
+    }
+    bool operator==(const Tables& o) const { return grid == o.grid && obj == o.obj && plr == o.plr && seed == o.seed; }
+  };
+  game->p_GotoGame();
+  ASSERT_GT(MummyCount(), 0);
+  // A bomb burning from the level before (the skip key keeps it) and a lit marker.
+  Plr(PLR_BOMB_TIMER) = 60;
+  for (int x = 0; x <= Plr(PLR_GRID_W); ++x)
+    for (int y = 0; y <= Plr(PLR_GRID_H); ++y)
+      if (Cell(x, y, GRID_MARKER) >= MARKER_BASE && Type(x, y) == CELL_FLOOR) Cell(x, y, GRID_LIT) = 200;
+  EXPECT_TRUE(HintShown());  // with no key down it waits for the next press
+  const Tables start = Tables::Now();
+
+  constexpr int A_MINUTE = 60 * 60;
+  Play(A_MINUTE);
+  EXPECT_TRUE(Tables::Now() == start) << "the level moved under the hint";
+  EXPECT_EQ(Plr(PLR_LIVES), 3);
+  EXPECT_TRUE(HintShown());
+
+  constexpr int PLAYED = 400;
+  Hold(CTRL_RIGHT);
+  EXPECT_FALSE(HintShown()) << "the first key";
+  Play(PLAYED - 1);
+  const Tables afterHint = Tables::Now();
+
+  start.Restore();
+  Plr(PLR_AWAIT_FIRST_KEY) = 0;
+  zo_kesh_KESH_Set[SET_GAMES_PLAYED] = RULES_HINT_GAMES;
+  Play(PLAYED);
+  const Tables later = Tables::Now();
+  EXPECT_TRUE(afterHint == later) << "the game after the hint plays differently";
+  EXPECT_FALSE(later == start) << "nothing moved once it was played";
 }
 
 TEST_F(RulesHintTest, ShowingItAllocatesNothing) {

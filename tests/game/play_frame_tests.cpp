@@ -132,7 +132,7 @@ TEST_F(PlayFrame, TitleMenuThenABusyMomentOfPlay) {
   for (int i = 0; i < WALK_UPDATES; ++i) Update();
   zo_input_device->p_KeyEvent(c_ZoGameEvent::KeyUp, KEY_RIGHT);
   ASSERT_EQ(zo_kesh_KESH_GameMode, 10) << "still playing";
-  EXPECT_EQ(RenderAndHash(), 2101612359034257142u) << "play";
+  EXPECT_EQ(RenderAndHash(), 16316856606112966294u) << "play";
 }
 
 }  // namespace
