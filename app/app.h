@@ -30,9 +30,10 @@ class c_App : public Object {
   int p_OnLoading();
   int p_OnSuspend();
   int p_OnResize();
-  // Both end the program (zo_app_EndApp).
-  int p_OnBack();
-  int p_OnClose();
+  // Both end the program (zo_app_EndApp); an application that keeps
+  // something to save on its way out ends it itself.
+  virtual int p_OnBack();
+  virtual int p_OnClose();
 };
 
 // The host's delegate: device start-up and the update, render and input

@@ -173,6 +173,10 @@ int c_MyGame::p_OnResume() {
   return 0;
 }
 
+int c_MyGame::p_OnClose() { zo_kesh_Quit(); }
+
+int c_MyGame::p_OnBack() { zo_kesh_Quit(); }
+
 // --- One update ----------------------------------------------------------------------------------
 
 int c_MyGame::p_OnUpdate() {
@@ -340,7 +344,7 @@ void TitleChoose(TitleAction action) {
       MenuPos(MENUPOS_LIST_TARGET) = OPTIONS_LIST_START;
       break;
     case CREDITS: zo_kesh_KESH_OptCred = OPTCRED_CREDITS; break;
-    case QUIT: zoError(String());
+    case QUIT: zo_kesh_Quit();
   }
 }
 

@@ -28,6 +28,9 @@ class c_MyGame : public c_App, public c_IOnHttpRequestComplete {
   int p_OnUpdate() override;
   int p_OnRender() override;
   int p_OnResume() override;
+  // The window's close button and the back key end the program as F4 does.
+  int p_OnClose() override;
+  int p_OnBack() override;
 
   // --- Screens -----------------------------------------------------------------------------------
   int p_LoadScreen();

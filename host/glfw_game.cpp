@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -21,6 +23,18 @@ constexpr int UNKNOWN_REFRESH_RATE = 0;
 constexpr int OFFERED_REFRESH_RATE = 60;
 // Key codes GLFW can report as held.
 constexpr int GLFW_KEY_QUERY_LAST = 348;
+// How long the pump waits for an event while the game is suspended.
+constexpr double SUSPENDED_WAIT_SECONDS = 0.25;
+
+// The signals that ask the program to end, and the one that did (0: none):
+// the handler only notes it, the loop acts on it.
+struct EndSignal {
+  int number;
+  const char* name;
+};
+constexpr EndSignal END_SIGNALS[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+volatile std::sig_atomic_t g_endSignal = 0;
+void NoteEndSignal(int signal) { g_endSignal = signal; }
 
 ZoHostPlatform* DefaultPlatform() {
   static ZoHostPlatform glfw;
@@ -142,7 +156,7 @@ void ZoHostPlatform::SleepMillisecs(int ms) { std::this_thread::sleep_for(std::c
 
 void ZoHostPlatform::PumpEvents(bool wait) {
   if (wait) {
-    glfwWaitEvents();
+    glfwWaitEventsTimeout(SUSPENDED_WAIT_SECONDS);
   } else {
     glfwPollEvents();
   }
@@ -404,9 +418,34 @@ void ZoGlfwGame::UpdateEvents() {
 }
 
 void ZoGlfwGame::Run() {
+  CatchEndSignals();
   SetDeviceWindow(FIRST_WINDOW_WIDTH, FIRST_WINDOW_HEIGHT, FIRST_WINDOW_FLAGS);
   StartGame();
   while (!_platform->ShouldClose(_window)) RunPass();
+}
+
+void ZoGlfwGame::CatchEndSignals() {
+  for (const EndSignal& signal : END_SIGNALS) {
+    struct sigaction current = {};
+    if (sigaction(signal.number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    struct sigaction action = {};
+    action.sa_handler = NoteEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigaction(signal.number, &action, nullptr);
+  }
+}
+
+// The game ends as on the close button: through the application, which
+// saves what it must first.
+void ZoGlfwGame::EndOnSignal() {
+  const char* name = "a signal";
+  for (const EndSignal& signal : END_SIGNALS)
+    if (signal.number == g_endSignal) name = signal.name;
+  g_endSignal = 0;
+  std::fprintf(stderr, "Lantern Lou ends on %s.\n", name);
+  KeyEvent(c_ZoGameEvent::KeyDown, KEY_CLOSE);
+  KeyEvent(c_ZoGameEvent::KeyUp, KEY_CLOSE);
 }
 
 void ZoGlfwGame::RunPass() {
@@ -417,6 +456,7 @@ void ZoGlfwGame::RunPass() {
     if (delay > 0) Sleep(delay);
   }
   UpdateEvents();
+  if (g_endSignal != 0) EndOnSignal();
   if (_suspended) return;
   if (_updateRate == 0) {
     UpdateGame();

@@ -199,7 +199,9 @@ class ZoHostPlatform {
   // Seconds since the windowing library started.
   virtual double Now();
   virtual void SleepMillisecs(int ms);
-  // Processes pending window events; with wait, blocks until at least one arrives.
+  // Processes pending window events; with wait, blocks until at least one
+  // arrives or a short while has passed (so that a termination signal is
+  // seen while the game waits without focus).
   virtual void PumpEvents(bool wait);
   virtual bool HasFocus(GLFWwindow* window);
   virtual void SwapBuffers(GLFWwindow* window);
@@ -239,7 +241,9 @@ class ZoGlfwGame : public ZoGame {
   String PathToFilePath(String path) override;
 
   // Opens the first window, starts the game and runs the loop until the window
-  // should close.
+  // should close. SIGTERM, SIGINT and SIGHUP (unless ignored from the start,
+  // as under nohup) end the game as the window's close button does, from the
+  // loop and with one line on standard error; a second one ends it at once.
   void Run();
   // One pass of the loop: render, swap, sleep until the next update is due,
   // pump events, then zero to four updates.
@@ -314,6 +318,8 @@ class ZoGlfwGame : public ZoGame {
   void ForgetReleasedCarriedKeys();
   GLFWwindow* CreateWindow(int width, int height, int flags);
   void InstallCallbacks();
+  void CatchEndSignals();
+  void EndOnSignal();
   void RunUpdates();
   String AppDir();
 };

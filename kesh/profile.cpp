@@ -299,8 +299,28 @@ String zo_kesh_ProfileRecord() {
   return record.Text();
 }
 
+namespace {
+// The record as the state file holds it since this program loaded or saved
+// it: what a change is measured against.
+bool g_stateKnown = false;
+String g_stateRecord;
+
+void SaveRecord(String record) {
+  g_stateRecord = record;
+  g_stateKnown = true;
+  zo_app_SaveState(record);
+}
+}  // namespace
+
 int zo_kesh_Save() {
-  zo_app_SaveState(zo_kesh_ProfileRecord());
+  SaveRecord(zo_kesh_ProfileRecord());
+  return 0;
+}
+
+int zo_kesh_SaveIfChanged() {
+  if (!g_stateKnown) return 0;
+  const String record = zo_kesh_ProfileRecord();
+  if (record != g_stateRecord) SaveRecord(record);
   return 0;
 }
 
@@ -321,7 +341,11 @@ int zo_kesh_ReadProfile(String record) {
   return 0;
 }
 
-int zo_kesh_Load() { return zo_kesh_ReadProfile(zo_app_LoadState()); }
+int zo_kesh_Load() {
+  g_stateRecord = zo_app_LoadState();
+  g_stateKnown = true;
+  return zo_kesh_ReadProfile(g_stateRecord);
+}
 
 // --- Identity ------------------------------------------------------------------------------------
 int zo_kesh_NewUser() {

@@ -63,6 +63,10 @@ extern int zo_kesh_KESH_Levels;            // number of difficulties
 int zo_kesh_Save();
 // Reads the record from the persisted state (once, after the game number is set).
 int zo_kesh_Load();
+// Saves the profile when its record differs from the one last loaded or
+// saved (the program's way out, so that no change is lost); nothing before
+// the profile was loaded.
+int zo_kesh_SaveIfChanged();
 // The record text zo_kesh_Save writes (setting 6 becomes the game's number).
 String zo_kesh_ProfileRecord();
 // Loading's steps on a given record text.

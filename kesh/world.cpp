@@ -8,6 +8,7 @@
 #include "host/input.h"
 #include "kesh/controls.h"
 #include "kesh/draw.h"
+#include "kesh/profile.h"
 #include "kesh/screens.h"
 #include "kesh/sound.h"
 #include "kesh/tables.h"
@@ -135,7 +136,7 @@ void HandleFunctionKeys() {
     zo_kesh_KESH_Set[SET_SCREENSHOT_MODE] = zo_kesh_KESH_ScreenshotMode;
   }
   if (zo_input_KeyHit(FKEY_FULLSCREEN) > 0) zo_kesh_FullscreenFlip();
-  if (zo_input_KeyHit(FKEY_QUIT) > 0) zoError(String());
+  if (zo_input_KeyHit(FKEY_QUIT) > 0) zo_kesh_Quit();
 }
 
 void FadeClearColour() {
@@ -501,6 +502,11 @@ int zo_kesh_RenderWorld() {
   zo_kesh_KESH_Data[DATA_REPLAYED] = static_cast<float>(zo_kesh_Bufferup);
   EaseCamera();
   return 0;
+}
+
+void zo_kesh_Quit() {
+  zo_kesh_SaveIfChanged();
+  zoError(String());
 }
 
 int zo_kesh_FullscreenFlip() {

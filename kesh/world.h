@@ -167,6 +167,11 @@ int zo_kesh_UpdateWorld();
 int zo_kesh_Buffer();
 int zo_kesh_RenderWorld();
 int zo_kesh_FullscreenFlip();
+// The program's normal end, whichever way the player takes (F4, the title's
+// Quit, the window's close button, a termination signal): a profile changed
+// since it was loaded or last saved is saved first, then the program exits
+// with status 0.
+[[noreturn]] void zo_kesh_Quit();
 
 // --- settings and options ------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 #include "game_session.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,6 +141,42 @@ TEST(GameEndToEnd, AProfileThatCannotBeReadIsReportedAndNeverSavedOver) {
   const std::string output = game.output();
   EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
   EXPECT_NE(output.find("./.velkstate cannot be read (Input/output error)"), std::string::npos) << output;
+}
+
+// An option changed just before the game ends, the options screen still
+// open, is in the profile on disk, whichever way the game is ended.
+TEST(GameEndToEnd, EveryWayOutKeepsAnOptionChangedJustBefore) {
+  const int kSfxField = 2;  // setting 1, the effects volume (7 by default)
+  const struct {
+    const char* name;
+    std::function<void(GameSession&)> end;
+  } waysOut[] = {
+      {"F4", [](GameSession& game) { game.pressUntil("F4", [&] { return !game.running(); }); }},
+      {"close button", [](GameSession& game) { game.requestClose(); }},
+      {"SIGTERM", [](GameSession& game) { game.sendSignal(SIGTERM); }},
+      {"SIGINT", [](GameSession& game) { game.sendSignal(SIGINT); }},
+      {"SIGHUP", [](GameSession& game) { game.sendSignal(SIGHUP); }},
+  };
+  for (const auto& way : waysOut) {
+    SCOPED_TRACE(way.name);
+    GameSession game;
+    ASSERT_TRUE(game.start());
+    ASSERT_TRUE(game.waitForWindow()) << game.output();
+    // Title -> Options (its third entry); the options' third row, SFX, one step down.
+    ASSERT_TRUE(game.waitForTitle() && game.pressUntilScreenChanges("Down") && game.pressUntilScreenChanges("Down") &&
+                game.pressUntilScreenChanges("Return"))
+        << game.output();
+    for (const char* key : {"Down", "Down", "Left"}) ASSERT_TRUE(game.press(key)) << key << "\n" << game.output();
+    way.end(game);
+    EXPECT_EQ(game.waitExit(), 0) << game.output() << game.hangReport();
+    const std::string saved = game.savedState();
+    ASSERT_TRUE(isCompleteRecord(saved)) << "no complete profile saved: " << saved.substr(0, 40);
+    EXPECT_EQ(splitRecord(saved)[kSfxField], "6");
+    if (std::string(way.name).rfind("SIG", 0) == 0) {
+      EXPECT_NE(game.output().find(std::string("Lantern Lou ends on ") + way.name + ".\n"), std::string::npos)
+          << game.output();
+    }
+  }
 }
 
 TEST(GameEndToEnd, ADifficultyStartsAGameThatIsPlayedPausedAndQuitToTheMenu) {

@@ -165,6 +165,8 @@ bool GameSession::start(const std::string& executable) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(out, 2);
+    // Whatever the test runner ignores, the game gets the signals a desktop sends.
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) signal(number, SIG_DFL);
     setenv("ALSOFT_DRIVERS", "null", 1);
     setenv("LANTERN_SCORE_SERVER", scoreServer_.c_str(), 1);
     execl(executable.c_str(), executable.c_str(), (char*)nullptr);
@@ -349,6 +351,8 @@ bool GameSession::holdOnKeyboardUntil(const std::string& key, int atLeastMs, con
 }
 
 void GameSession::requestClose() { runCommand(std::string(LL_SEND_CLOSE_EXE) + " " + window_); }
+
+void GameSession::sendSignal(int number) { kill(pid_, number); }
 
 // --- The process and its folder ------------------------------------------------------------------
 

@@ -99,6 +99,7 @@ class GameSession {
   bool holdOnKeyboardUntil(const std::string& key, int atLeastMs, const std::function<bool()>& condition,
                            int timeoutMilliseconds = E2E_DEADLINE_MS);
   void requestClose();  // the title bar's close button
+  void sendSignal(int number);
 
   // --- The process and its folder. -------------------------------------------------------------
   bool running();

@@ -104,6 +104,27 @@ TEST_F(ProfileRecordTest, SaveThenLoadRestoresEverythingWithTheLoadAdjustments) 
   EXPECT_EQ(zo_kesh_MyName(), String("Lou the Brave"));
 }
 
+// The program's way out saves a profile changed since it was loaded (an
+// option set on a screen that saves only when left), and writes nothing
+// when nothing changed.
+TEST_F(ProfileRecordTest, TheWayOutSavesOnlyAChangedProfile) {
+  FillProfile();
+  zo_kesh_KESH_Set[SET_OVERSCAN] = 0;  // as loading leaves them
+  zo_kesh_KESH_Set[SET_SCREENSHOT_MODE] = 0;
+  zo_kesh_Save();
+  StartAndLoad(profileHost->state);
+  const int saves = profileHost->saves;
+  zo_kesh_SaveIfChanged();
+  EXPECT_EQ(profileHost->saves, saves) << "nothing changed";
+
+  zo_kesh_KESH_Set[SET_SOUND_VOLUME] = 3;
+  zo_kesh_SaveIfChanged();
+  EXPECT_EQ(profileHost->saves, saves + 1);
+  EXPECT_EQ(Parts(profileHost->state)[PROFILE_FIELD_SETTINGS + SET_SOUND_VOLUME], "3");
+  zo_kesh_SaveIfChanged();
+  EXPECT_EQ(profileHost->saves, saves + 1) << "saved already";
+}
+
 TEST_F(ProfileRecordTest, ChangedScoreZeroesOnlyItsBlockExceptAmongTheLastSixteen) {
   FillProfile();
   zo_kesh_Save();
