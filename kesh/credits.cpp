@@ -143,11 +143,11 @@ int zo_kesh_DefaultCredits() {
   add("A game by", "the Lantern Lou", "project", "", "");
   add("Developed", "using", "Velk, our own engine,", "and the kesh framework", "written in C++17");
   add("Many thanks to", "the authors of GLFW,", "OpenAL Soft, stb,", "libvorbis and Mesa", "for their libraries");
-  add("Graphics", "Every image drawn by", "our own generator", "tools/datagen", "");
+  add("Graphics", "Every image drawn by", "Lantern Lou's own", "asset generator", "");
   add("Font", "DejaVu Sans Condensed Bold", "Fonts (c) Bitstream;", "DejaVu changes are", "in the public domain");
-  add("Audio", "Sound Effects", "synthesised by", "our own generator", "tools/datagen");
+  add("Audio", "Sound Effects", "synthesised by", "Lantern Lou's own", "asset generator");
   add("Sound Effects", "played through", "OpenAL Soft", "", "");
-  add("Music", "The tune \"Temple\"", "composed and synthesised", "by tools/datagen,", "encoded with libvorbis");
+  add("Music", "The tune \"Temple\"", "composed and synthesised", "by the asset generator,", "encoded with libvorbis");
   add("Windows", "GLFW: the window,", "keys, mouse and pads", "", "");
   add("Pictures", "OpenGL, through Mesa", "where that is the driver;", "stb_image reads", "the PNG images");
   add("Sound", "OpenAL Soft plays", "every effect;", "stb_vorbis decodes", "the tune");

@@ -36,6 +36,12 @@ constexpr int REPEAT_FASTEST = 2;
 constexpr int CODE_BLANK = 0, CODE_BANG = 1, CODE_NINE = 25, CODE_GREATER = 30, CODE_AT = 32, CODE_A = 33,
               CODE_TILDE = 94;
 constexpr float FINISH_X = 48, FINISH_Y = 38;
+// One line under the boxes telling the keys apart: letters are no keys here
+// (they move and choose, as everywhere in the game).
+constexpr std::u16string_view NAME_KEYS_HELP = u"Up/Down change a letter, Left/Right move, Enter finishes";
+constexpr float NAME_HELP_Y = 112;  // below the centre line, clear of the cursor's arrows
+constexpr float NAME_HELP_SCALE = 0.4f;
+constexpr float NAME_HELP_EDGE = 8;  // units kept from the screen's sides
 
 int StepUp(int code) {
   if (code == CODE_BLANK) return CODE_A;
@@ -159,6 +165,20 @@ void MoveCursor(int& c) {
   if (c > NAME_LAST_BOX) c = 0;
 }
 
+// The help line, shrunk when the screen is too narrow for it.
+void KeysHelp() {
+  zo_kesh_SetSize(NAME_HELP_SCALE, NAME_HELP_SCALE);
+  const float room = zo_kesh_jscrw - 2 * NAME_HELP_EDGE;
+  const float width = zo_kesh_TextUnitsWidth(NAME_KEYS_HELP.data(), static_cast<int>(NAME_KEYS_HELP.size()));
+  const float scale = NAME_HELP_SCALE * std::min(1.0f, room / width);
+  zo_kesh_SetSize(scale, scale);
+  White(0.8f);
+  // Started where its own width centres it: centring by the font's rounded
+  // advances would push a shrunk line off the right edge.
+  const float x = (zo_kesh_jscrw - width * scale / NAME_HELP_SCALE) / 2;
+  zo_kesh_Label(x, zo_kesh_jscrh / 2 + NAME_HELP_Y, NAME_KEYS_HELP, 0, 1);
+}
+
 // The finish button, with its glyph alternating between pictures.
 bool FinishButton() {
   White(1);
@@ -191,6 +211,7 @@ int zo_kesh_EnterName() {
   zo_kesh_SetSize(1.25f, 1.25f);
   zo_kesh_Label(zo_kesh_jscrw / 2, zo_kesh_jscrh / 2 - 128, u"Enter Your Name", 1, 1);
   const ScreenArrows arrows = NameBoxes(c);
+  KeysHelp();
   StepCharacter(c, arrows);
   MoveCursor(c);
   zo_kesh_KESH_MenuPos[MENUPOS_LIST_TARGET] = c;

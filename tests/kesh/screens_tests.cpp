@@ -101,6 +101,28 @@ TEST_F(NameEntryTest, EnterFinishesSavesAndAsksForASubmission) {
   EXPECT_EQ(Cursor(), 0);
 }
 
+// Letters are no keys on this screen: one line under the boxes says which
+// keys change a letter, move and finish, whole on a wide and a narrow screen.
+TEST_F(NameEntryTest, AHelpLineNamesTheKeys) {
+  const std::string help = "Up/Down change a letter, Left/Right move, Enter finishes";
+  std::string unspaced;
+  for (char ch : help)
+    if (ch != ' ') unspaced.push_back(ch);
+  for (int width : {800, 266}) {
+    zo_kesh_jscrw = width;
+    zo_kesh_jscrh = 450;
+    const int from = Update(zo_kesh_EnterName);
+    std::string line;
+    for (const Command& glyph : ImagesOf(from, KESH_IMG_FONT)) {
+      if (glyph.y < zo_kesh_jscrh / 2 + 80) continue;  // the boxes and the finish button
+      if (glyph.frame != 0) line.push_back(static_cast<char>(glyph.frame + 32));
+      EXPECT_GE(glyph.x, 0) << width;
+      EXPECT_LE(glyph.x, width) << width;
+    }
+    EXPECT_EQ(line, unspaced) << width;
+  }
+}
+
 TEST_F(NameEntryTest, CursorOutsideTheNameStartsAtTheFirstBox) {
   Cursor() = 128;
   Tap(KEY_UP);
