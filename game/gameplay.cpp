@@ -303,6 +303,9 @@ void c_MyGame::p_DrawCell(int x, int y, const BoardView& board, int chance, bool
 // sparkles), then each row's actors. Nothing counts down, opens, sinks or
 // draws a random number, so the level goes on afterwards as if no time had passed.
 void c_MyGame::p_DrawStill(const BoardView& board) {
+  // Where the hero stands: a new level has not placed his picture yet.
+  Plr(PLR_DRAW_X) = board.X(Plr(PLR_HERO_X) + Plr(PLR_HERO_DX));
+  Plr(PLR_DRAW_Y) = board.Y(Plr(PLR_HERO_Y) + Plr(PLR_HERO_DY));
   if (Plr(PLR_KEY_TAKEN) == 0) {
     zo_kesh_SetSize(board.scale, board.scale);
     zo_kesh_DrawImg(IMG_GFX, board.X(Plr(PLR_KEY_X)), board.Y(Plr(PLR_KEY_Y)), FRAME_KEY);

@@ -662,6 +662,14 @@ TEST_F(RulesHintTest, HoldsAStartedGameStillUntilTheFirstKey) {
   EXPECT_TRUE(Tables::Now() == start) << "the level moved under the hint";
   EXPECT_EQ(Plr(PLR_LIVES), 3);
   EXPECT_TRUE(HintShown());
+  const BoardView board = zo_game_BoardView();
+  bool heroShown = false;
+  for (int r = 0; r < zo_kesh_Sprtup; ++r) {
+    const float* rec = &zo_kesh_KESH_Draw[r * KESH_RECORD_SIZE];
+    heroShown = heroShown || (rec[KESH_REC_CODE] == KESH_CMD_IMAGE && rec[KESH_REC_SLOT] == IMG_HERO &&
+                              rec[KESH_REC_X] == board.X(Plr(PLR_HERO_X)));
+  }
+  EXPECT_TRUE(heroShown) << "Lou is drawn where he stands";
 
   constexpr int PLAYED = 400;
   Hold(CTRL_RIGHT);
