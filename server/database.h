@@ -6,6 +6,7 @@
 // A Database is used by one thread at a time.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -14,11 +15,15 @@
 #include <vector>
 
 // A failed database call. `retry` is set when the same transaction may
-// succeed when run again (a deadlock or serialization failure between servers).
+// succeed when run again (a deadlock or serialization failure between
+// servers); `lost` when the connection was lost before the transaction could
+// have committed, so that it may be run once more on a fresh connection.
 class StoreError : public std::runtime_error {
  public:
-  explicit StoreError(const std::string& what, bool retry = false) : std::runtime_error(what), retry(retry) {}
+  explicit StoreError(const std::string& what, bool retry = false, bool lost = false)
+      : std::runtime_error(what), retry(retry), lost(lost) {}
   bool retry;
+  bool lost;
 };
 
 // Makes what a connection has committed durable, from another thread than
@@ -46,8 +51,18 @@ class Database {
   // Inside a transaction: keeps other servers from migrating the schema at the same time.
   virtual void LockSchema() = 0;
 
-  // Runs statements without parameters and rows (schema, COMMIT, ROLLBACK).
+  // Runs statements without parameters and rows (schema changes).
   virtual void Execute(const std::string& sql) = 0;
+  // Ends the transaction. A commit whose answer is lost may have happened:
+  // its error is never `lost`.
+  virtual void Commit() { Execute("COMMIT"); }
+  virtual void Rollback() { Execute("ROLLBACK"); }
+  // The names of the tables in the database (in PostgreSQL, in the schema it uses).
+  virtual std::vector<std::string> TableNames() = 0;
+  // Throws StoreError naming the damage when the database is damaged. Reads
+  // the whole database: run once, at start. (A database that cannot be
+  // written is found by opening a store, which writes.)
+  virtual void CheckIntegrity() {}
   // Prepares statement number `id` (parameters written $1, $2, ...).
   virtual void Prepare(int id, const std::string& sql) = 0;
   // Runs a prepared statement and returns its rows.
@@ -94,32 +109,49 @@ constexpr std::size_t ROWS_PER_STATEMENT_MAX = 256;
 
 constexpr const char* POSTGRES_PREFIX = "postgresql://";
 constexpr const char* POSTGRES_SHORT_PREFIX = "postgres://";
+// A lost PostgreSQL connection is opened again at its next use; after a
+// failed attempt the next one waits this long, doubled after each failure
+// up to the largest delay. Calls in between fail at once.
+constexpr std::chrono::milliseconds POSTGRES_RECONNECT_DELAY_FIRST{100};
+constexpr std::chrono::milliseconds POSTGRES_RECONNECT_DELAY_MAX{2000};
+// How long an attempt to connect may take, unless the location sets
+// connect_timeout itself.
+constexpr const char* POSTGRES_CONNECT_TIMEOUT_SECONDS = "5";
 constexpr int SQLITE_BUSY_TIMEOUT_MS = 5000;  // a writer waits this long for another's lock
 // The write-ahead log is copied into the database file (and both synced) once
-// it holds this many pages, 64 MiB at the usual 4 KiB. SQLite's default of
+// it holds this many pages, 24 MiB at the usual 4 KiB. SQLite's default of
 // 1000 meant a copy every few commits under load, each one rewriting the same
-// index pages and adding two disk syncs to a commit: copying sixteen times
-// less often took a sixth off the time a submission holds the writer. A
-// server's writer leaves the copying to a connection of its own on another
-// thread (see DeferCommitSync), so that it never waits for it.
-constexpr int SQLITE_CHECKPOINT_PAGES = 16384;
+// index pages and adding two disk syncs to a commit. A server's writer leaves
+// the copying to a connection of its own on another thread (see
+// DeferCommitSync), so that it never waits for it.
+constexpr int SQLITE_CHECKPOINT_PAGES = 6144;
 // The log restarts from its beginning only once everything in it has been
 // copied while no transaction was being written. A writer that never pauses
-// gives the background copy no such moment; past this many pages the writer
-// copies the last few pages itself, once, and the log restarts.
-constexpr int SQLITE_LOG_PAGES_MAX = 4 * SQLITE_CHECKPOINT_PAGES;
+// gives the background copy no such moment; once the log holds this many
+// pages (48 MiB) the writer waits for the copy, copies the last pages itself
+// and makes the log restart with its next transaction. The log therefore
+// never holds more than this and one transaction (a batch of submissions
+// writes a few MiB at most): the README promises 64 MiB.
+constexpr int SQLITE_LOG_PAGES_MAX = 2 * SQLITE_CHECKPOINT_PAGES;
+// How often the writer tries again while the copier holds the copy it waits for.
+constexpr std::chrono::milliseconds SQLITE_RESTART_RETRY{1};
 // The thread that copies a server's log into its database, as process viewers show it.
 constexpr const char* SQLITE_COPIER_THREAD_NAME = "scores-copier";
 
-// A location starting "postgresql://" (or "postgres://") opens PostgreSQL;
-// anything else is an SQLite file, created when missing. Throws StoreError.
-std::unique_ptr<Database> OpenDatabase(const std::string& location);
+// What opening does when the SQLite file is missing.
+enum class Missing { Create, Refuse };
+
+// A location starting "postgresql://" or "postgres://" (in any letter case),
+// or a libpq "key=value ..." string, opens PostgreSQL; anything else is an
+// SQLite file. Throws StoreError.
+std::unique_ptr<Database> OpenDatabase(const std::string& location, Missing missing = Missing::Create);
 // When its log is copied into an SQLite file, in pages (the defaults above;
 // tests make them small).
 struct SqliteLogLimits {
   int checkpointPages = SQLITE_CHECKPOINT_PAGES;
   int pagesMax = SQLITE_LOG_PAGES_MAX;
 };
-std::unique_ptr<Database> OpenSqlite(const std::string& path, SqliteLogLimits limits = {});
+std::unique_ptr<Database> OpenSqlite(const std::string& path, SqliteLogLimits limits = {},
+                                     Missing missing = Missing::Create);
 std::unique_ptr<Database> OpenPostgres(const std::string& conninfo);
 bool IsPostgresLocation(const std::string& location);

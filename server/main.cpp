@@ -33,8 +33,14 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// The store of an administrative command: never a new database or schema,
+// so that a mistyped location is an error instead of an empty database.
+ScoreStore ExistingStore(const ServerSettings& settings) {
+  return ScoreStore(OpenDatabase(settings.database, Missing::Refuse), Schema::MustExist);
+}
+
 int SetHidden(const CommandLine& line) {
-  ScoreStore store(OpenDatabase(line.settings.database));
+  ScoreStore store = ExistingStore(line.settings);
   const bool hide = line.command == Command::Hide;
   if (!store.SetHidden(line.playerId, hide)) return Fail("no player with id " + line.playerId);
   std::fprintf(stderr, "lantern-scores: player %s is %s\n", line.playerId.c_str(), hide ? "hidden" : "shown");
@@ -58,8 +64,13 @@ void WaitForStop(sigset_t signals, ScoreService& service) {
 
 int Serve(const ServerSettings& settings) {
   mallopt(M_TRIM_THRESHOLD, HEAP_RELEASE_THRESHOLD);
+  // A database that cannot take reports stops the start, rather than
+  // every report being refused later.
+  std::unique_ptr<Database> first = OpenDatabase(settings.database);
+  first->CheckIntegrity();
   std::vector<std::unique_ptr<ScoreStore>> stores;
-  for (int i = 0; i < settings.writers; ++i)
+  stores.push_back(std::make_unique<ScoreStore>(std::move(first)));
+  for (int i = 1; i < settings.writers; ++i)
     stores.push_back(std::make_unique<ScoreStore>(OpenDatabase(settings.database)));
   auto reader = std::make_unique<ScoreStore>(OpenDatabase(settings.database));
   const std::string described = stores[0]->Describe();

@@ -2,6 +2,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "server/database.h"
@@ -14,15 +15,30 @@ constexpr const char* DEADLOCK_DETECTED = "40P01";
 // Held for the length of a schema migration, so servers starting together take turns.
 constexpr const char* SCHEMA_LOCK = "SELECT pg_advisory_xact_lock(523001)";
 
+// libpq reads only a lower-case scheme.
+std::string WithLowerCaseScheme(std::string location) {
+  const std::size_t end = location.find("://");
+  if (end != std::string::npos && IsPostgresLocation(location.substr(0, end + 3))) {
+    for (std::size_t i = 0; i < end; ++i)
+      location[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(location[i])));
+  }
+  return location;
+}
+
 class PostgresDatabase : public Database {
  public:
-  explicit PostgresDatabase(const std::string& conninfo) : conn_(PQconnectdb(conninfo.c_str())) {
+  // The location is expanded after the time-out, so that one it sets wins.
+  explicit PostgresDatabase(const std::string& conninfo) {
+    const std::string location = WithLowerCaseScheme(conninfo);
+    const char* const keys[] = {"connect_timeout", "dbname", nullptr};
+    const char* const values[] = {POSTGRES_CONNECT_TIMEOUT_SECONDS, location.c_str(), nullptr};
+    conn_ = PQconnectdbParams(keys, values, 1);
     if (PQstatus(conn_) != CONNECTION_OK) {
       const std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
       PQfinish(conn_);
       throw StoreError("cannot connect to PostgreSQL: " + Trimmed(message));
     }
-    Execute("SET client_min_messages = warning");
+    Configure();
   }
   ~PostgresDatabase() override { PQfinish(conn_); }
 
@@ -33,7 +49,10 @@ class PostgresDatabase : public Database {
   std::size_t RowsPerStatementMax() const override { return ROWS_PER_STATEMENT_MAX; }
   // The BEGIN goes out with the transaction's first statements, which saves
   // a round trip per transaction.
-  void BeginWrite() override { beginPending_ = true; }
+  void BeginWrite() override {
+    Reconnect();
+    beginPending_ = true;
+  }
   void LockSchema() override { Execute(SCHEMA_LOCK); }
 
   void UpdateStatistics(const std::vector<std::string>& tables) override {
@@ -48,6 +67,34 @@ class PostgresDatabase : public Database {
     Check(PQexec(conn_, sql.c_str()));
   }
 
+  // A transaction whose connection is gone was rolled back with it.
+  void Rollback() override {
+    const bool open = open_ || beginPending_;
+    open_ = beginPending_ = false;
+    if (open && PQstatus(conn_) == CONNECTION_OK) Check(PQexec(conn_, "ROLLBACK"));
+  }
+  void Commit() override {
+    SendPendingBegin();
+    open_ = false;
+    PGresult* result = PQexec(conn_, "COMMIT");
+    try {
+      Check(result);
+    } catch (const StoreError& e) {
+      throw StoreError(e.what(), e.retry, false);  // the commit may have happened before the connection was lost
+    }
+  }
+
+  std::vector<std::string> TableNames() override {
+    Reconnect();
+    SendPendingBegin();
+    PGresult* result =
+        PQexec(conn_, "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()");
+    std::vector<std::string> names;
+    for (const SqlRow& row : Rows(result)) names.push_back(row.at(0));
+    Check(result);
+    return names;
+  }
+
   void Prepare(int id, const std::string& sql) override {
     prepared_.resize(std::max<std::size_t>(prepared_.size(), static_cast<std::size_t>(id) + 1));
     prepared_[static_cast<std::size_t>(id)] = sql;
@@ -55,6 +102,7 @@ class PostgresDatabase : public Database {
   }
 
   std::vector<SqlRow> Run(int id, const std::vector<SqlValue>& params) override {
+    Reconnect();
     SendPendingBegin();
     const Texts texts(params);
     PGresult* result = PQexecPrepared(conn_, Name(id).c_str(), texts.count(), texts.values(), nullptr, nullptr, 0);
@@ -75,7 +123,10 @@ class PostgresDatabase : public Database {
     }
     const bool begins = beginPending_;
     beginPending_ = false;
-    if (begins) PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    if (begins) {
+      open_ = true;
+      PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    }
     for (const Call& c : calls) {
       const Texts texts(c.params);
       PQsendQueryPrepared(conn_, Name(c.id).c_str(), texts.count(), texts.values(), nullptr, nullptr, 0);
@@ -104,7 +155,7 @@ class PostgresDatabase : public Database {
       if (done) break;
     }
     PQexitPipelineMode(conn_);
-    if (!error.empty()) throw StoreError(error, retry);
+    if (!error.empty()) throw StoreError(error, retry, PQstatus(conn_) != CONNECTION_OK);
     return results;
   }
 
@@ -138,8 +189,14 @@ class PostgresDatabase : public Database {
     }
     return rows;
   }
-  static std::string Trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  // libpq's message on one line: its lines joined, its indents and trailing newline dropped.
+  static std::string Trimmed(const std::string& message) {
+    std::string s;
+    for (char c : message) {
+      const bool blank = c == '\n' || c == '\t' || c == ' ';
+      if (!blank || (!s.empty() && s.back() != ' ')) s += blank ? ' ' : c;
+    }
+    while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
   }
 
@@ -155,29 +212,51 @@ class PostgresDatabase : public Database {
         state && (std::strcmp(state, SERIALIZATION_FAILURE) == 0 || std::strcmp(state, DEADLOCK_DETECTED) == 0);
     const std::string message = Trimmed(PQerrorMessage(conn_));
     PQclear(result);
-    throw StoreError("PostgreSQL: " + message, retry);
+    throw StoreError("PostgreSQL: " + message, retry, PQstatus(conn_) != CONNECTION_OK);
   }
 
   void SendPendingBegin() {
     if (!beginPending_) return;
     beginPending_ = false;
+    open_ = true;
     Check(PQexec(conn_, "BEGIN"));
   }
 
-  // A connection lost between transactions is opened again, with its statements.
+  void Configure() { Check(PQexec(conn_, "SET client_min_messages = warning")); }
+
+  // A connection lost between transactions is opened again, with its
+  // settings and statements; within one, the transaction is lost with it.
+  // A connection found dead (the database restarted while it was idle) is
+  // opened again at once; after a failed attempt the next waits (see
+  // POSTGRES_RECONNECT_DELAY_FIRST).
   void Reconnect() {
     if (PQstatus(conn_) == CONNECTION_OK) return;
+    if (open_) throw StoreError("PostgreSQL: the connection was lost during the transaction", false, true);
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextAttempt_) throw StoreError("PostgreSQL: not connected (" + lastError_ + ")");
     PQreset(conn_);
-    if (PQstatus(conn_) != CONNECTION_OK) throw StoreError("PostgreSQL: " + Trimmed(PQerrorMessage(conn_)));
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      lastError_ = Trimmed(PQerrorMessage(conn_));
+      nextAttempt_ = now + delay_;
+      delay_ =
+          std::min(2 * delay_, std::chrono::duration_cast<std::chrono::milliseconds>(POSTGRES_RECONNECT_DELAY_MAX));
+      throw StoreError("PostgreSQL: " + lastError_);
+    }
+    delay_ = POSTGRES_RECONNECT_DELAY_FIRST;
+    Configure();
     for (std::size_t id = 0; id < prepared_.size(); ++id) {
       if (!prepared_[id].empty())
         Check(PQprepare(conn_, Name(static_cast<int>(id)).c_str(), prepared_[id].c_str(), 0, nullptr));
     }
   }
 
-  PGconn* conn_;
-  bool beginPending_ = false;          // BeginWrite was called; BEGIN is not sent yet
-  std::vector<std::string> prepared_;  // kept to prepare again after a reconnection
+  PGconn* conn_ = nullptr;
+  bool beginPending_ = false;                          // BeginWrite was called; BEGIN is not sent yet
+  bool open_ = false;                                  // BEGIN was sent; no COMMIT or ROLLBACK yet
+  std::vector<std::string> prepared_;                  // kept to prepare again after a reconnection
+  std::chrono::steady_clock::time_point nextAttempt_;  // no attempt to reconnect before
+  std::chrono::milliseconds delay_ = POSTGRES_RECONNECT_DELAY_FIRST;
+  std::string lastError_;  // of the last attempt to reconnect
 };
 
 }  // namespace

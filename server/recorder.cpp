@@ -10,6 +10,12 @@
 namespace {
 
 constexpr int RETRIES = 3;  // transactions that lost a race with another server
+// The parts of the recorder whose storage faults are told (see StorageFaults).
+constexpr const char* RECORDING = "recording submissions";
+constexpr const char* SYNCING = "syncing submissions to disk";
+constexpr const char* READING = "reading the top lists";
+constexpr const char* UPDATING_STATISTICS = "updating the planner's statistics";
+constexpr const char* FORGETTING_RATES = "forgetting old rate counts";
 
 Outcome FromVerdict(Verdict v) {
   switch (v) {
@@ -187,6 +193,7 @@ void Recorder::MakeDurable(std::deque<Finished>& ready) {
     synced.push_back(f.sync);
     try {
       f.sync->Sync();
+      faults_.Worked(SYNCING);
     } catch (const StoreError& e) {
       std::size_t refused = 0;
       for (Finished& g : ready) {
@@ -194,7 +201,7 @@ void Recorder::MakeDurable(std::deque<Finished>& ready) {
         refused += g.batch.size();
         g.outcomes.assign(g.batch.size(), Outcome::StoreFailed);
       }
-      std::fprintf(stderr, "lantern-scores: storage error, %zu submissions refused: %s\n", refused, e.what());
+      faults_.Failed(SYNCING, e.what(), refused);
     }
   }
 }
@@ -204,14 +211,22 @@ std::vector<Outcome> Recorder::RecordBatch(Writer& w, const std::vector<std::uni
   std::vector<ScoreEntry> entries;
   entries.reserve(batch.size());
   for (const std::unique_ptr<Pending>& p : batch) entries.push_back(p->entry);
+  // A connection found dead (the database restarted while it was idle) is
+  // only found by failing a batch: the batch is run once more on a fresh one.
+  bool reconnected = false;
   for (int attempt = 1;; ++attempt) {
     try {
       std::vector<Outcome> outcomes;
       for (Verdict v : w.store->Record(entries, settings_.limits, &hidden)) outcomes.push_back(FromVerdict(v));
+      faults_.Worked(RECORDING);
       return outcomes;
     } catch (const StoreError& e) {
       if (e.retry && attempt < RETRIES) continue;
-      std::fprintf(stderr, "lantern-scores: storage error, %zu submissions refused: %s\n", batch.size(), e.what());
+      if (e.lost && !reconnected) {
+        reconnected = true;
+        continue;
+      }
+      faults_.Failed(RECORDING, e.what(), batch.size());
       return std::vector<Outcome>(batch.size(), Outcome::StoreFailed);
     }
   }
@@ -307,8 +322,9 @@ void Recorder::Refresh() {
   try {
     for (int d = 1; d <= SCORE_DIFFICULTIES; ++d)
       fresh->lists[static_cast<std::size_t>(d - 1)] = reader_->Top(d, TOP_LIST_SIZE);
+    faults_.Worked(READING);
   } catch (const StoreError& e) {
-    std::fprintf(stderr, "lantern-scores: storage error reading the top lists: %s\n", e.what());
+    faults_.Failed(READING, e.what());
     read = false;
   }
   const auto took = std::chrono::steady_clock::now() - started;
@@ -332,8 +348,9 @@ void Recorder::UpdateStatistics() {
   statisticsUpdated_ = now;
   try {
     reader_->UpdateStatistics();
+    faults_.Worked(UPDATING_STATISTICS);
   } catch (const StoreError& e) {
-    std::fprintf(stderr, "lantern-scores: storage error updating the planner's statistics: %s\n", e.what());
+    faults_.Failed(UPDATING_STATISTICS, e.what());
   }
 }
 
@@ -344,7 +361,8 @@ void Recorder::ForgetOldRates(Writer& w) {
   try {
     w.store->ForgetRatesBefore(minute - 1);
     w.ratesForgottenMinute = minute;
+    faults_.Worked(FORGETTING_RATES);
   } catch (const StoreError& e) {
-    std::fprintf(stderr, "lantern-scores: storage error forgetting old rate counts: %s\n", e.what());
+    faults_.Failed(FORGETTING_RATES, e.what());
   }
 }

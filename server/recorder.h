@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "server/score_store.h"
+#include "server/storage_faults.h"
 
 constexpr int TOP_LIST_SIZE = 100;      // the longest list anyone can ask for
 constexpr std::size_t BATCH_MAX = 256;  // submissions per transaction
@@ -120,6 +121,7 @@ class Recorder {
   void ForgetOldRates(Writer& w);
 
   Settings settings_;
+  StorageFaults faults_;
   std::vector<std::unique_ptr<Writer>> writers_;
   std::mutex finishMutex_;
   std::condition_variable finishWake_;

@@ -32,6 +32,7 @@ std::vector<std::string> SchemaStatements(const char* autoKey) {
 enum Statement {
   SCHEMA_VERSION_READ,
   SCHEMA_VERSION_WRITE,
+  SCHEMA_VERSION_TOUCH,
   TOP_LIST,
   SET_HIDDEN,
   FORGET_RATES,
@@ -41,6 +42,8 @@ enum Statement {
 const std::map<int, const char*> QUERIES = {
     {SCHEMA_VERSION_READ, "SELECT version FROM schema_version"},
     {SCHEMA_VERSION_WRITE, "INSERT INTO schema_version (version) VALUES ($1)"},
+    // Writes without changing anything: proves at start that the database takes writes.
+    {SCHEMA_VERSION_TOUCH, "UPDATE schema_version SET version = version"},
     {TOP_LIST,
      "SELECT p.id, p.name, b.score, b.awards, b.achieved FROM bests b JOIN players p ON p.id = b.player_id"
      " WHERE b.difficulty = $1 AND p.hidden = 0 ORDER BY b.score DESC, b.seq ASC LIMIT $2"},
@@ -121,10 +124,10 @@ void InTransaction(Database& db, Body body) {
   db.BeginWrite();
   try {
     body();
-    db.Execute("COMMIT");
+    db.Commit();
   } catch (...) {
     try {
-      db.Execute("ROLLBACK");
+      db.Rollback();
     } catch (const StoreError&) {
       // The connection itself failed; the first error says why.
     }
@@ -134,29 +137,38 @@ void InTransaction(Database& db, Body body) {
 
 }  // namespace
 
-ScoreStore::ScoreStore(std::unique_ptr<Database> db) : db_(std::move(db)) {
-  Migrate();
+ScoreStore::ScoreStore(std::unique_ptr<Database> db, Schema schema) : db_(std::move(db)) {
+  Migrate(schema);
   PrepareStatements();
 }
 
-void ScoreStore::Migrate() {
+void ScoreStore::Migrate(Schema schema) {
   InTransaction(*db_, [&] {
     db_->LockSchema();
-    for (const std::string& sql : SchemaStatements(db_->AutoKey())) db_->Execute(sql);
-    db_->Prepare(SCHEMA_VERSION_READ, QUERIES.at(SCHEMA_VERSION_READ));
-    db_->Prepare(SCHEMA_VERSION_WRITE, QUERIES.at(SCHEMA_VERSION_WRITE));
+    const std::vector<std::string> tables = db_->TableNames();
+    if (std::find(tables.begin(), tables.end(), "schema_version") == tables.end()) {
+      if (schema == Schema::MustExist) throw StoreError(db_->Describe() + " holds no score tables");
+      if (!tables.empty())
+        throw StoreError(db_->Describe() + " holds tables of another program (" + tables[0] + ", ...), not scores");
+    }
+    if (schema == Schema::CreateOrMigrate) {
+      for (const std::string& sql : SchemaStatements(db_->AutoKey())) db_->Execute(sql);
+    }
+    for (Statement id : {SCHEMA_VERSION_READ, SCHEMA_VERSION_WRITE, SCHEMA_VERSION_TOUCH})
+      db_->Prepare(id, QUERIES.at(id));
     const std::vector<SqlRow> rows = db_->Run(SCHEMA_VERSION_READ, {});
     if (rows.empty()) {
       db_->Run(SCHEMA_VERSION_WRITE, {int64_t{SCHEMA_VERSION}});
     } else if (std::stoi(rows[0][0]) > SCHEMA_VERSION) {
-      throw StoreError("the database was made by a newer lantern-scores (schema version " + rows[0][0] + ")");
+      throw StoreError(db_->Describe() + " was made by a newer lantern-scores (schema version " + rows[0][0] + ")");
     }
+    db_->Run(SCHEMA_VERSION_TOUCH, {});
   });
 }
 
 void ScoreStore::PrepareStatements() {
   for (const auto& [id, sql] : QUERIES) {
-    if (id != SCHEMA_VERSION_READ && id != SCHEMA_VERSION_WRITE) db_->Prepare(id, sql);
+    if (id != SCHEMA_VERSION_READ && id != SCHEMA_VERSION_WRITE && id != SCHEMA_VERSION_TOUCH) db_->Prepare(id, sql);
   }
 }
 

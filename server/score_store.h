@@ -44,10 +44,15 @@ using TopList = std::vector<TopEntry>;
 constexpr int SCHEMA_VERSION = 1;
 constexpr int SECONDS_PER_MINUTE = 60;
 
+// What opening a store does with a database that has no score tables yet.
+enum class Schema { CreateOrMigrate, MustExist };
+
 class ScoreStore {
  public:
-  // Creates or migrates the schema. Throws StoreError.
-  explicit ScoreStore(std::unique_ptr<Database> db);
+  // Creates or migrates the schema, or with MustExist only checks that it is
+  // there. Refuses a database that holds other tables but not ours, or a
+  // newer schema, and checks that the database takes a write. Throws StoreError.
+  explicit ScoreStore(std::unique_ptr<Database> db, Schema schema = Schema::CreateOrMigrate);
 
   std::string Describe() const { return db_->Describe(); }
   // See Database::DeferCommitSync: Record may then return before the disk has its changes.
@@ -80,7 +85,7 @@ class ScoreStore {
   int64_t SubmissionCount(const std::string& playerId);
 
  private:
-  void Migrate();
+  void Migrate(Schema schema);
   void PrepareStatements();
   void AddRows(int kind, std::vector<std::vector<SqlValue>> rows, std::vector<Database::Call>& calls);
   std::vector<Verdict> Count(const std::vector<ScoreEntry>& entries, const RateLimits& limits);

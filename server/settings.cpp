@@ -19,8 +19,11 @@ Options:
                          takes any free port). The first line on standard
                          error names the address actually bound.
   --database LOCATION    an SQLite file (created when missing), or a
-                         PostgreSQL URL postgresql://USER@HOST/DBNAME; the
-                         schema is created or migrated at start. Default:
+                         PostgreSQL URL postgresql://USER@HOST/DBNAME (or
+                         postgres://), or libpq's "host=H dbname=D ..."; the
+                         schema is created or migrated at start, and a
+                         damaged or read-only database stops the start
+                         (hide and show never create one). Default:
                          $LANTERN_SCORES_DATABASE, else lantern-scores.db in
                          the working folder. Keep a password out of the URL:
                          libpq reads PGPASSWORD or ~/.pgpass.

@@ -8,8 +8,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,7 @@
 
 #include "server/database.h"
 #include "server/sqlite_log_buffer.h"
+#include "server/storage_faults.h"
 
 namespace {
 
@@ -40,8 +43,9 @@ namespace {
 // What the writer's connection and the copier tell the commit sync.
 struct LogState {
   SqliteLogLimits limits;
-  std::atomic<int> pages{0};   // pages in the log after the writer's last commit
-  std::atomic<int> copied{0};  // pages of the log in the database after the last copy
+  std::atomic<int> pages{0};    // pages in the log after the writer's last commit
+  std::atomic<int> copied{0};   // pages of the log in the database after the last copy
+  bool restartFailing = false;  // the writer's last attempt to restart the log failed; told once
 };
 
 // A copy runs while the writer goes on, so the log has grown when it ends;
@@ -65,13 +69,28 @@ bool CopyWanted(const LogState& log) {
   return pages - copied >= behind && pages < log.limits.pagesMax;
 }
 
+// Copies what is left of the log into the database and waits until no
+// reader needs the log, so that the writer's next transaction writes it from
+// its beginning again. The copy can only finish between two transactions of
+// the writer; SQLite refuses it at once while the copier copies, so it is
+// tried again until the copier is done.
+void RestartLog(LogState& log, sqlite3* db, const char* name) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SQLITE_BUSY_TIMEOUT_MS);
+  int result;
+  while ((result = sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr)) == SQLITE_BUSY &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(SQLITE_RESTART_RETRY);
+  if (result != SQLITE_OK && !log.restartFailing)
+    LogStorageLine(std::string("storage error: the SQLite log cannot start again and grows past its largest size: ") +
+                   sqlite3_errmsg(db) + " (further faults are not told until it starts again)");
+  log.restartFailing = result != SQLITE_OK;
+}
+
 // Called by SQLite on the writer's thread after each commit.
 int AfterCommit(void* state, sqlite3* db, const char* name, int pages) {
   LogState& log = *static_cast<LogState*>(state);
   log.pages.store(pages);
-  // The copy can only finish, and the log restart, between two transactions
-  // of the writer; a busy background copy makes this return at once.
-  if (pages >= log.limits.pagesMax) sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  if (pages >= log.limits.pagesMax) RestartLog(log, db, name);
   return SQLITE_OK;
 }
 
@@ -86,13 +105,21 @@ bool SyncFolderOf(const std::string& path) {
   return synced;
 }
 
-sqlite3* OpenConnection(const std::string& path) {
+sqlite3* OpenConnection(const std::string& path, Missing missing = Missing::Create) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      BufferedLogVfs()) != SQLITE_OK) {
+  const int create = missing == Missing::Create ? SQLITE_OPEN_CREATE : 0;
+  if (missing == Missing::Refuse && access(path.c_str(), F_OK) != 0)
+    throw StoreError("no SQLite database at " + path + ": " + std::strerror(errno));
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | create | SQLITE_OPEN_NOMUTEX, BufferedLogVfs()) !=
+      SQLITE_OK) {
     const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close(db);
     throw StoreError("cannot open SQLite database " + path + ": " + message);
+  }
+  // SQLite opens a file it may not write read-only, without an error.
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    sqlite3_close(db);
+    throw StoreError("SQLite file " + path + " is read-only for this user");
   }
   sqlite3_busy_timeout(db, SQLITE_BUSY_TIMEOUT_MS);
   try {
@@ -153,11 +180,13 @@ class SqliteCommitSync : public CommitSync {
         int logged = 0, copied = 0;
         const int result = sqlite3_wal_checkpoint_v2(copier_, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
         if (result != SQLITE_OK) {
-          if (result != SQLITE_BUSY)
-            std::fprintf(stderr, "lantern-scores: storage error copying the log into %s: %s\n", path_.c_str(),
-                         sqlite3_errmsg(copier_));
+          if (result != SQLITE_BUSY && !failing_)
+            LogStorageLine("storage error copying the log into " + path_ + ": " + sqlite3_errmsg(copier_) +
+                           " (further faults are not told until a copy succeeds)");
+          failing_ = failing_ || result != SQLITE_BUSY;
           break;
         }
+        failing_ = false;
         log_->copied.store(copied);
         if (copied >= logged) break;
       }
@@ -172,16 +201,23 @@ class SqliteCommitSync : public CommitSync {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool wanted_ = false, stopping_ = false;
+  bool failing_ = false;  // the last copy failed; told once
 };
 
 // --- The connection ------------------------------------------------------------------------------
 
 class SqliteDatabase : public Database {
  public:
-  SqliteDatabase(const std::string& path, SqliteLogLimits limits) : path_(path), db_(OpenConnection(path)) {
+  SqliteDatabase(const std::string& path, SqliteLogLimits limits, Missing missing)
+      : path_(path), db_(OpenConnection(path, missing)) {
     log_->limits = limits;
-    Execute("PRAGMA journal_mode=WAL");
-    Execute("PRAGMA wal_autocheckpoint=" + std::to_string(limits.checkpointPages));
+    try {
+      Execute("PRAGMA journal_mode=WAL");
+      Execute("PRAGMA wal_autocheckpoint=" + std::to_string(limits.checkpointPages));
+    } catch (const StoreError& e) {
+      sqlite3_close(db_);
+      throw StoreError("cannot use SQLite file " + path + ": " + e.what());
+    }
   }
   ~SqliteDatabase() override {
     for (auto& entry : statements_) sqlite3_finalize(entry.second.statement);
@@ -221,6 +257,21 @@ class SqliteDatabase : public Database {
       sqlite3_free(error);
       throw StoreError("SQLite: " + message);
     }
+  }
+
+  std::vector<std::string> TableNames() override {
+    std::vector<std::string> names;
+    Execute("SELECT name FROM sqlite_schema WHERE type = 'table'", [&](const SqlRow& row) { names.push_back(row[0]); });
+    return names;
+  }
+
+  void CheckIntegrity() override {
+    std::string damage;
+    Execute("PRAGMA quick_check(1)", [&](const SqlRow& row) {
+      if (row[0] != "ok") damage = row[0];
+    });
+    std::replace(damage.begin(), damage.end(), '\n', ' ');
+    if (!damage.empty()) throw StoreError("SQLite file " + path_ + " is damaged: " + damage);
   }
 
   void Prepare(int id, const std::string& sql) override {
@@ -271,6 +322,19 @@ class SqliteDatabase : public Database {
     }
   }
 
+  // Runs one statement without parameters, passing each row on.
+  template <class EachRow>
+  void Execute(const std::string& sql, EachRow each) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+      throw StoreError("SQLite file " + path_ + ": " + sqlite3_errmsg(db_));
+    int step;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) each(ReadRow(statement));
+    const std::string message = step == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
+    sqlite3_finalize(statement);
+    if (step != SQLITE_DONE) throw StoreError("SQLite file " + path_ + ": " + message);
+  }
+
   static SqlRow ReadRow(sqlite3_stmt* statement) {
     SqlRow row;
     const int columns = sqlite3_column_count(statement);
@@ -290,6 +354,6 @@ class SqliteDatabase : public Database {
 
 }  // namespace
 
-std::unique_ptr<Database> OpenSqlite(const std::string& path, SqliteLogLimits limits) {
-  return std::make_unique<SqliteDatabase>(path, limits);
+std::unique_ptr<Database> OpenSqlite(const std::string& path, SqliteLogLimits limits, Missing missing) {
+  return std::make_unique<SqliteDatabase>(path, limits, missing);
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "server/database.h"
 #include "server/settings.h"
 
 namespace {
@@ -63,6 +64,16 @@ TEST(Settings, BadArgumentsGiveOneLine) {
     EXPECT_FALSE(line.error.empty()) << args[0];
     EXPECT_EQ(line.error.find('\n'), std::string::npos);
   }
+}
+
+// Whatever the letter case of the scheme, and libpq's own key=value form;
+// a file name is an SQLite file even with an equals sign in it.
+TEST(Settings, DatabaseLocationsNamePostgresqlInEveryFormLibpqTakes) {
+  for (const char* location : {"postgresql://scores@db/scores", "POSTGRESQL://scores@db/scores", "Postgres://db/s",
+                               "postgres://db", "host=/run/postgresql dbname=scores", "dbname = scores user=x"})
+    EXPECT_TRUE(IsPostgresLocation(location)) << location;
+  for (const char* location : {"scores.db", "/var/lib/lantern-scores/scores.db", "a=b.db", "postgresql:scores.db"})
+    EXPECT_FALSE(IsPostgresLocation(location)) << location;
 }
 
 }  // namespace

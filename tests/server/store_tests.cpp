@@ -282,13 +282,12 @@ TEST(SqliteLog, StaysWithinItsLargestSizeUnderSteadyWrites) {
     measurer.join();
     EXPECT_EQ(accepted, THREADS * EACH);
   }
-  // The log holds each page with a 24-byte frame header. Batches keep landing
-  // between reaching the largest size and the restart, the more so while the
-  // copier, descheduled on a busy machine, holds the copy the writer waits
-  // for: with both cores busy the log reached 2.3 times its largest size.
-  // Without the writer's own copy it reaches 53 MB.
+  // The log holds each page with a 24-byte frame header. Past its largest
+  // size only the transaction that reached it lands before the restart
+  // (a batch of at most THREADS submissions writes far fewer than 64 pages),
+  // however busy the machine. Without the writer's own copy it reaches 53 MB.
   EXPECT_GT(largestLog, 0u);
-  EXPECT_LT(largestLog, 4u * LOG_PAGES_MAX * (4096 + 24)) << "the submissions wrote many times that";
+  EXPECT_LE(largestLog, (LOG_PAGES_MAX + 64u) * (4096 + 24)) << "the submissions wrote many times that";
   EXPECT_EQ(ScoreStore(OpenSqlite(path)).Top(3, 2 * THREADS * EACH).size(), static_cast<std::size_t>(THREADS * EACH));
   std::filesystem::remove_all(dir);
 }
@@ -326,6 +325,7 @@ class FailingSyncDatabase : public Database {
   void Execute(const std::string& sql) override { inner_->Execute(sql); }
   void Prepare(int id, const std::string& sql) override { inner_->Prepare(id, sql); }
   std::vector<SqlRow> Run(int id, const std::vector<SqlValue>& params) override { return inner_->Run(id, params); }
+  std::vector<std::string> TableNames() override { return inner_->TableNames(); }
   std::unique_ptr<CommitSync> DeferCommitSync() override {
     struct Failing : CommitSync {
       void Sync() override { throw StoreError("the disk is gone"); }
@@ -346,7 +346,8 @@ TEST(CommitSync, ASubmissionWhoseSyncFailsIsRefusedAndLeavesTheListsAlone) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(SubmitAndWait(recorder, Entry(Player(Id(1), "Ann", {5, 0, 0}))), Outcome::StoreFailed);
   recorder.Stop();
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("1 submissions refused: the disk is gone"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("storage error syncing submissions to disk: the disk is gone"),
+            std::string::npos);
   EXPECT_TRUE(recorder.Tops()->lists[0].empty());
   std::filesystem::remove_all(dir);
 }

@@ -203,13 +203,24 @@ PostgresCluster::PostgresCluster() : bin_(POSTGRES_BIN), port_(POSTGRES_PORT) {
     error_ = "initdb: " + error;
     return;
   }
-  error = Run("pg_ctl -D " + dir_ + "/data -o \"-k " + dir_ + " -c listen_addresses='' -p " + std::to_string(port_) +
-              "\" -l " + dir_ + "/log -w start");
+  error = Start();
   if (!error.empty()) {
     error_ = "pg_ctl start: " + error;
     return;
   }
   ok_ = true;
+}
+
+std::string PostgresCluster::Start() {
+  return Run("pg_ctl -D " + dir_ + "/data -o \"-k " + dir_ + " -c listen_addresses='' -p " + std::to_string(port_) +
+             "\" -l " + dir_ + "/log -w start");
+}
+
+std::string PostgresCluster::Stop() { return Run("pg_ctl -D " + dir_ + "/data -m fast -w stop"); }
+
+std::string PostgresCluster::KeyValueLocation(const std::string& url) const {
+  const std::size_t name = url.find("@/") + 2, query = url.find('?');
+  return "host=" + dir_ + " port=" + std::to_string(port_) + " user=test dbname=" + url.substr(name, query - name);
 }
 
 PostgresCluster::~PostgresCluster() {

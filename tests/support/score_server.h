@@ -65,6 +65,11 @@ class PostgresCluster {
   const std::string& error() const { return error_; }
   // A new empty database; returns its postgresql:// location.
   std::string NewDatabase();
+  // The same database as a libpq "key=value" string.
+  std::string KeyValueLocation(const std::string& url) const;
+  // Stops the cluster (fast: connections are ended) and starts it again; "" or what failed.
+  std::string Stop();
+  std::string Start();
 
  private:
   std::string Run(const std::string& command);
