@@ -1,7 +1,11 @@
 #include "server/storage_faults.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
+
+#include "server/request_log.h"
 
 void LogStorageLine(const std::string& text) {
   const std::time_t now = std::time(nullptr);
@@ -9,7 +13,9 @@ void LogStorageLine(const std::string& text) {
   gmtime_r(&now, &parts);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  std::fprintf(stderr, "%s lantern-scores: %s\n", stamp, text.c_str());
+  // A log reader that stalls must not stop the storage threads that write these.
+  WriteWithin(STDERR_FILENO, std::string(stamp) + " lantern-scores: " + text + "\n",
+              std::chrono::steady_clock::now() + STORAGE_LINE_WAIT);
 }
 
 void StorageFaults::Failed(const std::string& part, const std::string& error, std::size_t refused) {

@@ -10,6 +10,10 @@
 #include <set>
 #include <string>
 
+// How long a storage line waits for a stalled reader of standard error
+// before it is dropped.
+constexpr std::chrono::milliseconds STORAGE_LINE_WAIT{100};
+
 // Writes "TIME lantern-scores: TEXT" on standard error, the time in UTC as
 // request lines have it.
 void LogStorageLine(const std::string& text);
