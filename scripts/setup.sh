@@ -22,6 +22,6 @@ LL_BUILD_PACKAGES=(cmake make g++ pkg-config libglfw3-dev libgl-dev libx11-dev l
   libstb-dev libvorbis-dev fonts-dejavu-core fonts-dejavu-extra
   libboost-dev libsqlite3-dev libpq-dev)
 LL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
-  imagemagick sox desktop-file-utils appstream dpkg-dev postgresql chromium)
+  imagemagick sox desktop-file-utils appstream dpkg-dev postgresql chromium libsdl2-dev libsfml-dev)
 
 ll_jobs() { nproc 2>/dev/null || echo 2; }

@@ -64,7 +64,7 @@ void Start() {
     zo_input_SetInputDevice((new c_InputDevice)->m_new());
     zo_app_ValidateDeviceWindow(false);
   });
-  g_device = OpenBenchWindow();
+  g_device = OpenBenchWindow(1280, 720);
   g_game = new c_MyGame;
   g_game->p_OnCreate();
   for (int step = 0; step < LOAD_STEPS; ++step) g_game->p_OnUpdate();

@@ -88,7 +88,7 @@ void Start() {
   zo_kesh_SetDefaults();
   zo_kesh_SetCLSCol(0, 0, 0, 1);
   g_host->dataDir = MakeData();
-  g_device = OpenBenchWindow();
+  g_device = OpenBenchWindow(1280, 720);
   if (g_device) {
     LoadSlots();
   } else {

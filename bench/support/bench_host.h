@@ -15,10 +15,11 @@
 class BenchHost : public ZoGame {
  public:
   std::string dataDir;
+  int width = 1280, height = 720;  // the window the benchmark opens
 
   int Millisecs() override { return static_cast<int>(glfwGetTime() * 1000); }
-  int GetDeviceWidth() override { return 1280; }
-  int GetDeviceHeight() override { return 720; }
+  int GetDeviceWidth() override { return width; }
+  int GetDeviceHeight() override { return height; }
   String PathToFilePath(String path) override {
     const String prefix(DATA_URL_PREFIX);
     if (!path.StartsWith(prefix)) return String();
@@ -28,13 +29,13 @@ class BenchHost : public ZoGame {
   String LoadState() override { return String(); }
 };
 
-// A 1280 x 720 window without depth or stencil buffers (llvmpipe's fast 2-D
+// A window of width x height without depth or stencil buffers (llvmpipe's fast 2-D
 // path) that leaves the input focus to other programs on the display, with
 // the graphics device made in its context. Null when there is no display.
 // The window is made and kept by a GLFW host, as the game's is, so that the
 // device reads its size from the host rather than from the X server at every
 // frame; the benchmark's own host still answers for clock, files and state.
-inline gxtkGraphics* OpenBenchWindow() {
+inline gxtkGraphics* OpenBenchWindow(int width, int height) {
   if (!glfwInit()) return nullptr;
   glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
   glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
@@ -42,7 +43,7 @@ inline gxtkGraphics* OpenBenchWindow() {
   auto* windowHost = new ZoGlfwGame;
   ZoGame::_game = benchHost;
   windowHost->SetSwapInterval(0);
-  windowHost->SetDeviceWindow(1280, 720, 0);
+  windowHost->SetDeviceWindow(width, height, 0);
   gxtkGraphics* device = new gxtkGraphics;
   zo_graphics_SetGraphicsDevice(device);
   return device;
