@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -265,6 +267,79 @@ TEST_F(Images, SamplingBeyondAPicturesEdgeReadsItsEdge) {
   for (int row = 0; row < 4; ++row)
     for (int col = 0; col < 4; ++col)
       EXPECT_EQ(p.Rgb(10 * col + 5, 10 * row + 5), expected[row][col]) << col << "," << row;
+}
+
+// Sprites scaled by 1.5, 2.5 and 0.75 from whole-pixel positions put some
+// pixel centres exactly on texel edges (every third pixel at 1.5); turned by
+// quarter turns they stay there, and turned by other angles they come near
+// such edges. A picture sharing its texture with others must read there the
+// texels a texture of its own gives, whatever its place among them.
+TEST_F(Images, ScaledAndTurnedPicturesSampleLikeATextureOfTheirOwn) {
+  constexpr int kSide = 252, kCell = 36, kCells = 49;
+  // Neighbouring texels differ in every channel, so that reading a neighbour shows.
+  std::vector<unsigned char> bytes;
+  std::vector<int> argb;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const unsigned char r = static_cast<unsigned char>((x * 97 + y * 31) & 0xff);
+      const unsigned char g = static_cast<unsigned char>((x * 53 + y * 151) & 0xff);
+      const unsigned char b = static_cast<unsigned char>(((x ^ y) * 71) & 0xff);
+      bytes.insert(bytes.end(), {r, g, b, 255});
+      argb.push_back(static_cast<int>(0xff000000u | r << 16 | g << 8 | b));
+    }
+  }
+  const std::string path = WritePng("sheet.png", kSide, kSide, 4, bytes);
+  const std::string other = WritePng("other.png", kSide, kSide, 4, Cells({kRed}, kSide, kSide));
+  device->LoadSurface(String(other.c_str()));
+  device->LoadSurface(String(other.c_str()));
+  gxtkSurface* shared = device->LoadSurface(String(path.c_str()));
+  ASSERT_NE(shared, nullptr);
+  ASSERT_NE(shared->textureOwner, shared);
+  gxtkSurface* own = device->CreateSurface(kSide, kSide);
+  Array<int> pixels(kSide * kSide);
+  for (int i = 0; i < kSide * kSide; ++i) pixels[i] = argb[i];
+  device->WritePixels2(own, pixels, 0, 0, kSide, kSide, 0, kSide);
+  ASSERT_EQ(own->textureOwner, own);
+
+  struct Sprite {
+    float x, y, rotation, scale;
+  };
+  std::vector<Sprite> sprites;
+  const float scales[] = {1.5f, 2.5f, 0.75f};
+  const float turns[] = {0, 90, 180, 270, 30, 45};
+  for (int i = 0; i < 18; ++i) {
+    sprites.push_back({60.0f + 100.0f * (i % 6), 60.0f + 100.0f * (i / 6), turns[i % 6], scales[i / 6]});
+  }
+  for (int i = 0; i < 150; ++i) {
+    sprites.push_back({static_cast<float>(30 + (i * 41) % 600), static_cast<float>(30 + (i * 67) % 420),
+                       static_cast<float>((i * 23) % 360), 1.5f});
+  }
+  auto draw = [&](gxtkSurface* surface) {
+    device->Cls(0, 0, 0);
+    c_Image* image = (new c_Image)->m_new();
+    image->p_Init2(surface, 0, 0, kCell, kCell, kCells, c_Image::m_MidHandle, nullptr, 0, 0, kSide, kSide);
+    for (size_t i = 0; i < sprites.size(); ++i) {
+      const Sprite& s = sprites[i];
+      zo_graphics_DrawImage2(image, s.x, s.y, s.rotation, s.scale, s.scale, static_cast<int>(7 * i + 3) % kCells);
+    }
+    return Pixels(device, 0, 0, gltest::kWidth, gltest::kHeight);
+  };
+  const Pixels expected = draw(own);
+  const Pixels got = draw(shared);
+  int differing = 0, largest = 0;
+  for (int y = 0; y < gltest::kHeight; ++y) {
+    for (int x = 0; x < gltest::kWidth; ++x) {
+      int d = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int a = static_cast<int>(expected.At(x, y) >> shift & 0xff);
+        const int b = static_cast<int>(got.At(x, y) >> shift & 0xff);
+        d = std::max(d, std::abs(a - b));
+      }
+      if (d > 0) ++differing;
+      largest = std::max(largest, d);
+    }
+  }
+  EXPECT_LE(largest, 6) << differing << " pixels differ";
 }
 
 // A stack whose size OpenGL refuses gets the next powers of two in every
