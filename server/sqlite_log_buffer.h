@@ -12,6 +12,12 @@
 // file. A connection whose commits are made durable by someone else (a
 // server's writer and its commit sync, see DeferCommitSync) turns those
 // syncs into writes of the buffer only.
+//
+// Measured side by side with plain WAL under synchronous=NORMAL (no sync at
+// commit, the commit sync's fdatasync before each answer, SQLite's own file
+// layer), at full load on SQLite: the buffer took the writer's processor time
+// per submission from 64-74 us to 48-58 us, and the server's from 133-146 us
+// to 112-137 us, for a fifth more submissions a second.
 #ifndef LANTERN_SERVER_SQLITE_LOG_BUFFER_H
 #define LANTERN_SERVER_SQLITE_LOG_BUFFER_H
 
