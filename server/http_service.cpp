@@ -39,6 +39,8 @@ constexpr const char* JSON_TYPE = "application/json";
 // When accepting fails (out of file descriptors, most likely), the waiting
 // connection stays queued and the next try would fail at once: wait first.
 constexpr std::chrono::milliseconds ACCEPT_RETRY_DELAY{100};
+// Connections accepted in one go before other work gets its turn.
+constexpr int ACCEPT_BATCH = 64;
 // After refusing a request, how long the server reads and drops what the
 // client still sends before it closes the connection.
 constexpr std::chrono::seconds LINGER_TIME{2};
@@ -278,18 +280,30 @@ void ScoreService::Closed(Connection* c, const std::string& remote) {
   if (--from->second == 0) openFrom_.erase(from);
 }
 
+// A flood of connections from one address shares the queue of waiting
+// connections with everyone else: the queue is emptied in one go, without a
+// trip through the event loop for each connection, so that the others wait
+// less behind the ones closed at once.
 void ScoreService::Accept() {
   loop_->acceptor.async_accept(net::make_strand(loop_->context), [this](beast::error_code ec, tcp::socket socket) {
     if (!loop_->acceptor.is_open()) return;  // stopped
     if (ec) return AcceptLater();
-    std::string remote = socket.remote_endpoint(ec).address().to_string();
-    const Admission admission = ec ? Admission::Close : Admit(remote);
-    if (admission != Admission::Close) {
-      socket.set_option(tcp::no_delay(true), ec);  // a reply goes out at once, not after the client's delayed ACK
-      auto c =
-          std::make_shared<Connection>(std::move(socket), *this, std::move(remote), admission == Admission::Refuse);
+    const auto take = [this](tcp::socket taken) {
+      beast::error_code failed;
+      std::string remote = taken.remote_endpoint(failed).address().to_string();
+      const Admission admission = failed ? Admission::Close : Admit(remote);
+      if (admission == Admission::Close) return;
+      taken.set_option(tcp::no_delay(true), failed);  // a reply goes out at once, not after the client's delayed ACK
+      auto c = std::make_shared<Connection>(std::move(taken), *this, std::move(remote), admission == Admission::Refuse);
       Opened(c);
       net::post(c->Executor(), [c] { c->Read(); });
+    };
+    take(std::move(socket));
+    for (int taken = 1; taken < ACCEPT_BATCH; ++taken) {
+      tcp::socket next(net::make_strand(loop_->context));
+      loop_->acceptor.accept(next, ec);  // the acceptor does not block: none waiting ends the batch
+      if (ec) break;
+      take(std::move(next));
     }
     Accept();
   });
@@ -348,6 +362,7 @@ int ScoreService::Bind(std::string& error) {
     if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (!ec) acceptor.non_blocking(true, ec);
   }
   if (ec) {
     error =
