@@ -70,7 +70,7 @@ int gxtkGraphics::BeginRender() {
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   blendMode = kBlendAlpha;
   glEnable(GL_TEXTURE_2D);
-  stackTexturing = false;
+  texturing3D = false;
   batchCount = 0;
   batchSurface = nullptr;
   batchTexture = nullptr;
@@ -98,7 +98,7 @@ void gxtkGraphics::LoadMatrices() {
 // Texturing is on only inside a frame.
 void gxtkGraphics::EndRender() {
   Flush();
-  UseStackTexturing(false);
+  UseTexturing3D(false);
   glDisable(GL_TEXTURE_2D);
 }
 
@@ -119,15 +119,20 @@ void gxtkGraphics::StartBatch(int type, gxtkSurface* surface) {
 
 void gxtkGraphics::BindWhiteTexture() {
   if (whiteTextureSeq == glfwGraphicsSeq) {
-    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    glBindTexture(whiteTarget, whiteTexture);
     return;
   }
   whiteTextureSeq = glfwGraphicsSeq;
+  whiteTarget = gxtkUses3DTextures() ? GL_TEXTURE_3D : GL_TEXTURE_2D;
   gxtkTextureSize made;
-  whiteTexture = gxtkMakeTexture(GL_TEXTURE_2D, GL_RGBA, {1, 1, 1}, &made);
+  whiteTexture = gxtkMakeTexture(whiteTarget, GL_RGBA, {1, 1, 1}, &made);
   const unsigned char white[kBytesPerPixel] = {255, 255, 255, 255};
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  if (whiteTarget == GL_TEXTURE_3D) {
+    glTexSubImage3D(GL_TEXTURE_3D, 0, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  } else {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  }
 }
 
 void gxtkGraphics::Submit() {
@@ -136,7 +141,7 @@ void gxtkGraphics::Submit() {
   } else {
     BindWhiteTexture();
   }
-  UseStackTexturing(batchSurface && batchSurface->stack);
+  UseTexturing3D((batchSurface ? batchSurface->textureTarget : whiteTarget) == GL_TEXTURE_3D);
   switch (batchType) {
     case kPoints:
       glDrawArrays(GL_POINTS, 0, batchCount);
@@ -164,9 +169,9 @@ void gxtkGraphics::Submit() {
   batchCount = 0;
 }
 
-void gxtkGraphics::UseStackTexturing(bool on) {
-  if (on == stackTexturing) return;
-  stackTexturing = on;
+void gxtkGraphics::UseTexturing3D(bool on) {
+  if (on == texturing3D) return;
+  texturing3D = on;
   if (on) {
     glEnable(GL_TEXTURE_3D);
   } else {

@@ -115,12 +115,15 @@ class gxtkGraphics : public Object {
   // a texture of one opaque white texel, which leaves their colour as it is.
   // Turning texturing off and on again between batches made Mesa rebuild its
   // vertex upload state each time, at about the cost of all a frame's sprites.
+  // It is a 3-D texture where pictures have 3-D textures (gxtkUses3DTextures).
   GLuint whiteTexture = 0;
+  GLenum whiteTarget = GL_TEXTURE_2D;
   int whiteTextureSeq = -1;  // glfwGraphicsSeq when whiteTexture was made
-  // 3-D texturing (picture stacks) is on, on top of 2-D texturing, only
-  // while batches of stacked pictures are drawn: with both on, OpenGL
-  // samples the 3-D texture.
-  bool stackTexturing = false;
+  // 3-D texturing is on, on top of 2-D texturing, while batches of 3-D
+  // textures are drawn (with both on, OpenGL samples the 3-D texture): from
+  // the first of them to the end of the frame, unless a picture too large
+  // for a 3-D texture comes between.
+  bool texturing3D = false;
 
   // The context and drawable size the OpenGL matrices were last loaded for.
   int matricesSeq = -1, matricesWidth = -1, matricesHeight = -1;
@@ -251,7 +254,7 @@ class gxtkGraphics : public Object {
   gxtkPictureStack** OpenStackFor(int w, int h);
   void Submit();
   void BindWhiteTexture();
-  void UseStackTexturing(bool on);
+  void UseTexturing3D(bool on);
   void ReadWindowSize();
   void LoadMatrices();
   void RepackColor();

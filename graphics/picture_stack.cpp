@@ -14,7 +14,7 @@ gxtkPictureStack::~gxtkPictureStack() {
 }
 
 bool gxtkPictureStack::Takes(int w, int h, int depth) {
-  return depth == kRgba && w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide;
+  return gxtkUses3DTextures() && depth == kRgba && w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide;
 }
 
 gxtkPictureStack* gxtkPictureStack::Start(int w, int h) {

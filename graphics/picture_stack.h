@@ -27,7 +27,7 @@ class gxtkPictureStack : public Object {
  public:
   // The widest and tallest picture a stack takes, and the most slices it
   // holds: 256 is the least 3-D texture side every OpenGL 3 driver allows.
-  // Larger pictures keep a 2-D texture of their own.
+  // Larger pictures keep a texture of their own (gxtkUses3DTextures).
   static constexpr int kMaxPictureSide = 256;
   static constexpr int kMaxDepth = 256;
 

@@ -44,6 +44,24 @@ void DrainGlErrors() {
   }
 }
 
+// The 3-D texture target where 3-D textures are used and OpenGL takes a
+// texture of w x h texels; else the 2-D one.
+GLenum TargetFor(int w, int h) {
+  if (!gxtkUses3DTextures()) return GL_TEXTURE_2D;
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &largest);
+  return w <= largest && h <= largest ? GL_TEXTURE_3D : GL_TEXTURE_2D;
+}
+
+// Uploads w x h texels to (x, y) of the bound texture of target.
+void Upload(GLenum target, int x, int y, int w, int h, GLenum format, const unsigned char* data) {
+  if (target == GL_TEXTURE_3D) {
+    glTexSubImage3D(target, 0, x, y, 0, w, h, 1, format, GL_UNSIGNED_BYTE, data);
+  } else {
+    glTexSubImage2D(target, 0, x, y, w, h, format, GL_UNSIGNED_BYTE, data);
+  }
+}
+
 bool IsPowerOfTwoSize(gxtkTextureSize size) {
   return IsPowerOfTwo(size.width) && IsPowerOfTwo(size.height) && IsPowerOfTwo(size.depth);
 }
@@ -77,6 +95,8 @@ void PremultiplyPixels(unsigned char* data, int w, int h, int depth) {
 }  // namespace
 
 bool gxtkSurface::refuseNonPowerOfTwo = false;
+
+bool gxtkUses3DTextures() { return true; }
 
 GLuint gxtkMakeTexture(GLenum target, GLenum format, gxtkTextureSize wanted, gxtkTextureSize* made) {
   GLuint name = 0;
@@ -164,15 +184,13 @@ void gxtkSurface::SetSubData(int x, int y, int w, int h, const uint32_t* src, in
     }
   }
   if (glfwGraphicsSeq == 0 || contextSeq != glfwGraphicsSeq) return;
-  glBindTexture(GL_TEXTURE_2D, textureName);
+  glBindTexture(textureTarget, textureName);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (w == width) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, glFormat, GL_UNSIGNED_BYTE,
-                    pixels + static_cast<size_t>(y) * width * kRgba);
+    Upload(textureTarget, x, y, w, h, glFormat, pixels + static_cast<size_t>(y) * width * kRgba);
   } else {
     for (int r = 0; r < h; ++r) {
-      glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + r, w, 1, glFormat, GL_UNSIGNED_BYTE,
-                      pixels + (static_cast<size_t>(y + r) * width + x) * kRgba);
+      Upload(textureTarget, x, y + r, w, 1, glFormat, pixels + (static_cast<size_t>(y + r) * width + x) * kRgba);
     }
   }
 }
@@ -184,18 +202,20 @@ void gxtkSurface::Bind() {
     return;
   }
   if (contextSeq == glfwGraphicsSeq) {
-    glBindTexture(GL_TEXTURE_2D, textureName);
+    glBindTexture(textureTarget, textureName);
     return;
   }
   contextSeq = glfwGraphicsSeq;
+  textureTarget = TargetFor(width, height);
+  rCoord = textureTarget == GL_TEXTURE_3D ? 0.5f : 0;
   gxtkTextureSize made;
-  textureName = gxtkMakeTexture(GL_TEXTURE_2D, glFormat, {width, height, 1}, &made);
+  textureName = gxtkMakeTexture(textureTarget, glFormat, {width, height, 1}, &made);
   // An empty surface keeps finite scales.
   uScale = 1.0f / static_cast<float>(made.width > 0 ? made.width : 1);
   vScale = 1.0f / static_cast<float>(made.height > 0 ? made.height : 1);
   if (RestorePixels()) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, glFormat, GL_UNSIGNED_BYTE, pixels);
+    Upload(textureTarget, 0, 0, width, height, glFormat, pixels);
     DropReloadablePixels();
   }
 }
@@ -207,6 +227,7 @@ void gxtkSurface::JoinStack(gxtkPictureStack* into, int intoSlice) {
   gc_assign(stack, into);
   slice = intoSlice;
   textureOwner = into;
+  textureTarget = GL_TEXTURE_3D;
   contextSeq = -1;
 }
 
@@ -216,6 +237,7 @@ void gxtkSurface::LeaveStack() {
   slice = 0;
   rCoord = 0;
   textureOwner = this;
+  textureTarget = GL_TEXTURE_2D;
   contextSeq = -1;
 }
 

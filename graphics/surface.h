@@ -32,8 +32,12 @@ class gxtkSurface : public Object {
   gxtkPictureStack* stack = nullptr;
   int slice = 0;
   // The third texture coordinate of every vertex: the middle of the slice in
-  // a stack's texture; 0 (unused) with a 2-D texture.
+  // a stack's texture, or of the one slice of a 3-D texture of its own; 0
+  // (unused) with a 2-D texture.
   float rCoord = 0;
+  // GL_TEXTURE_3D for a picture in a stack or with a 3-D texture of its own,
+  // GL_TEXTURE_2D otherwise; known once the texture is made.
+  GLenum textureTarget = GL_TEXTURE_2D;
   // The texture a batch of this surface's vertices binds: the stack, or the
   // surface itself. Batches of equal owners share their draw calls.
   const Object* textureOwner = this;
@@ -80,6 +84,14 @@ class gxtkSurface : public Object {
   // Lets the pixel copy go when the file can give it back.
   void DropReloadablePixels();
 };
+
+// Whether textures are 3-D: picture stacks, and a 3-D texture of one slice
+// for every other picture that 3-D textures can hold, so that a frame
+// samples one kind of texture throughout. Switching OpenGL between 2-D and
+// 3-D texturing from one draw call to the next costs Mesa about as much
+// again as the draw call. Where the platform has no 3-D textures, every
+// picture has a 2-D texture of its own.
+bool gxtkUses3DTextures();
 
 struct gxtkTextureSize {
   int width = 0, height = 0, depth = 1;

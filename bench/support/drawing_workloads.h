@@ -12,7 +12,8 @@
 //                 of floor and a run of wall per row), 150 actors of a third
 //                 turned and scaled 1.5 times, 300 fading particles of a
 //                 128-pixel sheet, 128 glyphs of the 1024 x 512 font, each
-//                 tinted by its place in the line;
+//                 tinted by its place in the line, one after every eighth
+//                 actor or particle (labels), which makes about 120 runs;
 //     sprites     20 000 turned, tinted sprites of one image.
 //   ways
 //     yardstick   a plain fixed-function batcher (one texture per picture,
@@ -93,6 +94,7 @@ constexpr int BUSY_ROWS = 18, BUSY_COLUMNS = 24, BUSY_FLOOR_RUN = 16;
 constexpr int BUSY_ACTORS = 150;
 constexpr int BUSY_PARTICLES = 300;
 constexpr int BUSY_GLYPHS = 128;
+constexpr int LABEL_EVERY = 8;
 constexpr float ACTOR_SCALE = 1.5f;
 
 std::vector<Quad> GameFrame() {
@@ -132,21 +134,30 @@ std::vector<Quad> BusyFrame() {
                    shade, shade, 1});
     }
   }
+  // Glyphs of labels go between the actors and particles, one after every
+  // LABEL_EVERY of them, the rest at the end.
+  int glyph = 0;
+  auto label = [&q, &glyph](int i) {
+    if (i % LABEL_EVERY != LABEL_EVERY - 1 || glyph == BUSY_GLYPHS) return;
+    q.push_back({KESH_IMG_FONT, static_cast<float>(20 + (glyph % 32) * 12), static_cast<float>(300 + (glyph / 32) * 22),
+                 0, 0.4f, 33 + glyph % 90, 255, static_cast<float>(255 - (glyph % 32) * 6),
+                 static_cast<float>((glyph % 32) * 6), 1});
+    ++glyph;
+  };
   for (int i = 0; i < BUSY_ACTORS; ++i) {
+    label(i);
     q.push_back({IMG_MUMMY, static_cast<float>(30 + (i * 41) % 740), static_cast<float>(30 + (i * 67) % 390),
                  static_cast<float>((i * 23) % 360), ACTOR_SCALE, i % 49, 255, static_cast<float>(155 + i % 100),
                  static_cast<float>(255 - i % 100), 1});
   }
   for (int i = 0; i < BUSY_PARTICLES; ++i) {
+    label(BUSY_ACTORS + i);
     q.push_back({SLOT_PARTICLES + 2, static_cast<float>(20 + (i * 37) % 760), static_cast<float>(20 + (i * 53) % 410),
                  static_cast<float>((i * 37) % 360) + 0.5f, 0.3f + 0.2f * static_cast<float>(i % 10), i % 16,
                  static_cast<float>(255 - (i * 25) % 230), static_cast<float>(25 + (i * 60) % 230), 25,
                  0.05f + 0.9f * static_cast<float>(i % 19) / 19});
   }
-  for (int i = 0; i < BUSY_GLYPHS; ++i) {
-    q.push_back({KESH_IMG_FONT, static_cast<float>(20 + (i % 32) * 12), static_cast<float>(300 + (i / 32) * 22), 0,
-                 0.4f, 33 + i % 90, 255, static_cast<float>(255 - (i % 32) * 6), static_cast<float>((i % 32) * 6), 1});
-  }
+  while (glyph < BUSY_GLYPHS) label(LABEL_EVERY - 1);
   return q;
 }
 

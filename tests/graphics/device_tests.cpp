@@ -386,8 +386,8 @@ TEST_F(DeviceTest, RefusedNonPowerOfTwoTextureFallsBackToPowerOfTwoWithScales) {
   EXPECT_FLOAT_EQ(s->uScale, 1.0f / 128);
   EXPECT_FLOAT_EQ(s->vScale, 1.0f / 64);
   GLint texWidth = 0, texHeight = 0;
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &texWidth);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &texHeight);
+  glGetTexLevelParameteriv(s->textureTarget, 0, GL_TEXTURE_WIDTH, &texWidth);
+  glGetTexLevelParameteriv(s->textureTarget, 0, GL_TEXTURE_HEIGHT, &texHeight);
   EXPECT_EQ(texWidth, 128);
   EXPECT_EQ(texHeight, 64);
 
