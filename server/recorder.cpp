@@ -319,13 +319,19 @@ void Recorder::Refresh() {
   auto fresh = std::make_shared<TopLists>();
   const auto started = std::chrono::steady_clock::now();
   bool read = true;
-  try {
-    for (int d = 1; d <= SCORE_DIFFICULTIES; ++d)
-      fresh->lists[static_cast<std::size_t>(d - 1)] = reader_->Top(d, TOP_LIST_SIZE);
-    faults_.Worked(READING);
-  } catch (const StoreError& e) {
-    faults_.Failed(READING, e.what());
-    read = false;
+  // As a batch, a reading that finds its connection dead is made once more on a fresh one.
+  for (bool reconnected = false;; reconnected = true) {
+    try {
+      for (int d = 1; d <= SCORE_DIFFICULTIES; ++d)
+        fresh->lists[static_cast<std::size_t>(d - 1)] = reader_->Top(d, TOP_LIST_SIZE);
+      faults_.Worked(READING);
+      break;
+    } catch (const StoreError& e) {
+      if (e.lost && !reconnected) continue;
+      faults_.Failed(READING, e.what());
+      read = false;
+      break;
+    }
   }
   const auto took = std::chrono::steady_clock::now() - started;
   {
