@@ -123,7 +123,7 @@ void gxtkGraphics::BindWhiteTexture() {
     return;
   }
   whiteTextureSeq = glfwGraphicsSeq;
-  whiteTarget = gxtkUses3DTextures() ? GL_TEXTURE_3D : GL_TEXTURE_2D;
+  whiteTarget = gxtkTextureTarget(1, 1);
   gxtkTextureSize made;
   whiteTexture = gxtkMakeTexture(whiteTarget, GL_RGBA, {1, 1, 1}, &made);
   const unsigned char white[kBytesPerPixel] = {255, 255, 255, 255};

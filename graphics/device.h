@@ -115,7 +115,7 @@ class gxtkGraphics : public Object {
   // a texture of one opaque white texel, which leaves their colour as it is.
   // Turning texturing off and on again between batches made Mesa rebuild its
   // vertex upload state each time, at about the cost of all a frame's sprites.
-  // It is a 3-D texture where pictures have 3-D textures (gxtkUses3DTextures).
+  // It is a 3-D texture where pictures have 3-D textures (gxtkTextureTarget).
   GLuint whiteTexture = 0;
   GLenum whiteTarget = GL_TEXTURE_2D;
   int whiteTextureSeq = -1;  // glfwGraphicsSeq when whiteTexture was made

@@ -44,15 +44,6 @@ void DrainGlErrors() {
   }
 }
 
-// The 3-D texture target where 3-D textures are used and OpenGL takes a
-// texture of w x h texels; else the 2-D one.
-GLenum TargetFor(int w, int h) {
-  if (!gxtkUses3DTextures()) return GL_TEXTURE_2D;
-  GLint largest = 0;
-  glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &largest);
-  return w <= largest && h <= largest ? GL_TEXTURE_3D : GL_TEXTURE_2D;
-}
-
 // Uploads w x h texels to (x, y) of the bound texture of target.
 void Upload(GLenum target, int x, int y, int w, int h, GLenum format, const unsigned char* data) {
   if (target == GL_TEXTURE_3D) {
@@ -97,6 +88,14 @@ void PremultiplyPixels(unsigned char* data, int w, int h, int depth) {
 bool gxtkSurface::refuseNonPowerOfTwo = false;
 
 bool gxtkUses3DTextures() { return true; }
+
+// An OpenGL without 3-D textures reports no largest side for them.
+GLenum gxtkTextureTarget(int w, int h) {
+  if (!gxtkUses3DTextures()) return GL_TEXTURE_2D;
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &largest);
+  return w <= largest && h <= largest ? GL_TEXTURE_3D : GL_TEXTURE_2D;
+}
 
 GLuint gxtkMakeTexture(GLenum target, GLenum format, gxtkTextureSize wanted, gxtkTextureSize* made) {
   GLuint name = 0;
@@ -206,7 +205,7 @@ void gxtkSurface::Bind() {
     return;
   }
   contextSeq = glfwGraphicsSeq;
-  textureTarget = TargetFor(width, height);
+  textureTarget = gxtkTextureTarget(width, height);
   rCoord = textureTarget == GL_TEXTURE_3D ? 0.5f : 0;
   gxtkTextureSize made;
   textureName = gxtkMakeTexture(textureTarget, glFormat, {width, height, 1}, &made);

@@ -93,6 +93,11 @@ class gxtkSurface : public Object {
 // picture has a 2-D texture of its own.
 bool gxtkUses3DTextures();
 
+// The target of a picture's own texture of w x h texels in the current
+// context: GL_TEXTURE_3D where 3-D textures are used and OpenGL takes one of
+// that size, else GL_TEXTURE_2D.
+GLenum gxtkTextureTarget(int w, int h);
+
 struct gxtkTextureSize {
   int width = 0, height = 0, depth = 1;
 };
