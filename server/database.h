@@ -50,6 +50,11 @@ class Database {
   virtual void BeginWrite() = 0;
   // Inside a transaction: keeps other servers from migrating the schema at the same time.
   virtual void LockSchema() = 0;
+  // True when a transaction that writes holds the whole database until it
+  // ends (SQLite): what it reads then cannot change under it. PostgreSQL
+  // locks rows, so a transaction that decides from what it read locks the
+  // rows it decides about first.
+  virtual bool WritesOneAtATime() const { return false; }
 
   // Runs statements without parameters and rows (schema changes).
   virtual void Execute(const std::string& sql) = 0;

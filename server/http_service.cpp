@@ -441,6 +441,9 @@ std::optional<ScoreService::Answer> ScoreService::Route(std::string_view target,
 ScoreService::Answer ScoreService::Submitted(Outcome outcome, const std::string& who) {
   switch (outcome) {
     case Outcome::Accepted: return {STATUS_OK, TEXT_TYPE, Current()->reply, "accepted " + who};
+    case Outcome::Held: return {STATUS_OK, TEXT_TYPE, Current()->reply, "accepted " + who + ", held for review"};
+    case Outcome::Repeated:
+      return {STATUS_OK, TEXT_TYPE, Current()->reply, "accepted " + who + ", same as the last report"};
     case Outcome::TooManyFromAddress:
       return {STATUS_TOO_MANY, TEXT_TYPE, "too many submissions from this address\n",
               "refused: too many submissions from this address, " + who};

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 
 #include "server/http_service.h"
@@ -39,11 +40,38 @@ ScoreStore ExistingStore(const ServerSettings& settings) {
   return ScoreStore(OpenDatabase(settings.database, Missing::Refuse), Schema::MustExist);
 }
 
-int SetHidden(const CommandLine& line) {
+std::string UtcText(int64_t seconds) {
+  const time_t t = static_cast<time_t>(seconds);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+// Hide or show one player, hide everything from an address or a window, or
+// approve a player's held scores.
+int Moderate(const CommandLine& line) {
   ScoreStore store = ExistingStore(line.settings);
+  if (line.command == Command::Approve) {
+    int held = 0;
+    if (!store.Approve(line.playerId, &held)) return Fail("no player with id " + line.playerId);
+    std::fprintf(stderr, "lantern-scores: player %s: %d held score%s approved\n", line.playerId.c_str(), held,
+                 held == 1 ? "" : "s");
+    return 0;
+  }
   const bool hide = line.command == Command::Hide;
-  if (!store.SetHidden(line.playerId, hide)) return Fail("no player with id " + line.playerId);
-  std::fprintf(stderr, "lantern-scores: player %s is %s\n", line.playerId.c_str(), hide ? "hidden" : "shown");
+  if (!line.playerId.empty()) {
+    if (!store.SetHidden(line.playerId, hide)) return Fail("no player with id " + line.playerId);
+    std::fprintf(stderr, "lantern-scores: player %s is %s\n", line.playerId.c_str(), hide ? "hidden" : "shown");
+    return 0;
+  }
+  const std::vector<PlayerMatch> matched = store.HideMatching(line.address, line.since, !line.dryRun);
+  for (const PlayerMatch& m : matched)
+    std::printf("%s  %-13s  %lld report%s, latest %s\n", m.playerId.c_str(), m.name.c_str(),
+                static_cast<long long>(m.submissions), m.submissions == 1 ? "" : "s", UtcText(m.latest).c_str());
+  std::fprintf(stderr, "lantern-scores: %zu player%s %s\n", matched.size(), matched.size() == 1 ? "" : "s",
+               line.dryRun ? "would be hidden (dry run: nothing changed)" : "hidden");
   return 0;
 }
 
@@ -83,14 +111,16 @@ int Serve(const ServerSettings& settings) {
   std::signal(SIGPIPE, SIG_IGN);
 
   Recorder recorder(std::move(stores), std::move(reader),
-                    {settings.rates, std::chrono::milliseconds(settings.cacheMilliseconds)});
+                    {settings.rates, std::chrono::milliseconds(settings.cacheMilliseconds), settings.reviewAbove});
   const ReportDecoder decoder(ReadScoreKey());
   ScoreService service(recorder, decoder, settings);
   std::string error;
   const int port = service.Bind(error);
   if (port < 0) return Fail(error);
-  std::fprintf(stderr, "lantern-scores listening on http://%s:%d (%s)\n", settings.listenHost.c_str(), port,
-               described.c_str());
+  // An IPv6 address is bracketed in a URL.
+  const bool v6 = settings.listenHost.find(':') != std::string::npos;
+  std::fprintf(stderr, "lantern-scores listening on http://%s%s%s:%d (%s)\n", v6 ? "[" : "",
+               settings.listenHost.c_str(), v6 ? "]" : "", port, described.c_str());
   std::thread stopper(WaitForStop, signals, std::ref(service));
   service.Serve();
   stopper.join();
@@ -102,14 +132,18 @@ int Serve(const ServerSettings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CommandLine line = ParseCommandLine(argc - 1, argv + 1);
+  const CommandLine line = ParseCommandLine(argc - 1, argv + 1, static_cast<int64_t>(std::time(nullptr)));
   if (!line.error.empty()) return Fail(line.error + " (see lantern-scores --help)");
   if (line.command == Command::Help) {
     std::fputs(UsageText(), stdout);
     return 0;
   }
+  if (line.command == Command::Version) {
+    std::printf("lantern-scores %s\n", LL_VERSION);
+    return 0;
+  }
   try {
-    return line.command == Command::Serve ? Serve(line.settings) : SetHidden(line);
+    return line.command == Command::Serve ? Serve(line.settings) : Moderate(line);
   } catch (const StoreError& e) {
     return Fail(e.what());
   }

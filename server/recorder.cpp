@@ -22,6 +22,7 @@ Outcome FromVerdict(Verdict v) {
     case Verdict::Accepted: return Outcome::Accepted;
     case Verdict::TooManyFromAddress: return Outcome::TooManyFromAddress;
     case Verdict::TooManyForPlayer: return Outcome::TooManyForPlayer;
+    case Verdict::Repeated: return Outcome::Repeated;
   }
   return Outcome::StoreFailed;
 }
@@ -125,9 +126,9 @@ void Recorder::Run(Writer& w, bool forgetsOldRates) {
       if (!batch.empty()) w.batchBegan = std::chrono::steady_clock::now();
     }
     if (!batch.empty()) {
-      std::vector<bool> hidden;
-      std::vector<Outcome> outcomes = RecordBatch(w, batch, hidden);
-      HandOver({w.sync.get(), std::move(batch), std::move(outcomes), std::move(hidden)});
+      std::vector<Placement> placed;
+      std::vector<Outcome> outcomes = RecordBatch(w, batch, placed);
+      HandOver({w.sync.get(), std::move(batch), std::move(outcomes), std::move(placed)});
     }
     if (forgetsOldRates) ForgetOldRates(w);
     if (last) {
@@ -166,7 +167,7 @@ void Recorder::Finish() {
     takenWake_.notify_all();
     MakeDurable(ready);
     for (Finished& f : ready) {
-      Merge(f.batch, f.outcomes, f.hidden);
+      Merge(f.batch, f.outcomes, f.placed);
       for (std::size_t i = 0; i < f.batch.size(); ++i) f.batch[i]->done(f.outcomes[i]);
     }
     if (closed && ready.empty()) return;
@@ -207,7 +208,7 @@ void Recorder::MakeDurable(std::deque<Finished>& ready) {
 }
 
 std::vector<Outcome> Recorder::RecordBatch(Writer& w, const std::vector<std::unique_ptr<Pending>>& batch,
-                                           std::vector<bool>& hidden) {
+                                           std::vector<Placement>& placed) {
   std::vector<ScoreEntry> entries;
   entries.reserve(batch.size());
   for (const std::unique_ptr<Pending>& p : batch) entries.push_back(p->entry);
@@ -216,8 +217,13 @@ std::vector<Outcome> Recorder::RecordBatch(Writer& w, const std::vector<std::uni
   bool reconnected = false;
   for (int attempt = 1;; ++attempt) {
     try {
+      const std::vector<Verdict> verdicts = w.store->Record(entries, settings_.limits, &placed, settings_.reviewAbove);
       std::vector<Outcome> outcomes;
-      for (Verdict v : w.store->Record(entries, settings_.limits, &hidden)) outcomes.push_back(FromVerdict(v));
+      for (std::size_t i = 0; i < verdicts.size(); ++i) {
+        const std::array<bool, SCORE_DIFFICULTIES>& held = placed[i].held;
+        const bool waits = std::find(held.begin(), held.end(), true) != held.end();
+        outcomes.push_back(verdicts[i] == Verdict::Accepted && waits ? Outcome::Held : FromVerdict(verdicts[i]));
+      }
       faults_.Worked(RECORDING);
       return outcomes;
     } catch (const StoreError& e) {
@@ -256,23 +262,23 @@ class DraftLists {
 
 // The database's rule applied to the snapshot: a better score replaces a
 // worse one, an equal score ranks below the earlier one, the name is the
-// latest, and a hidden player leaves the lists. Merging the same submission
-// twice changes nothing. A list cut at TOP_LIST_SIZE may come out shorter
-// until the next reading fills it again.
-void MergeEntry(DraftLists& tops, const ScoreEntry& e, bool hidden) {
+// latest, a hidden player leaves the lists and so does a best held for
+// review. Merging the same submission twice changes nothing. A list cut at
+// TOP_LIST_SIZE may come out shorter until the next reading fills it again.
+void MergeEntry(DraftLists& tops, const ScoreEntry& e, const Placement& placed) {
   for (std::size_t d = 0; d < SCORE_DIFFICULTIES; ++d) {
     const BestScore& best = e.submission.best[d];
     const TopList& list = tops.Read(d);
-    const auto held =
+    const auto listed =
         std::find_if(list.begin(), list.end(), [&](const TopEntry& t) { return t.playerId == e.submission.userId; });
-    if (held != list.end()) {
-      const auto index = held - list.begin();
-      const bool keeps = !hidden && held->score >= best.score;
-      if (held->name != e.submission.name) tops.Write(d)[static_cast<std::size_t>(index)].name = e.submission.name;
+    if (listed != list.end()) {
+      const auto index = listed - list.begin();
+      const bool keeps = !placed.hidden && listed->score >= best.score;
+      if (listed->name != e.submission.name) tops.Write(d)[static_cast<std::size_t>(index)].name = e.submission.name;
       if (keeps) continue;
       tops.Write(d).erase(tops.Write(d).begin() + index);
     }
-    if (hidden || best.score <= 0) continue;
+    if (placed.hidden || !placed.raised[d] || placed.held[d]) continue;
     const TopList& now = tops.Read(d);
     const auto at = std::find_if(now.begin(), now.end(), [&](const TopEntry& t) { return t.score < best.score; });
     if (at == now.end() && now.size() >= TOP_LIST_SIZE) continue;
@@ -287,13 +293,13 @@ void MergeEntry(DraftLists& tops, const ScoreEntry& e, bool hidden) {
 }  // namespace
 
 void Recorder::Merge(const std::vector<std::unique_ptr<Pending>>& batch, const std::vector<Outcome>& outcomes,
-                     const std::vector<bool>& hidden) {
+                     const std::vector<Placement>& placed) {
   std::lock_guard<std::mutex> lock(topsMutex_);
   DraftLists merged(tops_);
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    if (outcomes[i] != Outcome::Accepted) continue;
-    MergeEntry(merged, batch[i]->entry, hidden[i]);
-    if (reading_) mergedWhileReading_.emplace_back(batch[i]->entry, hidden[i]);
+    if (outcomes[i] != Outcome::Accepted && outcomes[i] != Outcome::Held) continue;
+    MergeEntry(merged, batch[i]->entry, placed[i]);
+    if (reading_) mergedWhileReading_.emplace_back(batch[i]->entry, placed[i]);
   }
   tops_ = merged.Result();
 }
@@ -339,7 +345,7 @@ void Recorder::Refresh() {
     reading_ = false;
     if (read || !tops_) {  // else keep serving the last good lists
       DraftLists merged(std::move(fresh));
-      for (const auto& [entry, hidden] : mergedWhileReading_) MergeEntry(merged, entry, hidden);
+      for (const auto& [entry, placed] : mergedWhileReading_) MergeEntry(merged, entry, placed);
       tops_ = merged.Result();
     }
     mergedWhileReading_.clear();
@@ -360,12 +366,13 @@ void Recorder::UpdateStatistics() {
   }
 }
 
-// Rate counts older than the previous minute can no longer matter.
+// Once a minute: rate counts older than a minute can no longer matter.
 void Recorder::ForgetOldRates(Writer& w) {
-  const int64_t minute = static_cast<int64_t>(std::time(nullptr)) / SECONDS_PER_MINUTE;
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  const int64_t minute = now / RATE_WINDOW_SECONDS;
   if (minute == w.ratesForgottenMinute) return;
   try {
-    w.store->ForgetRatesBefore(minute - 1);
+    w.store->ForgetRatesBefore(now - RATE_WINDOW_SECONDS);
     w.ratesForgottenMinute = minute;
     faults_.Worked(FORGETTING_RATES);
   } catch (const StoreError& e) {

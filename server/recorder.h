@@ -58,13 +58,16 @@ struct TopLists {
   std::array<TopList, SCORE_DIFFICULTIES> lists;  // difficulty d at index d - 1
 };
 
-enum class Outcome { Accepted, TooManyFromAddress, TooManyForPlayer, StoreFailed };
+// Repeated: acknowledged, not stored again (the player's last report said the
+// same). Held: stored, and a best score waits for review before it is listed.
+enum class Outcome { Accepted, Held, Repeated, TooManyFromAddress, TooManyForPlayer, StoreFailed };
 
 class Recorder {
  public:
   struct Settings {
     RateLimits limits;
     std::chrono::milliseconds cacheTime{2000};
+    ReviewThresholds reviewAbove{};
   };
 
   // One writer thread per writing store, the finisher, and the reader thread
@@ -103,7 +106,7 @@ class Recorder {
     CommitSync* sync;  // what must run before the batch is durable; may be null
     std::vector<std::unique_ptr<Pending>> batch;
     std::vector<Outcome> outcomes;
-    std::vector<bool> hidden;
+    std::vector<Placement> placed;
   };
 
   void Run(Writer& w, bool forgetsOldRates);
@@ -112,9 +115,9 @@ class Recorder {
   void MakeDurable(std::deque<Finished>& ready);
   void WaitUntilTaken();
   std::vector<Outcome> RecordBatch(Writer& w, const std::vector<std::unique_ptr<Pending>>& batch,
-                                   std::vector<bool>& hidden);
+                                   std::vector<Placement>& placed);
   void Merge(const std::vector<std::unique_ptr<Pending>>& batch, const std::vector<Outcome>& outcomes,
-             const std::vector<bool>& hidden);
+             const std::vector<Placement>& placed);
   void Read();
   void Refresh();
   void UpdateStatistics();
@@ -139,7 +142,7 @@ class Recorder {
   // too, to be merged again into the reading (it may have been committed too
   // late for it).
   bool reading_ = false;
-  std::vector<std::pair<ScoreEntry, bool>> mergedWhileReading_;  // each accepted entry, and whether it is hidden
+  std::vector<std::pair<ScoreEntry, Placement>> mergedWhileReading_;  // each stored entry, and where it left its player
   std::mutex stopMutex_;
   bool stopping_ = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -13,19 +14,32 @@ std::vector<std::string> SchemaStatements(const char* autoKey) {
   return {
       "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)",
       "CREATE TABLE IF NOT EXISTS players (id TEXT PRIMARY KEY, name TEXT NOT NULL,"
-      " hidden INTEGER NOT NULL DEFAULT 0, updated BIGINT NOT NULL)",
+      " hidden INTEGER NOT NULL DEFAULT 0, updated BIGINT NOT NULL, report TEXT NOT NULL DEFAULT '')",
       "CREATE TABLE IF NOT EXISTS bests (player_id TEXT NOT NULL, difficulty INTEGER NOT NULL,"
       " score BIGINT NOT NULL, awards BIGINT NOT NULL, achieved BIGINT NOT NULL, seq BIGINT NOT NULL,"
-      " PRIMARY KEY (player_id, difficulty))",
+      " held INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (player_id, difficulty))",
       "CREATE INDEX IF NOT EXISTS bests_by_rank ON bests (difficulty, score DESC, seq)",
       std::string("CREATE TABLE IF NOT EXISTS submissions (seq ") + autoKey +
           ", received BIGINT NOT NULL, source TEXT NOT NULL, player_id TEXT NOT NULL, name TEXT NOT NULL,"
           " version INTEGER NOT NULL, scores TEXT NOT NULL)",
       "CREATE INDEX IF NOT EXISTS submissions_by_player ON submissions (player_id, seq)",
-      "CREATE TABLE IF NOT EXISTS rate_counts (scope TEXT NOT NULL, subject TEXT NOT NULL,"
-      " minute BIGINT NOT NULL, hits INTEGER NOT NULL, PRIMARY KEY (scope, subject, minute))",
+      // The hits of each address and player per second, for the minute up to now.
+      "CREATE TABLE IF NOT EXISTS rate_hits (scope TEXT NOT NULL, subject TEXT NOT NULL,"
+      " second BIGINT NOT NULL, hits INTEGER NOT NULL, PRIMARY KEY (scope, subject, second))",
+      // One row per address and player counted lately: the row a transaction
+      // locks before it reads the subject's hits (see Database::WritesOneAtATime).
+      "CREATE TABLE IF NOT EXISTS rate_subjects (scope TEXT NOT NULL, subject TEXT NOT NULL,"
+      " last BIGINT NOT NULL, PRIMARY KEY (scope, subject))",
   };
 }
+
+// What brings a database of each earlier schema version to the next one.
+// Counts per calendar minute (version 1) are dropped: they cover one minute.
+const std::map<int, std::vector<std::string>> MIGRATIONS = {
+    {1,
+     {"ALTER TABLE players ADD COLUMN report TEXT NOT NULL DEFAULT ''",
+      "ALTER TABLE bests ADD COLUMN held INTEGER NOT NULL DEFAULT 0", "DROP TABLE IF EXISTS rate_counts"}},
+};
 
 // --- Queries -------------------------------------------------------------------------------------
 
@@ -33,22 +47,36 @@ enum Statement {
   SCHEMA_VERSION_READ,
   SCHEMA_VERSION_WRITE,
   SCHEMA_VERSION_TOUCH,
+  SCHEMA_VERSION_UPDATE,
   TOP_LIST,
   SET_HIDDEN,
+  MATCHING_PLAYERS,
+  APPROVE,
+  PLAYER_EXISTS,
   FORGET_RATES,
+  FORGET_RATE_SUBJECTS,
   COUNT_SUBMISSIONS,
 };
 
+// Moderation reads the whole log (no index by address or time): it is rare,
+// and every index costs each submission a write.
 const std::map<int, const char*> QUERIES = {
     {SCHEMA_VERSION_READ, "SELECT version FROM schema_version"},
     {SCHEMA_VERSION_WRITE, "INSERT INTO schema_version (version) VALUES ($1)"},
     // Writes without changing anything: proves at start that the database takes writes.
     {SCHEMA_VERSION_TOUCH, "UPDATE schema_version SET version = version"},
+    {SCHEMA_VERSION_UPDATE, "UPDATE schema_version SET version = $1"},
     {TOP_LIST,
      "SELECT p.id, p.name, b.score, b.awards, b.achieved FROM bests b JOIN players p ON p.id = b.player_id"
-     " WHERE b.difficulty = $1 AND p.hidden = 0 ORDER BY b.score DESC, b.seq ASC LIMIT $2"},
+     " WHERE b.difficulty = $1 AND p.hidden = 0 AND b.held = 0 ORDER BY b.score DESC, b.seq ASC LIMIT $2"},
     {SET_HIDDEN, "UPDATE players SET hidden = $2 WHERE id = $1 RETURNING id"},
-    {FORGET_RATES, "DELETE FROM rate_counts WHERE minute < $1"},
+    {MATCHING_PLAYERS,
+     "SELECT p.id, p.name, COUNT(*), MAX(s.received) FROM submissions s JOIN players p ON p.id = s.player_id"
+     " WHERE s.received >= $1 AND ($2 = '' OR s.source = $2) AND p.hidden = 0 GROUP BY p.id, p.name ORDER BY p.id"},
+    {APPROVE, "UPDATE bests SET held = 0 WHERE player_id = $1 AND held = 1 RETURNING difficulty"},
+    {PLAYER_EXISTS, "SELECT id FROM players WHERE id = $1"},
+    {FORGET_RATES, "DELETE FROM rate_hits WHERE second < $1"},
+    {FORGET_RATE_SUBJECTS, "DELETE FROM rate_subjects WHERE last < $1"},
     {COUNT_SUBMISSIONS, "SELECT COUNT(*) FROM submissions WHERE player_id = $1"},
 };
 
@@ -61,29 +89,47 @@ const std::map<int, const char*> QUERIES = {
 // a store prepares at most nine sizes of each. Both engines write the rows
 // in the order of the VALUES list, but neither promises to return them in
 // that order: RETURNING names each row's key. An upsert names each key once,
-// as PostgreSQL refuses to update a row twice in one statement.
+// as PostgreSQL refuses to update a row twice in one statement. A query that
+// reads by many keys joins them as a VALUES list, whose columns both engines
+// name column1, column2, ...
 
-enum RowsStatement { ADD_RATE_COUNTS, LOG_SUBMISSIONS, KEEP_PLAYERS, KEEP_BESTS, ROWS_STATEMENTS };
+enum RowsStatement {
+  LOCK_RATE_SUBJECTS,
+  READ_RATE_HITS,
+  READ_REPORTS,
+  ADD_RATE_HITS,
+  LOG_SUBMISSIONS,
+  KEEP_PLAYERS,
+  KEEP_BESTS,
+  ROWS_STATEMENTS
+};
 
 struct RowsQuery {
   const char* head;
-  int columns;
+  const char* row;  // each ? is the next parameter
   const char* tail;
 };
 
 const RowsQuery ROWS_QUERIES[ROWS_STATEMENTS] = {
-    // Adds the hits and answers each minute's new total.
-    {"INSERT INTO rate_counts (scope, subject, minute, hits) VALUES ", 4,
-     " ON CONFLICT (scope, subject, minute) DO UPDATE SET hits = rate_counts.hits + excluded.hits"
-     " RETURNING scope, subject, minute, hits"},
-    {"INSERT INTO submissions (received, source, player_id, name, version, scores) VALUES ", 6,
+    {"INSERT INTO rate_subjects (scope, subject, last) VALUES ", "(?, ?, ?)",
+     " ON CONFLICT (scope, subject) DO UPDATE SET last = excluded.last"},
+    // Each subject's hits after the given second.
+    {"SELECT h.scope, h.subject, h.second, h.hits FROM rate_hits h JOIN (VALUES ", "(?, ?, CAST(? AS BIGINT))",
+     ") AS w ON h.scope = w.column1 AND h.subject = w.column2 AND h.second > w.column3"},
+    {"SELECT p.id, p.report FROM players p JOIN (VALUES ", "(?)", ") AS w ON p.id = w.column1"},
+    {"INSERT INTO rate_hits (scope, subject, second, hits) VALUES ", "(?, ?, ?, ?)",
+     " ON CONFLICT (scope, subject, second) DO UPDATE SET hits = rate_hits.hits + excluded.hits"},
+    {"INSERT INTO submissions (received, source, player_id, name, version, scores) VALUES ", "(?, ?, ?, ?, ?, ?)",
      " RETURNING player_id, seq"},
-    {"INSERT INTO players (id, name, hidden, updated) VALUES ", 4,
-     " ON CONFLICT (id) DO UPDATE SET name = excluded.name, updated = excluded.updated RETURNING id, hidden"},
-    // A better score replaces a worse one; an equal or worse one changes nothing.
-    {"INSERT INTO bests (player_id, difficulty, score, awards, achieved, seq) VALUES ", 6,
+    {"INSERT INTO players (id, name, hidden, updated, report) VALUES ", "(?, ?, ?, ?, ?)",
+     " ON CONFLICT (id) DO UPDATE SET name = excluded.name, updated = excluded.updated, report = excluded.report"
+     " RETURNING id, hidden"},
+    // A better score replaces a worse one, held for review or not; an equal
+    // or worse one changes nothing. Answers the bests it wrote.
+    {"INSERT INTO bests (player_id, difficulty, score, awards, achieved, seq, held) VALUES ", "(?, ?, ?, ?, ?, ?, ?)",
      " ON CONFLICT (player_id, difficulty) DO UPDATE SET score = excluded.score, awards = excluded.awards,"
-     " achieved = excluded.achieved, seq = excluded.seq WHERE excluded.score > bests.score"},
+     " achieved = excluded.achieved, seq = excluded.seq, held = excluded.held WHERE excluded.score > bests.score"
+     " RETURNING player_id, difficulty"},
 };
 
 constexpr int ROW_SIZES = 9;                  // 1, 2, 4, ..., ROWS_PER_STATEMENT_MAX
@@ -99,9 +145,8 @@ std::string RowsQueryText(RowsStatement kind, std::size_t rows) {
   std::string sql = q.head;
   int parameter = 0;
   for (std::size_t r = 0; r < rows; ++r) {
-    sql += r ? ", (" : "(";
-    for (int c = 0; c < q.columns; ++c) sql += (c ? ", $" : "$") + std::to_string(++parameter);
-    sql += ')';
+    if (r) sql += ", ";
+    for (const char* c = q.row; *c; ++c) sql += *c == '?' ? "$" + std::to_string(++parameter) : std::string(1, *c);
   }
   return sql + q.tail;
 }
@@ -117,6 +162,9 @@ std::string ScoresText(const Submission& s) {
   }
   return text;
 }
+
+// Everything a report says about its player, to tell a repeated one.
+std::string ReportText(const Submission& s) { return std::to_string(s.version) + ' ' + ScoresText(s) + ' ' + s.name; }
 
 // Runs a transaction body; rolls back when it throws.
 template <class Body>
@@ -154,13 +202,22 @@ void ScoreStore::Migrate(Schema schema) {
     if (schema == Schema::CreateOrMigrate) {
       for (const std::string& sql : SchemaStatements(db_->AutoKey())) db_->Execute(sql);
     }
-    for (Statement id : {SCHEMA_VERSION_READ, SCHEMA_VERSION_WRITE, SCHEMA_VERSION_TOUCH})
+    for (Statement id : {SCHEMA_VERSION_READ, SCHEMA_VERSION_WRITE, SCHEMA_VERSION_TOUCH, SCHEMA_VERSION_UPDATE})
       db_->Prepare(id, QUERIES.at(id));
     const std::vector<SqlRow> rows = db_->Run(SCHEMA_VERSION_READ, {});
-    if (rows.empty()) {
-      db_->Run(SCHEMA_VERSION_WRITE, {int64_t{SCHEMA_VERSION}});
-    } else if (std::stoi(rows[0][0]) > SCHEMA_VERSION) {
+    const int version = rows.empty() ? SCHEMA_VERSION : std::stoi(rows[0][0]);
+    if (rows.empty()) db_->Run(SCHEMA_VERSION_WRITE, {int64_t{SCHEMA_VERSION}});
+    if (version > SCHEMA_VERSION)
       throw StoreError(db_->Describe() + " was made by a newer lantern-scores (schema version " + rows[0][0] + ")");
+    if (version < SCHEMA_VERSION) {
+      // An administrative command migrates too: it never creates a database, but brings one up to date.
+      if (schema == Schema::MustExist) {
+        for (const std::string& sql : SchemaStatements(db_->AutoKey())) db_->Execute(sql);
+      }
+      for (int from = version; from < SCHEMA_VERSION; ++from) {
+        for (const std::string& sql : MIGRATIONS.at(from)) db_->Execute(sql);
+      }
+      db_->Run(SCHEMA_VERSION_UPDATE, {int64_t{SCHEMA_VERSION}});
     }
     db_->Run(SCHEMA_VERSION_TOUCH, {});
   });
@@ -168,17 +225,21 @@ void ScoreStore::Migrate(Schema schema) {
 
 void ScoreStore::PrepareStatements() {
   for (const auto& [id, sql] : QUERIES) {
-    if (id != SCHEMA_VERSION_READ && id != SCHEMA_VERSION_WRITE && id != SCHEMA_VERSION_TOUCH) db_->Prepare(id, sql);
+    if (id != SCHEMA_VERSION_READ && id != SCHEMA_VERSION_WRITE && id != SCHEMA_VERSION_TOUCH &&
+        id != SCHEMA_VERSION_UPDATE)
+      db_->Prepare(id, sql);
   }
 }
 
 std::vector<Verdict> ScoreStore::Record(const std::vector<ScoreEntry>& entries, const RateLimits& limits,
-                                        std::vector<bool>* hidden) {
+                                        std::vector<Placement>* placed, const ReviewThresholds& review) {
   std::vector<Verdict> verdicts;
   InTransaction(*db_, [&] {
-    verdicts = Count(entries, limits);
-    std::vector<bool> h = Keep(entries, verdicts);
-    if (hidden) *hidden = std::move(h);
+    std::vector<Database::Call> hits;
+    verdicts = Count(entries, limits, hits);
+    DropRepeats(entries, verdicts);
+    std::vector<Placement> p = Keep(entries, verdicts, std::move(hits), review);
+    if (placed) *placed = std::move(p);
   });
   return verdicts;
 }
@@ -202,58 +263,107 @@ void ScoreStore::AddRows(int kind, std::vector<std::vector<SqlValue>> rows, std:
   }
 }
 
-// Counts every entry against its address's and its player's minute, the
-// counted rows in sorted order, so that servers sharing a database always
-// take row locks in the same order.
-std::vector<Verdict> ScoreStore::Count(const std::vector<ScoreEntry>& entries, const RateLimits& limits) {
+// Counts every entry against its address's and its player's hits in the 60
+// seconds up to its arrival: those stored, and those of the batch's earlier
+// entries. On PostgreSQL the subjects' rows are locked first, in sorted order
+// so that servers sharing a database always take them in the same order.
+// Appends to `hits` the statements that store the batch's own hits.
+std::vector<Verdict> ScoreStore::Count(const std::vector<ScoreEntry>& entries, const RateLimits& limits,
+                                       std::vector<Database::Call>& hits) {
   std::vector<Verdict> verdicts(entries.size(), Verdict::Accepted);
   struct Counted {
     std::vector<std::size_t> entries;  // in arrival order
-    int limit;
-    Verdict over;
+    int limit = 0;
+    Verdict over = Verdict::Accepted;
+    int64_t first = 0, last = 0;      // the earliest and latest arrival
+    std::map<int64_t, int64_t> hits;  // by second: stored, then the batch's so far
   };
-  using Key = std::tuple<std::string, std::string, int64_t>;  // scope, subject, minute
-  std::map<Key, Counted> rows;
+  using Key = std::pair<std::string, std::string>;  // scope, subject
+  std::map<Key, Counted> subjects;
+  const auto count = [&](Key key, std::size_t i, int limit, Verdict over) {
+    Counted& c = subjects[std::move(key)];
+    const int64_t at = entries[i].received;
+    if (c.entries.empty() || at < c.first) c.first = at;
+    if (c.entries.empty() || at > c.last) c.last = at;
+    c.entries.push_back(i);
+    c.limit = limit;
+    c.over = over;
+  };
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const int64_t minute = entries[i].received / SECONDS_PER_MINUTE;
-    if (limits.perAddress > 0) {
-      Counted& c = rows[{ADDRESS_SCOPE, entries[i].source, minute}];
-      c.entries.push_back(i);
-      c.limit = limits.perAddress;
-      c.over = Verdict::TooManyFromAddress;
-    }
-    if (limits.perPlayer > 0) {
-      Counted& c = rows[{PLAYER_SCOPE, entries[i].submission.userId, minute}];
-      c.entries.push_back(i);
-      c.limit = limits.perPlayer;
-      c.over = Verdict::TooManyForPlayer;
-    }
+    if (limits.perAddress > 0)
+      count({ADDRESS_SCOPE, entries[i].source}, i, limits.perAddress, Verdict::TooManyFromAddress);
+    if (limits.perPlayer > 0)
+      count({PLAYER_SCOPE, entries[i].submission.userId}, i, limits.perPlayer, Verdict::TooManyForPlayer);
   }
-  if (rows.empty()) return verdicts;
-  std::vector<std::vector<SqlValue>> values;
-  for (const auto& [key, counted] : rows)
-    values.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), int64_t(counted.entries.size())});
+  if (subjects.empty()) return verdicts;
+
+  std::vector<std::vector<SqlValue>> locks, reads;
+  for (const auto& [key, c] : subjects) {
+    locks.push_back({key.first, key.second, c.last});
+    reads.push_back({key.first, key.second, c.first - RATE_WINDOW_SECONDS});
+  }
   std::vector<Database::Call> calls;
-  AddRows(ADD_RATE_COUNTS, std::move(values), calls);
-  std::map<Key, int64_t> totals;
-  for (const std::vector<SqlRow>& result : db_->RunAll(calls)) {
-    for (const SqlRow& row : result) totals[{row.at(0), row.at(1), std::stoll(row.at(2))}] = std::stoll(row.at(3));
+  if (!db_->WritesOneAtATime()) AddRows(LOCK_RATE_SUBJECTS, std::move(locks), calls);
+  const std::size_t firstRead = calls.size();
+  AddRows(READ_RATE_HITS, std::move(reads), calls);
+  const std::vector<std::vector<SqlRow>> results = db_->RunAll(calls);
+  for (std::size_t r = firstRead; r < results.size(); ++r) {
+    for (const SqlRow& row : results[r])
+      subjects.at({row.at(0), row.at(1)}).hits[std::stoll(row.at(2))] += std::stoll(row.at(3));
   }
-  for (const auto& [key, counted] : rows) {
-    const int64_t before = totals.at(key) - static_cast<int64_t>(counted.entries.size());
-    for (std::size_t n = 0; n < counted.entries.size(); ++n) {
-      Verdict& v = verdicts[counted.entries[n]];
-      if (before + static_cast<int64_t>(n) + 1 > counted.limit && v == Verdict::Accepted) v = counted.over;
+
+  std::vector<std::vector<SqlValue>> added;
+  for (auto& [key, c] : subjects) {
+    std::map<int64_t, int64_t> batch;  // the batch's hits by second
+    for (std::size_t i : c.entries) {
+      const int64_t at = entries[i].received;
+      int64_t before = 0;
+      for (auto h = c.hits.upper_bound(at - RATE_WINDOW_SECONDS); h != c.hits.end(); ++h) before += h->second;
+      Verdict& v = verdicts[i];
+      if (before + 1 > c.limit && v == Verdict::Accepted) v = c.over;
+      ++c.hits[at];
+      ++batch[at];
     }
+    for (const auto& [second, n] : batch) added.push_back({key.first, key.second, second, n});
   }
+  AddRows(ADD_RATE_HITS, std::move(added), hits);
   return verdicts;
 }
 
-// Logs the accepted entries, then keeps names and better scores. A player
-// with several entries in the batch has them kept in rounds, the first of
-// each player's entries in the first round and so on, so that a statement
-// names each player once and a player's entries keep their order.
-std::vector<bool> ScoreStore::Keep(const std::vector<ScoreEntry>& entries, const std::vector<Verdict>& verdicts) {
+// An accepted entry that says what its player's last accepted report said
+// (the stored one, or an earlier entry of the batch) is a repeat.
+void ScoreStore::DropRepeats(const std::vector<ScoreEntry>& entries, std::vector<Verdict>& verdicts) {
+  std::map<std::string, std::string> last;  // by player
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (verdicts[i] == Verdict::Accepted) last.emplace(entries[i].submission.userId, "");
+  }
+  if (last.empty()) return;
+  std::vector<std::vector<SqlValue>> players;
+  for (const auto& [player, report] : last) players.push_back({player});
+  std::vector<Database::Call> calls;
+  AddRows(READ_REPORTS, std::move(players), calls);
+  for (const std::vector<SqlRow>& result : db_->RunAll(calls)) {
+    for (const SqlRow& row : result) last[row.at(0)] = row.at(1);
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (verdicts[i] != Verdict::Accepted) continue;
+    std::string report = ReportText(entries[i].submission);
+    std::string& known = last.at(entries[i].submission.userId);
+    if (report == known) {
+      verdicts[i] = Verdict::Repeated;
+    } else {
+      known = std::move(report);
+    }
+  }
+}
+
+// Logs the accepted entries, then keeps names, reports and better scores. A
+// player with several entries in the batch has them kept in rounds, the
+// first of each player's entries in the first round and so on, so that a
+// statement names each player once and a player's entries keep their order.
+// `hits` go out with the log's statements.
+std::vector<Placement> ScoreStore::Keep(const std::vector<ScoreEntry>& entries, const std::vector<Verdict>& verdicts,
+                                        std::vector<Database::Call> hits, const ReviewThresholds& review) {
   std::vector<std::size_t> accepted;
   std::vector<std::vector<std::size_t>> rounds;
   std::map<std::string, std::size_t> seen;
@@ -264,11 +374,13 @@ std::vector<bool> ScoreStore::Keep(const std::vector<ScoreEntry>& entries, const
     if (round == rounds.size()) rounds.emplace_back();
     rounds[round].push_back(i);
   }
-  std::vector<bool> hidden(entries.size(), false);
-  if (accepted.empty()) return hidden;
-  const std::vector<int64_t> seq = Log(entries, accepted);
+  std::vector<Placement> placed(entries.size());
+  const std::vector<int64_t> seq = Log(entries, accepted, std::move(hits));
+  if (accepted.empty()) return placed;
 
+  const auto heldAbove = [&](std::size_t d, int64_t score) { return review[d] > 0 && score > review[d]; };
   std::vector<Database::Call> keeps;
+  std::vector<std::size_t> roundOf;  // of each statement of bests; players' statements get rounds.size()
   for (std::vector<std::size_t>& round : rounds) {
     std::sort(round.begin(), round.end(), [&](std::size_t a, std::size_t b) {
       return entries[a].submission.userId < entries[b].submission.userId;
@@ -276,39 +388,64 @@ std::vector<bool> ScoreStore::Keep(const std::vector<ScoreEntry>& entries, const
     std::vector<std::vector<SqlValue>> players, bests;
     for (std::size_t i : round) {
       const ScoreEntry& e = entries[i];
-      players.push_back({e.submission.userId, e.submission.name, int64_t{0}, e.received});
-      for (int d = 0; d < SCORE_DIFFICULTIES; ++d) {
-        const BestScore& b = e.submission.best[static_cast<std::size_t>(d)];
+      players.push_back({e.submission.userId, e.submission.name, int64_t{0}, e.received, ReportText(e.submission)});
+      for (std::size_t d = 0; d < SCORE_DIFFICULTIES; ++d) {
+        const BestScore& b = e.submission.best[d];
         if (b.score <= 0) continue;  // a difficulty never played
-        bests.push_back({e.submission.userId, int64_t{d + 1}, b.score, b.awards, e.received, seq[i]});
+        bests.push_back({e.submission.userId, static_cast<int64_t>(d + 1), b.score, b.awards, e.received, seq[i],
+                         int64_t{heldAbove(d, b.score) ? 1 : 0}});
       }
     }
     AddRows(KEEP_PLAYERS, std::move(players), keeps);
+    roundOf.resize(keeps.size(), rounds.size());
     AddRows(KEEP_BESTS, std::move(bests), keeps);
+    roundOf.resize(keeps.size(), static_cast<std::size_t>(&round - rounds.data()));
   }
+  const std::vector<std::vector<SqlRow>> results = db_->RunAll(keeps);
   std::map<std::string, bool> hiddenPlayers;
-  for (const std::vector<SqlRow>& result : db_->RunAll(keeps)) {
-    for (const SqlRow& row : result) hiddenPlayers[row.at(0)] = row.at(1) != "0";
+  std::set<std::tuple<std::size_t, std::string, std::size_t>> raised;  // round, player, difficulty index
+  for (std::size_t c = 0; c < results.size(); ++c) {
+    for (const SqlRow& row : results[c]) {
+      if (roundOf[c] == rounds.size()) {
+        hiddenPlayers[row.at(0)] = row.at(1) != "0";
+      } else {
+        raised.emplace(roundOf[c], row.at(0), std::stoul(row.at(1)) - 1);
+      }
+    }
   }
-  for (std::size_t i : accepted) hidden[i] = hiddenPlayers.at(entries[i].submission.userId);
-  return hidden;
+  for (std::size_t r = 0; r < rounds.size(); ++r) {
+    for (std::size_t i : rounds[r]) {
+      const Submission& s = entries[i].submission;
+      Placement& p = placed[i];
+      p.hidden = hiddenPlayers.at(s.userId);
+      for (std::size_t d = 0; d < SCORE_DIFFICULTIES; ++d) {
+        p.raised[d] = raised.count({r, s.userId, d}) > 0;
+        p.held[d] = p.raised[d] && heldAbove(d, s.best[d].score);
+      }
+    }
+  }
+  return placed;
 }
 
-// Logs the entries in arrival order and returns each one's submission
-// number. Rows are numbered in the order of their statements' VALUES lists,
-// so a player's numbers, sorted, follow the player's entries.
-std::vector<int64_t> ScoreStore::Log(const std::vector<ScoreEntry>& entries, const std::vector<std::size_t>& accepted) {
+// Logs the entries in arrival order, with the statements `hits`, and returns
+// each one's submission number. Rows are numbered in the order of their
+// statements' VALUES lists, so a player's numbers, sorted, follow the
+// player's entries.
+std::vector<int64_t> ScoreStore::Log(const std::vector<ScoreEntry>& entries, const std::vector<std::size_t>& accepted,
+                                     std::vector<Database::Call> hits) {
   std::vector<std::vector<SqlValue>> rows;
   for (std::size_t i : accepted) {
     const ScoreEntry& e = entries[i];
     rows.push_back({e.received, e.source, e.submission.userId, e.submission.name, int64_t{e.submission.version},
                     ScoresText(e.submission)});
   }
-  std::vector<Database::Call> logs;
-  AddRows(LOG_SUBMISSIONS, std::move(rows), logs);
+  std::vector<Database::Call> calls = std::move(hits);
+  const std::size_t firstLog = calls.size();
+  AddRows(LOG_SUBMISSIONS, std::move(rows), calls);
+  const std::vector<std::vector<SqlRow>> results = db_->RunAll(calls);
   std::map<std::string, std::vector<int64_t>> numbers;
-  for (const std::vector<SqlRow>& result : db_->RunAll(logs)) {
-    for (const SqlRow& row : result) numbers[row.at(0)].push_back(std::stoll(row.at(1)));
+  for (std::size_t r = firstLog; r < results.size(); ++r) {
+    for (const SqlRow& row : results[r]) numbers[row.at(0)].push_back(std::stoll(row.at(1)));
   }
   for (auto& [player, n] : numbers) std::sort(n.begin(), n.end(), std::greater<int64_t>());
   std::vector<int64_t> seq(entries.size(), 0);
@@ -335,8 +472,31 @@ bool ScoreStore::SetHidden(const std::string& playerId, bool hidden) {
   return found;
 }
 
-void ScoreStore::ForgetRatesBefore(int64_t minute) {
-  InTransaction(*db_, [&] { db_->Run(FORGET_RATES, {minute}); });
+std::vector<PlayerMatch> ScoreStore::HideMatching(const std::string& address, int64_t since, bool hide) {
+  std::vector<PlayerMatch> matched;
+  InTransaction(*db_, [&] {
+    for (const SqlRow& row : db_->Run(MATCHING_PLAYERS, {since, address}))
+      matched.push_back({row.at(0), row.at(1), std::stoll(row.at(2)), std::stoll(row.at(3))});
+    if (!hide) return;
+    for (const PlayerMatch& m : matched) db_->Run(SET_HIDDEN, {m.playerId, int64_t{1}});
+  });
+  return matched;
+}
+
+bool ScoreStore::Approve(const std::string& playerId, int* held) {
+  bool found = false;
+  InTransaction(*db_, [&] {
+    found = !db_->Run(PLAYER_EXISTS, {playerId}).empty();
+    *held = static_cast<int>(db_->Run(APPROVE, {playerId}).size());
+  });
+  return found;
+}
+
+void ScoreStore::ForgetRatesBefore(int64_t second) {
+  InTransaction(*db_, [&] {
+    db_->Run(FORGET_RATES, {second});
+    db_->Run(FORGET_RATE_SUBJECTS, {second});
+  });
 }
 
 int64_t ScoreStore::SubmissionCount(const std::string& playerId) {

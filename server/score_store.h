@@ -1,7 +1,8 @@
-// What the server keeps, in either engine: each player's latest name and best
-// score with its awards per difficulty, a log of accepted submissions with
-// their time and source address, and per-minute submission counts for the
-// rate limits. Schema and queries are the same for SQLite and PostgreSQL.
+// What the server keeps, in either engine: each player's latest name, last
+// accepted report and best score with its awards per difficulty, a log of
+// accepted submissions with their time and source address, and per-second
+// submission counts for the rate limits over the last minute. Schema and
+// queries are the same for SQLite and PostgreSQL.
 //
 // A ScoreStore owns one database connection and is used by one thread at a time.
 #pragma once
@@ -23,12 +24,35 @@ struct ScoreEntry {
   int64_t received = 0;  // seconds since 1970
 };
 
-enum class Verdict { Accepted, TooManyFromAddress, TooManyForPlayer };
+// Repeated: the same report as the player's last accepted one, acknowledged
+// but not stored again.
+enum class Verdict { Accepted, TooManyFromAddress, TooManyForPlayer, Repeated };
 
-// Submissions allowed per minute; 0 means no limit.
+// Submissions allowed in any 60 seconds; 0 means no limit.
 struct RateLimits {
   int perAddress = 0;
   int perPlayer = 0;
+};
+
+// A best score above its difficulty's threshold is kept but left out of the
+// lists until an operator approves it; 0 means no review.
+using ReviewThresholds = std::array<int64_t, SCORE_DIFFICULTIES>;
+
+// Where an accepted entry left its player: hidden from the lists, and for
+// each difficulty whether its score became the player's best, and whether
+// that best waits for review.
+struct Placement {
+  bool hidden = false;
+  std::array<bool, SCORE_DIFFICULTIES> raised{};
+  std::array<bool, SCORE_DIFFICULTIES> held{};
+};
+
+// One player matched by a moderation command.
+struct PlayerMatch {
+  std::string playerId;
+  std::string name;
+  int64_t submissions = 0;  // in the matched address and window
+  int64_t latest = 0;       // seconds since 1970 of the latest of them
 };
 
 // One line of a top list.
@@ -41,8 +65,8 @@ struct TopEntry {
 };
 using TopList = std::vector<TopEntry>;
 
-constexpr int SCHEMA_VERSION = 1;
-constexpr int SECONDS_PER_MINUTE = 60;
+constexpr int SCHEMA_VERSION = 2;
+constexpr int RATE_WINDOW_SECONDS = 60;
 
 // What opening a store does with a database that has no score tables yet.
 enum class Schema { CreateOrMigrate, MustExist };
@@ -59,12 +83,15 @@ class ScoreStore {
   std::unique_ptr<CommitSync> DeferCommitSync() { return db_->DeferCommitSync(); }
 
   // Records the entries in one transaction, committed when this returns:
-  // counts each against the rate limits, logs the accepted ones, updates
-  // their players' names and keeps each better score. Returns one verdict per
-  // entry; `hidden`, when given, tells for each accepted entry whether its
-  // player is hidden from the lists. Throws StoreError (nothing is then recorded).
+  // counts each against the rate limits over the 60 seconds up to its
+  // arrival (every entry counts, refused or not), logs the accepted ones
+  // that differ from their player's last accepted report, updates their
+  // players' names and keeps each better score, held for review above
+  // `review`. Returns one verdict per entry; `placed`, when given, tells
+  // where each accepted entry left its player. Throws StoreError (nothing is
+  // then recorded).
   std::vector<Verdict> Record(const std::vector<ScoreEntry>& entries, const RateLimits& limits,
-                              std::vector<bool>* hidden = nullptr);
+                              std::vector<Placement>* placed = nullptr, const ReviewThresholds& review = {});
 
   // The best `limit` visible players of a difficulty (1..SCORE_DIFFICULTIES),
   // best score first; equal scores rank by the earlier submission.
@@ -78,8 +105,17 @@ class ScoreStore {
   // player has that id.
   bool SetHidden(const std::string& playerId, bool hidden);
 
-  // Drops the rate counts of minutes before `minute`.
-  void ForgetRatesBefore(int64_t minute);
+  // The visible players with a submission accepted at or after `since`
+  // (seconds since 1970) from `address` (any address when empty), by id.
+  // With `hide` they are hidden too, in the same transaction.
+  std::vector<PlayerMatch> HideMatching(const std::string& address, int64_t since, bool hide);
+
+  // Lets a player's best scores held for review into the lists. False when
+  // no player has that id; `held` tells how many of their bests were held.
+  bool Approve(const std::string& playerId, int* held);
+
+  // Drops the rate counts of seconds before `second`.
+  void ForgetRatesBefore(int64_t second);
 
   // The number of logged submissions of a player (for moderation and tests).
   int64_t SubmissionCount(const std::string& playerId);
@@ -88,9 +124,13 @@ class ScoreStore {
   void Migrate(Schema schema);
   void PrepareStatements();
   void AddRows(int kind, std::vector<std::vector<SqlValue>> rows, std::vector<Database::Call>& calls);
-  std::vector<Verdict> Count(const std::vector<ScoreEntry>& entries, const RateLimits& limits);
-  std::vector<bool> Keep(const std::vector<ScoreEntry>& entries, const std::vector<Verdict>& verdicts);
-  std::vector<int64_t> Log(const std::vector<ScoreEntry>& entries, const std::vector<std::size_t>& accepted);
+  std::vector<Verdict> Count(const std::vector<ScoreEntry>& entries, const RateLimits& limits,
+                             std::vector<Database::Call>& hits);
+  void DropRepeats(const std::vector<ScoreEntry>& entries, std::vector<Verdict>& verdicts);
+  std::vector<Placement> Keep(const std::vector<ScoreEntry>& entries, const std::vector<Verdict>& verdicts,
+                              std::vector<Database::Call> hits, const ReviewThresholds& review);
+  std::vector<int64_t> Log(const std::vector<ScoreEntry>& entries, const std::vector<std::size_t>& accepted,
+                           std::vector<Database::Call> hits);
 
   std::unique_ptr<Database> db_;
   std::set<int> prepared_;  // the many-row statements prepared so far

@@ -1,13 +1,26 @@
 #include "server/settings.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <regex>
 #include <vector>
 
 namespace {
 
-constexpr const char* USAGE = R"(Usage: lantern-scores [OPTIONS]          serve the score tables
-       lantern-scores hide ID [OPTIONS]  hide a player from the tables
-       lantern-scores show ID [OPTIONS]  show a hidden player again
+constexpr const char* USAGE = R"(Usage: lantern-scores [OPTIONS]             serve the score tables
+       lantern-scores hide ID [OPTIONS]     hide a player from the tables
+       lantern-scores hide --address A [--since TIME] [--dry-run] [OPTIONS]
+       lantern-scores hide --since TIME [--dry-run] [OPTIONS]
+                                            hide every player with a report
+                                            accepted from address A, or at
+                                            or after TIME; --dry-run lists
+                                            them and hides nothing
+       lantern-scores show ID [OPTIONS]     show a hidden player again
+       lantern-scores approve ID [OPTIONS]  let a player's scores held for
+                                            review (--review-above) into the
+                                            tables
 
 The score server of Lantern Lou in the Shifting Crypt. It takes the game's
 score reports (GET /Scores.php?Game=0523&Score=...), answers with the online
@@ -28,11 +41,15 @@ Options:
                          the working folder. Keep a password out of the URL:
                          libpq reads PGPASSWORD or ~/.pgpass.
   --max-score E,N,H      highest believable best score of each difficulty
-                         (default 100000000 each); a higher one is refused
-  --per-address N        submissions accepted per minute from one address
-                         (default 60; 0: no limit)
-  --per-player N         submissions accepted per minute for one player id
-                         (default 10; 0: no limit)
+                         (default @CEILINGS@: the most an hour of
+                         flawless play can earn); a higher one is refused
+  --review-above E,N,H   a best score above this (per difficulty; 0: no
+                         review) is stored and acknowledged but not listed
+                         until `lantern-scores approve ID` (default none)
+  --per-address N        submissions accepted in any 60 seconds from one
+                         address (default 60; 0: no limit)
+  --per-player N         submissions accepted in any 60 seconds for one
+                         player id (default 10; 0: no limit)
   --max-connections N    connections open at once (default 10000); the
                          request of each further one gets 503, and past 64
                          more a new connection is closed at once. The limit
@@ -51,6 +68,12 @@ Options:
                          (default 1; more may help a PostgreSQL server
                          with many cores)
   --help                 this text
+  --version              the version of lantern-scores
+
+TIME (for --since) is a moment in UTC, 2026-12-17, 2026-12-17T08:30 or
+2026-12-17T08:30:00 (a trailing Z allowed), or a span back from now: a
+number and s, m, h or d (90m: the last ninety minutes). Administrative
+commands (hide, show, approve) never create a database.
 
 Environment:
   LL_SCORE_KEYWORD, LL_SCORE_ALPHABET   the scrambling key shared with the
@@ -83,7 +106,8 @@ bool ReadListen(const std::string& text, ServerSettings& s) {
   return ReadInt(text.substr(colon + 1), 0, 65535, s.listenPort);
 }
 
-bool ReadCeilings(const std::string& text, ServerSettings& s) {
+// Three numbers, one per difficulty, separated by commas.
+bool ReadPerDifficulty(const std::string& text, std::array<int64_t, SCORE_DIFFICULTIES>& out) {
   std::vector<std::string> parts(1);
   for (char c : text) {
     if (c == ',') {
@@ -96,7 +120,7 @@ bool ReadCeilings(const std::string& text, ServerSettings& s) {
   for (int d = 0; d < SCORE_DIFFICULTIES; ++d) {
     const std::string& p = parts[static_cast<std::size_t>(d)];
     if (p.empty() || p.size() > 18 || p.find_first_not_of("0123456789") != std::string::npos) return false;
-    s.limits.scoreCeiling[static_cast<std::size_t>(d)] = std::stoll(p);
+    out[static_cast<std::size_t>(d)] = std::stoll(p);
   }
   return true;
 }
@@ -108,7 +132,8 @@ bool ReadOption(const std::string& name, const std::string& value, ServerSetting
     s.database = value;
     return !value.empty();
   }
-  if (name == "--max-score") return ReadCeilings(value, s);
+  if (name == "--max-score") return ReadPerDifficulty(value, s.limits.scoreCeiling);
+  if (name == "--review-above") return ReadPerDifficulty(value, s.reviewAbove);
   if (name == "--per-address") return ReadInt(value, 0, 1000000000, s.rates.perAddress);
   if (name == "--per-player") return ReadInt(value, 0, 1000000000, s.rates.perPlayer);
   if (name == "--max-connections") return ReadInt(value, 1, 1000000, s.maxConnections);
@@ -120,7 +145,7 @@ bool ReadOption(const std::string& name, const std::string& value, ServerSetting
 }
 
 bool KnownOption(const std::string& name) {
-  for (const char* known : {"--listen", "--database", "--max-score", "--per-address", "--per-player",
+  for (const char* known : {"--listen", "--database", "--max-score", "--review-above", "--per-address", "--per-player",
                             "--max-connections", "--per-address-connections", "--timeout", "--cache-ms", "--writers"}) {
     if (name == known) return true;
   }
@@ -129,34 +154,95 @@ bool KnownOption(const std::string& name) {
 
 }  // namespace
 
-const char* UsageText() { return USAGE; }
+int64_t ReadTime(const std::string& text, int64_t now) {
+  static const std::regex span(R"(([0-9]{1,9})([smhd]))");
+  static const std::regex moment(R"(([0-9]{4})-([0-9]{2})-([0-9]{2})(?:[T ]([0-9]{2}):([0-9]{2})(?::([0-9]{2}))?)?Z?)");
+  std::smatch m;
+  if (std::regex_match(text, m, span)) {
+    const int64_t unit = m[2] == "s" ? 1 : m[2] == "m" ? 60 : m[2] == "h" ? 3600 : 86400;
+    return std::max<int64_t>(0, now - std::stoll(m[1]) * unit);
+  }
+  if (!std::regex_match(text, m, moment)) return -1;
+  std::tm t{};
+  t.tm_year = std::stoi(m[1]) - 1900;
+  t.tm_mon = std::stoi(m[2]) - 1;
+  t.tm_mday = std::stoi(m[3]);
+  t.tm_hour = m[4].matched ? std::stoi(m[4]) : 0;
+  t.tm_min = m[5].matched ? std::stoi(m[5]) : 0;
+  t.tm_sec = m[6].matched ? std::stoi(m[6]) : 0;
+  const std::tm asked = t;
+  const time_t seconds = timegm(&t);
+  // timegm carries an impossible date into the next month: refuse it.
+  if (seconds < 0 || t.tm_mday != asked.tm_mday || t.tm_mon != asked.tm_mon || t.tm_hour != asked.tm_hour ||
+      t.tm_min != asked.tm_min || t.tm_sec != asked.tm_sec)
+    return -1;
+  return seconds;
+}
 
-CommandLine ParseCommandLine(int argc, const char* const* argv) {
+const char* UsageText() {
+  static const std::string text = [] {
+    std::string usage = USAGE;
+    std::string ceilings;
+    for (int64_t c : DefaultScoreCeilings()) ceilings += (ceilings.empty() ? "" : ",") + std::to_string(c);
+    return usage.replace(usage.find("@CEILINGS@"), std::strlen("@CEILINGS@"), ceilings);
+  }();
+  return text.c_str();
+}
+
+CommandLine ParseCommandLine(int argc, const char* const* argv, int64_t now) {
   CommandLine line;
   if (const char* database = std::getenv(DATABASE_VARIABLE); database && *database) line.settings.database = database;
   int i = 0;
-  if (argc > 0 && (std::string(argv[0]) == "hide" || std::string(argv[0]) == "show")) {
-    line.command = std::string(argv[0]) == "hide" ? Command::Hide : Command::Show;
-    if (argc < 2) {
-      line.error = std::string(argv[0]) + " needs a player id";
-      return line;
+  const std::string command = argc > 0 ? argv[0] : "";
+  if (command == "hide" || command == "show" || command == "approve") {
+    line.command = command == "hide" ? Command::Hide : command == "show" ? Command::Show : Command::Approve;
+    i = 1;
+    if (argc > 1 && std::string(argv[1]).rfind("--", 0) != 0) {
+      line.playerId = argv[1];
+      i = 2;
     }
-    line.playerId = argv[1];
-    i = 2;
   }
+  bool sinceGiven = false;
   for (; i < argc; ++i) {
     std::string name = argv[i];
     if (name == "--help" || name == "-h") {
       line.command = Command::Help;
       return line;
     }
+    if (name == "--version") {
+      line.command = Command::Version;
+      return line;
+    }
+    const bool selects = line.command == Command::Hide && line.playerId.empty();
+    if (selects && name == "--dry-run") {
+      line.dryRun = true;
+      continue;
+    }
     std::string value;
     const std::size_t equals = name.find('=');
     if (equals != std::string::npos) {
       value = name.substr(equals + 1);
       name = name.substr(0, equals);
-    } else if (KnownOption(name) && i + 1 < argc) {
+    } else if ((KnownOption(name) || (selects && (name == "--address" || name == "--since"))) && i + 1 < argc) {
       value = argv[++i];
+    }
+    if (selects && name == "--address") {
+      line.address = value;
+      if (value.empty()) {
+        line.error = "unusable value for --address";
+        return line;
+      }
+      continue;
+    }
+    if (selects && name == "--since") {
+      line.since = ReadTime(value, now);
+      sinceGiven = true;
+      if (line.since < 0) {
+        line.error =
+            "unusable value for --since: " + value + " (a UTC time such as 2026-12-17T08:30, or a span such as 90m)";
+        return line;
+      }
+      continue;
     }
     if (!KnownOption(name)) {
       line.error = "unknown argument " + name;
@@ -167,6 +253,16 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       return line;
     }
   }
-  if (line.command != Command::Serve && line.playerId.size() != USER_ID_DIGITS) line.error = "a player id is 17 digits";
+  if (line.command == Command::Serve) return line;
+  if (line.command == Command::Hide && line.playerId.empty()) {
+    if (line.address.empty() && !sinceGiven) line.error = "hide needs a player id, --address or --since";
+    return line;
+  }
+  if (line.playerId.empty()) {
+    line.error = command + " needs a player id";
+  } else if (line.playerId.size() != USER_ID_DIGITS ||
+             line.playerId.find_first_not_of("0123456789") != std::string::npos) {
+    line.error = "a player id is 17 digits";
+  }
   return line;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "server/recorder.h"
+#include "server/score_ceiling.h"
 #include "server/submission.h"
 
 constexpr const char* DEFAULT_LISTEN_HOST = "127.0.0.1";
@@ -31,8 +32,9 @@ struct ServerSettings {
   std::string listenHost = DEFAULT_LISTEN_HOST;
   int listenPort = DEFAULT_LISTEN_PORT;  // 0: any free port
   std::string database = DEFAULT_DATABASE;
-  SubmissionLimits limits{{SCORE_CEILING_DEFAULT, SCORE_CEILING_DEFAULT, SCORE_CEILING_DEFAULT}};
+  SubmissionLimits limits{DefaultScoreCeilings()};
   RateLimits rates{DEFAULT_PER_ADDRESS_LIMIT, DEFAULT_PER_PLAYER_LIMIT};
+  ReviewThresholds reviewAbove{};  // none
   int maxConnections = DEFAULT_MAX_CONNECTIONS;
   int perAddressConnections = DEFAULT_PER_ADDRESS_CONNECTIONS;  // 0: no limit
   int timeoutSeconds = DEFAULT_TIMEOUT_SECONDS;
@@ -40,15 +42,25 @@ struct ServerSettings {
   int writers = DEFAULT_WRITERS;
 };
 
-enum class Command { Serve, Hide, Show, Help };
+enum class Command { Serve, Hide, Show, Approve, Help, Version };
 
 struct CommandLine {
   Command command = Command::Serve;
-  std::string playerId;  // for Hide and Show
+  std::string playerId;  // for Show and Approve, and Hide of one player
+  // Hide without a player id: everything accepted from this address (any
+  // when empty) at or after this time (seconds since 1970, 0 when not given).
+  std::string address;
+  int64_t since = 0;
+  bool dryRun = false;  // list what Hide would hide, and hide nothing
   ServerSettings settings;
   std::string error;  // one line naming what is wrong; empty when the line is good
 };
 
-// Reads the arguments (argv[0] excluded) and the database variable.
-CommandLine ParseCommandLine(int argc, const char* const* argv);
+// Reads the arguments (argv[0] excluded) and the database variable. `now`
+// (seconds since 1970) is what a relative --since counts back from.
+CommandLine ParseCommandLine(int argc, const char* const* argv, int64_t now = 0);
+// A time as --since takes it: YYYY-MM-DD, YYYY-MM-DDTHH:MM or
+// YYYY-MM-DDTHH:MM:SS in UTC (a trailing Z allowed, a space for the T), or
+// a span back from `now`: a number and s, m, h or d. -1 when unreadable.
+int64_t ReadTime(const std::string& text, int64_t now);
 const char* UsageText();

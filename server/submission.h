@@ -27,7 +27,6 @@ struct Submission {
 struct SubmissionLimits {
   std::array<int64_t, SCORE_DIFFICULTIES> scoreCeiling;  // highest believable score per difficulty
 };
-constexpr int64_t SCORE_CEILING_DEFAULT = 100000000;
 constexpr int64_t AWARDS_CEILING = 999999999;  // awards are counts: at most 9 digits
 
 // A submission, or the one-line reason it was refused.

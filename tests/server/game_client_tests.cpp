@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "game/gameplay.h"
+#include "game/level.h"
 #include "scores/wire.h"
+#include "server/score_ceiling.h"
 #include "tests/game/game_support.h"
 #include "tests/support/score_reference.h"
 #include "tests/support/score_server.h"
@@ -52,6 +55,22 @@ class GameClientTest : public GameTest {
 
   std::string dir_;
 };
+
+// The server's default ceilings count points and time by the game's rules:
+// they must be the rules the game plays by.
+TEST(ScoreCeiling, CountsByTheGamesOwnRules) {
+  EXPECT_EQ(score_rules::RUBBLE_POINTS, RUBBLE_POINTS);
+  EXPECT_EQ(score_rules::BLOCK_CELL_POINTS, BLOCK_CELL_POINTS);
+  EXPECT_EQ(score_rules::MUMMY_POINTS, MUMMY_POINTS);
+  EXPECT_EQ(score_rules::LEVEL_POINTS, LEVEL_POINTS);
+  EXPECT_EQ(score_rules::BOMB_UPDATES, BOMB_FUSE - 1);
+  EXPECT_EQ(score_rules::BLAST_CELLS, 9 + 4 * (BLAST_ARM - 1));
+  EXPECT_EQ(score_rules::BANNER_UPDATES, COMPLETE_UPDATES + 1);
+  EXPECT_FLOAT_EQ(score_rules::UPDATES_PER_CELL * STEP, 1.0f);
+  EXPECT_EQ(score_rules::MUMMIES_PLACED_MAX, MAX_EXTRA_MUMMIES + 1);
+  EXPECT_EQ(score_rules::FIELD_W, zo_game_FieldW(800));
+  EXPECT_EQ(score_rules::FIELD_H, zo_game_FieldH(800));
+}
 
 TEST_F(GameClientTest, TheGameReadsEveryReplyTheServerSends) {
   servertest::ServerProcess server(LL_SCORES_EXE, {"--database", dir_ + "/scores.db"});

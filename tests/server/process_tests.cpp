@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <regex>
 #include <set>
 
 #include "server/http_service.h"
@@ -88,6 +89,28 @@ TEST_F(ProcessTest, ReferenceReportIsAnsweredOverBothHttpVersionsAndLoggedWithou
   EXPECT_EQ(log.find("lantern high"), std::string::npos) << "the keyword is never logged";
   EXPECT_NE(log.find("lantern-scores: stopped"), std::string::npos);
   EXPECT_EQ(ScoreStore(OpenDatabase(Db())).SubmissionCount(score_reference::USER_ID), 2);
+}
+
+// The address it listens on is printed as a URL, an IPv6 one in brackets.
+TEST_F(ProcessTest, AnIpv6ListenAddressIsPrintedInBrackets) {
+  ServerProcess server(LL_SCORES_EXE, {"--database", Db(), "--listen", "[::1]:0"});
+  ASSERT_TRUE(server.WaitForLog("listening on http://[::1]:")) << server.Log();
+  std::smatch port;
+  const std::string log = server.Log();
+  ASSERT_TRUE(std::regex_search(log, port, std::regex(R"(http://\[::1\]:(\d+) )"))) << log;
+  const int fd = socket(AF_INET6, SOCK_STREAM, 0);
+  sockaddr_in6 addr{};
+  addr.sin6_family = AF_INET6;
+  addr.sin6_port = htons(static_cast<uint16_t>(std::stoi(port[1])));
+  addr.sin6_addr = in6addr_loopback;
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const std::string ask = "GET /api/top?difficulty=1 HTTP/1.0\r\n\r\n";
+  send(fd, ask.data(), ask.size(), MSG_NOSIGNAL);
+  std::string reply;
+  char buf[512];
+  for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, static_cast<std::size_t>(n));
+  close(fd);
+  EXPECT_EQ(reply.rfind("HTTP/1.0 200", 0), 0u) << reply;
 }
 
 TEST_F(ProcessTest, RefusalsGetAStatusAndAOneLineReason) {
@@ -190,6 +213,58 @@ TEST_F(ProcessTest, HideCommandTakesAPlayerOffTheListsAndShowBringsThemBack) {
   const std::string out = RunCommand(std::string(LL_SCORES_EXE) + " hide " + Id(9) + " --database " + Db(), &status);
   EXPECT_NE(status, 0);
   EXPECT_NE(out.find("no player with id"), std::string::npos) << out;
+}
+
+// The operator's moderation from the command line, on a running server: a
+// score above the review threshold is acknowledged but listed only once
+// approved; a repeated report is acknowledged and not stored; everything
+// accepted from an address since a time is listed by a dry run, then hidden.
+TEST_F(ProcessTest, ModerationReviewsRepeatsAndHidesByAddressAndTime) {
+  ServerProcess server(LL_SCORES_EXE, {"--database", Db(), "--cache-ms", "50", "--review-above", "1000,0,0"});
+  ASSERT_GT(server.port(), 0) << server.Log();
+  const auto listed = [&](const std::string& name) {
+    std::string json;
+    HttpGet(server.port(), "/api/top?difficulty=1", &json);
+    return json.find("\"" + name + "\"") != std::string::npos;
+  };
+  const auto waitFor = [&](const std::string& name, bool want) {
+    for (int i = 0; i < 400 && listed(name) != want; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    return listed(name) == want;
+  };
+  const auto run = [&](const std::string& args, int* status) {
+    return RunCommand(std::string(LL_SCORES_EXE) + " " + args + " --database " + Db(), status);
+  };
+  std::string body;
+  ASSERT_EQ(HttpGet(server.port(), ScoresTarget(GameReport(Id(1), "Honest", 900, 0, 0))), 200);
+  ASSERT_EQ(HttpGet(server.port(), ScoresTarget(GameReport(Id(2), "Forger", 5000, 0, 0)), &body), 200);
+  EXPECT_EQ(body.rfind("OnlineScores", 0), 0u) << body;
+  EXPECT_TRUE(server.WaitForLog("accepted player " + Id(2) + ", held for review"));
+  EXPECT_FALSE(listed("Forger"));
+  int status = 0;
+  run("approve " + Id(2), &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(waitFor("Forger", true));
+
+  ASSERT_EQ(HttpGet(server.port(), ScoresTarget(GameReport(Id(1), "Honest", 900, 0, 0))), 200);
+  EXPECT_TRUE(server.WaitForLog("accepted player " + Id(1) + ", same as the last report"));
+  EXPECT_EQ(ScoreStore(OpenDatabase(Db())).SubmissionCount(Id(1)), 1);
+
+  // Every report came from 127.0.0.1 within the last minutes.
+  const std::string listing = run("hide --address 127.0.0.1 --since 10m --dry-run", &status);
+  EXPECT_EQ(status, 0) << listing;
+  EXPECT_NE(listing.find(Id(1) + "  Honest"), std::string::npos) << listing;
+  EXPECT_NE(listing.find(Id(2) + "  Forger"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("2 players would be hidden (dry run"), std::string::npos) << listing;
+  EXPECT_TRUE(listed("Honest") && listed("Forger"));
+  EXPECT_NE(run("hide --address 10.9.9.9 --since 2020-01-01T00:00Z", &status).find("0 players hidden"),
+            std::string::npos);
+  EXPECT_NE(run("hide --since 2099-01-01", &status).find("0 players hidden"), std::string::npos);
+  EXPECT_NE(run("hide --since 10m", &status).find("2 players hidden"), std::string::npos);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(waitFor("Forger", false));
+  EXPECT_FALSE(listed("Honest"));
+  EXPECT_NE(run("hide --since yesterday", &status).find("unusable value for --since"), std::string::npos);
+  EXPECT_NE(status, 0);
 }
 
 // SIGTERM under a load of submissions: every submission the server took is
@@ -385,10 +460,12 @@ TEST_F(ProcessTest, HelpExplainsEveryOptionAndTheServerLinksNoWindowOrSound) {
   int status = 0;
   const std::string help = RunCommand(std::string(LL_SCORES_EXE) + " --help", &status);
   EXPECT_EQ(status, 0);
-  for (const char* option :
-       {"--listen", "--database", "--max-score", "--per-address", "--per-player", "--max-connections",
-        "--per-address-connections", "--timeout", "--cache-ms", "--writers", "hide", "show"})
+  for (const char* option : {"--listen", "--database", "--max-score", "--review-above", "--per-address", "--per-player",
+                             "--max-connections", "--per-address-connections", "--timeout", "--cache-ms", "--writers",
+                             "hide", "show", "approve", "--address", "--since", "--dry-run", "--version"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
+  EXPECT_EQ(RunCommand(std::string(LL_SCORES_EXE) + " --version", &status), "lantern-scores 1.0\n");
+  EXPECT_EQ(status, 0);
   const std::string bad = RunCommand(std::string(LL_SCORES_EXE) + " --listen nowhere", &status);
   EXPECT_NE(status, 0);
   EXPECT_EQ(bad, "lantern-scores: unusable value for --listen: nowhere (see lantern-scores --help)\n");

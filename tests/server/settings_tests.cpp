@@ -47,6 +47,48 @@ TEST(Settings, EveryOptionIsRead) {
   EXPECT_EQ(Parse({"hide", "20140307090503042"}).command, Command::Hide);
   EXPECT_EQ(Parse({"show", "20140307090503042", "--database", "y.db"}).settings.database, "y.db");
   EXPECT_EQ(Parse({"--help"}).command, Command::Help);
+  EXPECT_EQ(Parse({"--version"}).command, Command::Version);
+  EXPECT_EQ(Parse({"--review-above", "10,0,30"}).settings.reviewAbove, (ReviewThresholds{10, 0, 30}));
+  EXPECT_EQ(Parse({"approve", "20140307090503042"}).command, Command::Approve);
+  const CommandLine hide = Parse({"hide", "--address", "10.0.0.9", "--since", "2026-12-17T08:30Z", "--dry-run"});
+  ASSERT_TRUE(hide.error.empty()) << hide.error;
+  EXPECT_EQ(hide.address, "10.0.0.9");
+  EXPECT_EQ(hide.since, 1797496200);
+  EXPECT_TRUE(hide.dryRun);
+  EXPECT_TRUE(hide.playerId.empty());
+}
+
+// The default ceilings: far below the old 100,000,000, and far above what a
+// strong player scores (a few thousand points a level).
+TEST(Settings, DefaultCeilingsAreWhatAnHourOfFlawlessPlayCanReach) {
+  for (int64_t ceiling : Parse({}).settings.limits.scoreCeiling) {
+    EXPECT_GT(ceiling, 500000);
+    EXPECT_LT(ceiling, 1000000);
+  }
+}
+
+TEST(Settings, TimesAreUtcMomentsOrSpansBackFromNow) {
+  constexpr int64_t NOW = 1797496200;  // 2026-12-17T08:30:00Z
+  const struct {
+    const char* text;
+    int64_t seconds;
+  } cases[] = {
+      {"2026-12-17T08:30:00Z", NOW},
+      {"2026-12-17T08:30:00", NOW},
+      {"2026-12-17 08:30", NOW},
+      {"2026-12-17", NOW - 8 * 3600 - 30 * 60},
+      {"45s", NOW - 45},
+      {"90m", NOW - 5400},
+      {"2h", NOW - 7200},
+      {"1d", NOW - 86400},
+      {"2026-02-30", -1},
+      {"2026-12-17T25:00", -1},
+      {"yesterday", -1},
+      {"10", -1},
+      {"2026-12-17T08:30+01:00", -1},
+      {"", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadTime(c.text, NOW), c.seconds) << c.text;
 }
 
 TEST(Settings, BadArgumentsGiveOneLine) {
@@ -58,6 +100,11 @@ TEST(Settings, BadArgumentsGiveOneLine) {
                                                      {"--bogus"},
                                                      {"hide"},
                                                      {"hide", "123"},
+                                                     {"hide", "--dry-run"},
+                                                     {"hide", "--since", "soon"},
+                                                     {"approve"},
+                                                     {"show", "--address", "10.0.0.1"},
+                                                     {"--review-above", "1,2"},
                                                      {"--timeout"}};
   for (const auto& args : bad) {
     const CommandLine line = Parse(args);

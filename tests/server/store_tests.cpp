@@ -112,24 +112,144 @@ TEST_P(StoreTest, ABatchKeepsEachPlayersEntriesInOrderWhateverItsSize) {
             Verdict::TooManyForPlayer);
 }
 
-TEST_P(StoreTest, RateLimitsCountPerMinutePerAddressAndPerPlayer) {
+// The limits count the 60 seconds up to each arrival, whatever the calendar
+// minute: a burst across a minute's boundary gets the limit once, not twice.
+// Every arrival counts, refused or not. The same arrivals give the same
+// verdicts one transaction each and all in one batch, for an address's
+// limit and for a player's.
+TEST_P(StoreTest, RateLimitsCountASlidingMinute) {
+  constexpr int64_t BOUNDARY = 1000020;  // a whole minute since 1970
+  static_assert(BOUNDARY % 60 == 0, "the calendar minute starts here");
+  const Verdict A = Verdict::Accepted;
+  const struct Case {
+    int64_t at;
+    Verdict player, address;
+  } cases[] = {
+      {BOUNDARY - 10, A, A},
+      {BOUNDARY - 5, A, A},
+      {BOUNDARY - 1, A, A},
+      {BOUNDARY + 1, Verdict::TooManyForPlayer, Verdict::TooManyFromAddress},   // 3 in the last minute
+      {BOUNDARY + 49, Verdict::TooManyForPlayer, Verdict::TooManyFromAddress},  // 4, the first still in
+      {BOUNDARY + 50, Verdict::TooManyForPlayer, Verdict::TooManyFromAddress},  // 4: the first is out, a refusal in
+      {BOUNDARY + 60, Verdict::TooManyForPlayer, Verdict::TooManyFromAddress},  // 3: the last acceptance is out
+      {BOUNDARY + 61, Verdict::TooManyForPlayer, Verdict::TooManyFromAddress},  // 3 refusals
+      {BOUNDARY + 121, A, A},                                                   // the minute after the last refusal
+  };
   auto store = Open();
-  const RateLimits limits{3, 2};
-  std::vector<ScoreEntry> batch;
-  for (int i = 0; i < 3; ++i) batch.push_back(Entry(Player(Id(7), "Dee", {10 + i, 0, 0}), "10.0.0.7"));
-  batch.push_back(Entry(Player(Id(8), "Eve", {5, 0, 0}), "10.0.0.7"));
-  batch.push_back(Entry(Player(Id(9), "Fay", {5, 0, 0}), "10.0.0.9"));
-  const std::vector<Verdict> v = store->Record(batch, limits);
-  EXPECT_EQ(v, (std::vector<Verdict>{Verdict::Accepted, Verdict::Accepted, Verdict::TooManyForPlayer,
-                                     Verdict::TooManyFromAddress, Verdict::Accepted}));
-  // The counts carry across transactions within the minute, and start again in the next.
-  EXPECT_EQ(store->Record({Entry(Player(Id(9), "Fay", {6, 0, 0}), "10.0.0.9")}, limits)[0], Verdict::Accepted);
-  EXPECT_EQ(store->Record({Entry(Player(Id(9), "Fay", {7, 0, 0}), "10.0.0.9")}, limits)[0], Verdict::TooManyForPlayer);
-  EXPECT_EQ(store->Record({Entry(Player(Id(9), "Fay", {8, 0, 0}), "10.0.0.9", 1000060)}, limits)[0], Verdict::Accepted);
-  EXPECT_EQ(store->SubmissionCount(Id(7)), 2);
-  EXPECT_EQ(store->Top(1, 10)[0].score, 11) << "refused submissions keep nothing";
-  store->ForgetRatesBefore(1000000 / 60 + 5);
-  EXPECT_EQ(store->Record({Entry(Player(Id(9), "Fay", {9, 0, 0}), "10.0.0.9", 1000060)}, limits)[0], Verdict::Accepted);
+  // A player's limit, reports from many addresses; an address's limit, many players.
+  const RateLimits perPlayer{0, 3}, perAddress{3, 0};
+  std::vector<ScoreEntry> playerBatch, addressBatch;
+  int n = 0;
+  for (const Case& c : cases) {
+    ++n;
+    const ScoreEntry byPlayer = Entry(Player(Id(1), "Dee", {n, 0, 0}), "10.0.1." + std::to_string(n), c.at);
+    const ScoreEntry byAddress = Entry(Player(Id(100 + n), "Eve", {n, 0, 0}), "10.0.0.7", c.at);
+    EXPECT_EQ(store->Record({byPlayer}, perPlayer)[0], c.player) << "one at a time, +" << c.at - BOUNDARY;
+    EXPECT_EQ(store->Record({byAddress}, perAddress)[0], c.address) << "one at a time, +" << c.at - BOUNDARY;
+    playerBatch.push_back(Entry(Player(Id(2), "Fay", {n, 0, 0}), "10.0.2." + std::to_string(n), c.at));
+    addressBatch.push_back(Entry(Player(Id(200 + n), "Gus", {n, 0, 0}), "10.0.0.8", c.at));
+  }
+  const std::vector<Verdict> players = store->Record(playerBatch, perPlayer);
+  const std::vector<Verdict> addresses = store->Record(addressBatch, perAddress);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(players[i], cases[i].player) << "in one batch, +" << cases[i].at - BOUNDARY;
+    EXPECT_EQ(addresses[i], cases[i].address) << "in one batch, +" << cases[i].at - BOUNDARY;
+  }
+  EXPECT_EQ(store->SubmissionCount(Id(1)), 4) << "refused submissions are not logged";
+  EXPECT_EQ(store->Top(1, 10)[0].score, 9);
+
+  // Both limits at once: the address's is checked first.
+  EXPECT_EQ(store->Record({Entry(Player(Id(2), "Fay", {99, 0, 0}), "10.0.0.8", BOUNDARY + 62)}, {3, 3})[0],
+            Verdict::TooManyFromAddress);
+  // Seconds before the cut are forgotten (Fay's +49, +50 and +60), the later ones kept (+61, +62, +121).
+  store->ForgetRatesBefore(BOUNDARY + 61);
+  EXPECT_EQ(store->Record({Entry(Player(Id(2), "Fay", {98, 0, 0}), "10.0.0.9", BOUNDARY + 100)}, {0, 4})[0],
+            Verdict::Accepted);
+  EXPECT_EQ(store->Record({Entry(Player(Id(2), "Fay", {97, 0, 0}), "10.0.0.9", BOUNDARY + 101)}, {0, 4})[0],
+            Verdict::TooManyForPlayer);
+}
+
+// A report that says what the player's last accepted one said (scores,
+// awards, name and version) is acknowledged but not logged again, in a
+// later transaction or later in the same batch; the next report that
+// differs is.
+TEST_P(StoreTest, ARepeatedReportIsAcknowledgedButNotStoredAgain) {
+  auto store = Open();
+  const Submission ann = Player(Id(1), "Ann", {500, 0, 0});
+  Submission renamed = ann;
+  renamed.name = "Annie";
+  EXPECT_EQ(store->Record({Entry(ann)}, {})[0], Verdict::Accepted);
+  EXPECT_EQ(store->Record({Entry(ann, "10.0.0.2", 1000050)}, {})[0], Verdict::Repeated);
+  EXPECT_EQ(store->Record({Entry(renamed), Entry(renamed), Entry(ann), Entry(ann)}, {}),
+            (std::vector<Verdict>{Verdict::Accepted, Verdict::Repeated, Verdict::Accepted, Verdict::Repeated}));
+  EXPECT_EQ(store->SubmissionCount(Id(1)), 3);
+  EXPECT_EQ(store->Record({Entry(ann), Entry(ann)}, {0, 1}),
+            (std::vector<Verdict>{Verdict::Repeated, Verdict::TooManyForPlayer}))
+      << "a repeat still counts against the limits";
+  EXPECT_EQ(Names(store->Top(1, 10)), (std::vector<std::string>{"Ann"}));
+}
+
+// Above a difficulty's review threshold a better score is kept, held out of
+// that list until approved; once approved it stays listed, and a still
+// better one above the threshold is held again.
+TEST_P(StoreTest, ScoresAboveTheReviewThresholdWaitForApproval) {
+  auto store = Open();
+  const ReviewThresholds review{1000, 0, 0};
+  std::vector<Placement> placed;
+  store->Record({Entry(Player(Id(1), "Ann", {900, 0, 0})), Entry(Player(Id(2), "Bob", {5000, 70, 0}))}, {}, &placed,
+                review);
+  EXPECT_FALSE(placed[0].held[0]);
+  EXPECT_TRUE(placed[0].raised[0]);
+  EXPECT_TRUE(placed[1].held[0]);
+  EXPECT_FALSE(placed[1].held[1]) << "no review on Normal";
+  EXPECT_EQ(Names(store->Top(1, 10)), (std::vector<std::string>{"Ann"}));
+  EXPECT_EQ(Names(store->Top(2, 10)), (std::vector<std::string>{"Bob"}));
+
+  int held = 0;
+  EXPECT_TRUE(store->Approve(Id(2), &held));
+  EXPECT_EQ(held, 1);
+  EXPECT_EQ(Names(store->Top(1, 10)), (std::vector<std::string>{"Bob", "Ann"}));
+  store->Record({Entry(Player(Id(2), "Bob", {4000, 71, 0}))}, {}, &placed, review);
+  EXPECT_FALSE(placed[0].raised[0]) << "a worse score leaves the approved best";
+  EXPECT_EQ(Names(store->Top(1, 10)), (std::vector<std::string>{"Bob", "Ann"}));
+  store->Record({Entry(Player(Id(2), "Bob", {6000, 71, 0}))}, {}, &placed, review);
+  EXPECT_TRUE(placed[0].held[0]);
+  EXPECT_EQ(Names(store->Top(1, 10)), (std::vector<std::string>{"Ann"}));
+  EXPECT_TRUE(store->Approve(Id(2), &held));
+  EXPECT_EQ(store->Top(1, 10)[0].score, 6000);
+  EXPECT_TRUE(store->Approve(Id(2), &held));
+  EXPECT_EQ(held, 0);
+  EXPECT_FALSE(store->Approve(Id(3), &held));
+}
+
+// Everything accepted from an address, or since a time, or both: a dry run
+// lists the players and hides nothing; then they are hidden. Players hidden
+// already are not listed again.
+TEST_P(StoreTest, HideMatchingTakesAnAddressAndAWindow) {
+  auto store = Open();
+  store->Record({Entry(Player(Id(1), "Ann", {5, 0, 0}), "10.0.0.1", 1000000),
+                 Entry(Player(Id(2), "Forger", {900, 0, 0}), "10.6.6.6", 1000000),
+                 Entry(Player(Id(3), "Forger2", {800, 0, 0}), "10.6.6.6", 1000100),
+                 Entry(Player(Id(3), "Forger2", {801, 0, 0}), "10.6.6.6", 1000200),
+                 Entry(Player(Id(4), "Late", {7, 0, 0}), "10.0.0.4", 1000300)},
+                {});
+  const auto ids = [](const std::vector<PlayerMatch>& matched) {
+    std::vector<std::string> out;
+    for (const PlayerMatch& m : matched) out.push_back(m.playerId);
+    return out;
+  };
+  const std::vector<PlayerMatch> all = store->HideMatching("10.6.6.6", 0, false);
+  EXPECT_EQ(ids(all), (std::vector<std::string>{Id(2), Id(3)}));
+  EXPECT_EQ(all[1].name, "Forger2");
+  EXPECT_EQ(all[1].submissions, 2);
+  EXPECT_EQ(all[1].latest, 1000200);
+  EXPECT_EQ(ids(store->HideMatching("10.6.6.6", 1000100, false)), (std::vector<std::string>{Id(3)}));
+  EXPECT_EQ(ids(store->HideMatching("", 1000200, false)), (std::vector<std::string>{Id(3), Id(4)}));
+  EXPECT_EQ(store->Top(1, 10).size(), 4u) << "a dry run hides nothing";
+
+  EXPECT_EQ(ids(store->HideMatching("10.6.6.6", 0, true)), (std::vector<std::string>{Id(2), Id(3)}));
+  EXPECT_EQ(Names(store->Top(1, 10)), (std::vector<std::string>{"Late", "Ann"}));
+  EXPECT_EQ(ids(store->HideMatching("", 0, false)), (std::vector<std::string>{Id(1), Id(4)}));
 }
 
 TEST_P(StoreTest, HiddenPlayersLeaveTheListsUntilShown) {
@@ -149,6 +269,46 @@ TEST_P(StoreTest, SchemaIsKeptAcrossOpeningsAndANewerOneIsRefused) {
   db->Execute("UPDATE schema_version SET version = 99");
   db.reset();
   EXPECT_THROW(Open(), StoreError);
+}
+
+// A database of the first schema (counts per calendar minute, no last
+// report, no review) is brought up to date at start and keeps its players.
+TEST_P(StoreTest, AVersion1DatabaseIsMigratedAtStart) {
+  {
+    auto db = OpenDatabase(location_);
+    for (const std::string& sql : {
+             std::string("CREATE TABLE schema_version (version INTEGER NOT NULL)"),
+             std::string("INSERT INTO schema_version (version) VALUES (1)"),
+             std::string("CREATE TABLE players (id TEXT PRIMARY KEY, name TEXT NOT NULL,"
+                         " hidden INTEGER NOT NULL DEFAULT 0, updated BIGINT NOT NULL)"),
+             std::string(
+                 "CREATE TABLE bests (player_id TEXT NOT NULL, difficulty INTEGER NOT NULL,"
+                 " score BIGINT NOT NULL, awards BIGINT NOT NULL, achieved BIGINT NOT NULL, seq BIGINT NOT NULL,"
+                 " PRIMARY KEY (player_id, difficulty))"),
+             std::string("CREATE TABLE submissions (seq ") + db->AutoKey() +
+                 ", received BIGINT NOT NULL, source TEXT NOT NULL, player_id TEXT NOT NULL, name TEXT NOT NULL,"
+                 " version INTEGER NOT NULL, scores TEXT NOT NULL)",
+             std::string("CREATE TABLE rate_counts (scope TEXT NOT NULL, subject TEXT NOT NULL,"
+                         " minute BIGINT NOT NULL, hits INTEGER NOT NULL, PRIMARY KEY (scope, subject, minute))"),
+             "INSERT INTO players VALUES ('" + Id(1) + "', 'Ann', 0, 1000000)",
+             "INSERT INTO bests VALUES ('" + Id(1) + "', 1, 500, 1, 1000000, 1)",
+             "INSERT INTO submissions (received, source, player_id, name, version, scores) VALUES"
+             " (1000000, '10.0.0.1', '" +
+                 Id(1) + "', 'Ann', 1, '500 1 0 0 0 0')",
+         })
+      db->Execute(sql);
+  }
+  auto store = Open();
+  EXPECT_EQ(Names(store->Top(1, 10)), (std::vector<std::string>{"Ann"}));
+  EXPECT_EQ(store->Record({Entry(Player(Id(1), "Ann", {600, 0, 0}), "10.0.0.1", 1000100),
+                           Entry(Player(Id(1), "Ann", {600, 0, 0}), "10.0.0.1", 1000101)},
+                          {1, 0}),
+            (std::vector<Verdict>{Verdict::Accepted, Verdict::TooManyFromAddress}));
+  EXPECT_EQ(store->Top(1, 10)[0].score, 600);
+  EXPECT_EQ(store->SubmissionCount(Id(1)), 2);
+  auto db = OpenDatabase(location_);
+  db->Prepare(1, "SELECT version FROM schema_version");
+  EXPECT_EQ(db->Run(1, {}), (std::vector<SqlRow>{{std::to_string(SCHEMA_VERSION)}}));
 }
 
 TEST_P(StoreTest, RecorderAnswersAfterTheCommitWithFreshTopLists) {
