@@ -88,7 +88,8 @@ TEST_F(ProcessTest, ReferenceReportIsAnsweredOverBothHttpVersionsAndLoggedWithou
   EXPECT_NE(log.find("GET /Scores.php 200"), std::string::npos) << log;
   EXPECT_EQ(log.find("lantern high"), std::string::npos) << "the keyword is never logged";
   EXPECT_NE(log.find("lantern-scores: stopped"), std::string::npos);
-  EXPECT_EQ(ScoreStore(OpenDatabase(Db())).SubmissionCount(score_reference::USER_ID), 2);
+  EXPECT_EQ(ScoreStore(OpenDatabase(Db())).SubmissionCount(score_reference::USER_ID), 1)
+      << "the same report twice is stored once";
 }
 
 // The address it listens on is printed as a URL, an IPv6 one in brackets.
