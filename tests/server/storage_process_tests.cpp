@@ -100,7 +100,7 @@ TEST_F(PostgresRestart, EveryConnectionReconnectsAndTheOutageIsToldOnce) {
   ServerProcess server(LL_SCORES_EXE, {"--database", url_, "--cache-ms", "100", "--per-address", "0"});
   const int port = server.port();
   ASSERT_GT(port, 0) << server.Log();
-  ASSERT_EQ(HttpGet(port, Report(1, 1000000)), 200);
+  ASSERT_EQ(HttpGet(port, Report(1, 500000)), 200);
   ASSERT_TRUE(WaitFor([&] { return Listed(port, "P1"); }));
 
   std::atomic<bool> stop{false};
