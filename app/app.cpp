@@ -105,6 +105,11 @@ int zo_app_SaveState(String state) {
   return 0;
 }
 
+int zo_app_KeepStateAside() {
+  zo_app__game->KeepStateAside();
+  return 0;
+}
+
 int zo_app_GetDate(Array<int> date) {
   zo_app__game->GetDate(date);
   return 0;

@@ -96,6 +96,8 @@ int zo_app_SetDeviceWindow(int width, int height, int flags);
 int zo_app_ValidateDeviceWindow(bool notifyApp);
 String zo_app_LoadState();
 int zo_app_SaveState(String state);
+// The loaded state is not this program's: the next save keeps it aside.
+int zo_app_KeepStateAside();
 int zo_app_GetDate(Array<int> date);
 Array<int> zo_app_GetDate2();
 // Ends the program with exit status 0.

@@ -30,10 +30,11 @@ enum gxtkSoundFault {
   SOUND_TOO_LONG,      // more than SOUND_MAX_SAMPLE_BYTES of samples
 };
 
-// Checks a sound file's bytes by the path's extension without decoding its
-// samples: a WAV file's chunks up to a complete data chunk; an Ogg Vorbis
-// file's three stream headers and, from its last page, its length.
-// *sampleBytes is what the samples take decoded, when the headers tell.
+// Checks a sound file's bytes by the path's extension: a WAV file's chunks up
+// to a complete data chunk; an Ogg Vorbis file's three stream headers, every
+// page whole and the last one closing the stream, and the stream decoded to
+// the length its last page gives. *sampleBytes is what the samples take
+// decoded, when the headers tell.
 gxtkSoundFault gxtkCheckSound(String path, const unsigned char* bytes, int length, int64_t* sampleBytes);
 
 // The devices' audio loader: reads the file's bytes (at most
@@ -50,5 +51,6 @@ bool CheckWAV(FILE* file, int64_t* sampleBytes);
 // Ogg Vorbis files, decoded to 16-bit samples.
 unsigned char* LoadOGG(FILE* file, int* length, int* channels, int* bytesPerSample, int* hertz);
 // The stream headers of LoadOGG's files and the stream's length: false for a
-// file whose headers LoadOGG refuses or whose length cannot be found.
+// file whose headers LoadOGG refuses, whose length cannot be found, or that
+// is not whole (a page missing, cut or damaged, or fewer frames decoded).
 bool CheckOGG(FILE* file, int64_t* sampleBytes);

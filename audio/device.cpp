@@ -1,6 +1,10 @@
 #include "audio/device.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "audio/decoder.h"
@@ -84,6 +88,45 @@ gxtkAudio* gxtkAudio::audio = nullptr;
 
 namespace {
 
+// --- A quiet start ---------------------------------------------------------------------------------
+// Without a sound card, OpenAL Soft and the ALSA library below it describe
+// every step of the failed start on standard error (ten lines, and a broken
+// OpenAL configuration file is echoed line by line, raw bytes and all). The
+// device says in one line of its own that sound is off instead. OpenAL Soft
+// reads its log settings when it is first used, so they are set before the
+// device opens; ALSA has no such setting, so standard error is set aside
+// while the device opens (no other thread writes there at that moment). A
+// user who set either log setting gets everything the libraries say.
+const char* const LOG_LEVEL_SETTING = "ALSOFT_LOGLEVEL";
+const char* const LOG_FILE_SETTING = "ALSOFT_LOGFILE";
+const char* const NO_LOG = "0";
+const char* const NOWHERE = "/dev/null";
+
+class QuietStart {
+ public:
+  QuietStart() {
+    if (std::getenv(LOG_LEVEL_SETTING) || std::getenv(LOG_FILE_SETTING)) return;
+    setenv(LOG_LEVEL_SETTING, NO_LOG, 1);
+    const int nowhere = open(NOWHERE, O_WRONLY | O_CLOEXEC);
+    if (nowhere < 0) return;
+    std::fflush(stderr);
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (saved_ >= 0) dup2(nowhere, STDERR_FILENO);
+    close(nowhere);
+  }
+  ~QuietStart() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStart(const QuietStart&) = delete;
+  QuietStart& operator=(const QuietStart&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 // The program ends through exit() (Quit, F4, the close button), never by
 // discarding its device: close OpenAL then, so that it neither complains
 // about a device left open nor cuts a sound off mid-buffer.
@@ -97,16 +140,23 @@ gxtkAudio::gxtkAudio() {
   static const bool closeAtExit = std::atexit(CloseAudioAtExit) == 0;
   (void)closeAtExit;
   gc_assign(audio, this);
-  alDevice = alcOpenDevice(nullptr);
-  for (const char* name : FALLBACK_DEVICES) {
-    if (!alDevice) alDevice = alcOpenDevice(name);
+  {
+    QuietStart quiet;
+    alDevice = alcOpenDevice(nullptr);
+    for (const char* name : FALLBACK_DEVICES) {
+      if (!alDevice) alDevice = alcOpenDevice(name);
+    }
+    if (alDevice) alContext = alcCreateContext(alDevice, nullptr);
   }
   if (!alDevice) {
     zoDebugLog("OpenAl error: alcOpenDevice failed");
-  } else if (!(alContext = alcCreateContext(alDevice, nullptr))) {
+    std::fprintf(stderr, "Sound is off: no sound output device could be opened.\n");
+  } else if (!alContext) {
     zoDebugLog("OpenAl error: alcCreateContext failed");
+    std::fprintf(stderr, "Sound is off: the sound output device could not be started.\n");
   } else if (!alcMakeContextCurrent(alContext)) {
     zoDebugLog("OpenAl error: alcMakeContextCurrent failed");
+    std::fprintf(stderr, "Sound is off: the sound output device could not be started.\n");
   }
   // Positions then turn sounds without making them quieter.
   alDistanceModel(AL_NONE);

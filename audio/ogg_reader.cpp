@@ -118,6 +118,62 @@ bool CommentHeaderIsSound(const std::vector<unsigned char>& bytes) {
   return false;
 }
 
+// --- The whole stream, checked page by page ------------------------------------------------------
+// A file cut after its headers still opens and decodes, only shorter: its
+// pages are walked to the end instead. Every page must be there whole, pass
+// its checksum, and the last one must close the stream.
+constexpr size_t PAGE_VERSION_AT = 4;
+constexpr size_t PAGE_FLAGS_AT = 5;
+constexpr size_t PAGE_CHECKSUM_AT = 22;
+constexpr size_t PAGE_CHECKSUM_BYTES = 4;
+constexpr unsigned char LAST_PAGE_FLAG = 0x04;
+constexpr uint32_t PAGE_CHECKSUM_POLYNOMIAL = 0x04C11DB7u;
+
+// The page checksum: CRC-32 with the polynomial above, most significant bit
+// first, starting at 0, taken over the page with its checksum field as zeros.
+class PageChecksum {
+ public:
+  PageChecksum() {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t r = i << 24;
+      for (int bit = 0; bit < 8; ++bit) r = (r & 0x80000000u) ? (r << 1) ^ PAGE_CHECKSUM_POLYNOMIAL : r << 1;
+      table_[i] = r;
+    }
+  }
+  uint32_t Of(const unsigned char* page, size_t length) const {
+    uint32_t crc = 0;
+    for (size_t i = 0; i < length; ++i) {
+      const bool inField = i >= PAGE_CHECKSUM_AT && i < PAGE_CHECKSUM_AT + PAGE_CHECKSUM_BYTES;
+      crc = (crc << 8) ^ table_[((crc >> 24) ^ (inField ? 0 : page[i])) & 0xFF];
+    }
+    return crc;
+  }
+
+ private:
+  uint32_t table_[256];
+};
+
+bool PagesAreWhole(const std::vector<unsigned char>& bytes) {
+  static const PageChecksum checksum;
+  size_t page = 0;
+  while (bytes.size() - page >= PAGE_HEADER_BYTES) {
+    const unsigned char* header = bytes.data() + page;
+    if (std::memcmp(header, "OggS", 4) != 0 || header[PAGE_VERSION_AT] != 0) return false;
+    const size_t segments = header[PAGE_SEGMENT_COUNT_AT];
+    if (bytes.size() - page - PAGE_HEADER_BYTES < segments) return false;
+    size_t length = PAGE_HEADER_BYTES + segments;
+    for (size_t s = 0; s < segments; ++s) length += header[PAGE_HEADER_BYTES + s];
+    if (bytes.size() - page < length) return false;
+    const unsigned char* stored = header + PAGE_CHECKSUM_AT;
+    const uint32_t crc =
+        uint32_t(stored[0]) | uint32_t(stored[1]) << 8 | uint32_t(stored[2]) << 16 | uint32_t(stored[3]) << 24;
+    if (checksum.Of(header, length) != crc) return false;
+    page += length;
+    if (header[PAGE_FLAGS_AT] & LAST_PAGE_FLAG) return page == bytes.size();
+  }
+  return false;
+}
+
 // A decoder opened on the file at `start`, in an arena grown until the
 // stream's headers fit; closed with the object.
 class Stream {
@@ -169,17 +225,21 @@ short* DecodeAll(stb_vorbis* decoder, int channels, int* frames) {
   return nullptr;
 }
 
-// Where the stream starts, once its comment header proved sound.
-bool HeadersAreSound(FILE* file, long* start) {
+// Where the stream starts, once its comment header proved sound; the bytes
+// from there on in *rest.
+bool HeadersAreSound(FILE* file, long* start, std::vector<unsigned char>* rest) {
   *start = std::ftell(file);
-  return *start >= 0 && CommentHeaderIsSound(ReadRest(file));
+  if (*start < 0) return false;
+  *rest = ReadRest(file);
+  return CommentHeaderIsSound(*rest);
 }
 
 }  // namespace
 
 unsigned char* LoadOGG(FILE* file, int* length, int* channels, int* bytesPerSample, int* hertz) {
   long start = 0;
-  if (!HeadersAreSound(file, &start)) return nullptr;
+  std::vector<unsigned char> rest;
+  if (!HeadersAreSound(file, &start, &rest)) return nullptr;
   Stream stream(file, start);
   if (!stream.decoder()) return nullptr;
   const stb_vorbis_info info = stb_vorbis_get_info(stream.decoder());
@@ -191,16 +251,21 @@ unsigned char* LoadOGG(FILE* file, int* length, int* channels, int* bytesPerSamp
   return reinterpret_cast<unsigned char*>(samples);
 }
 
-// The length comes from the granule position of the stream's last page,
-// found by seeking, not by decoding.
+// The length comes from the granule position of the stream's last page; the
+// whole stream is then decoded, which must give exactly that many frames.
 bool CheckOGG(FILE* file, int64_t* sampleBytes) {
   long start = 0;
-  if (!HeadersAreSound(file, &start)) return false;
+  std::vector<unsigned char> rest;
+  if (!HeadersAreSound(file, &start, &rest) || !PagesAreWhole(rest)) return false;
   Stream stream(file, start);
   if (!stream.decoder()) return false;
   const stb_vorbis_info info = stb_vorbis_get_info(stream.decoder());
   const unsigned frames = stb_vorbis_stream_length_in_samples(stream.decoder());
   if (info.channels <= 0 || frames == 0) return false;
   *sampleBytes = int64_t(frames) * info.channels * BYTES_PER_SAMPLE;
-  return true;
+  if (*sampleBytes > SOUND_MAX_SAMPLE_BYTES) return true;
+  int decoded = 0;
+  short* samples = DecodeAll(stream.decoder(), info.channels, &decoded);
+  std::free(samples);
+  return samples && unsigned(decoded) == frames;
 }

@@ -1,9 +1,10 @@
 // The start-up check of the data folder. Before the window opens, every file
 // the game loads (game/assets.h) and the drawing module's default font must
 // be there, intact, within the loaders' limits, and large enough for the
-// frames the game cuts from it; the tune's stream headers must be sound. The
-// check reads headers, image chunks and their checksums: it decodes no
-// picture and no sample, so it costs a few milliseconds at every start.
+// frames the game cuts from it; every sound must be whole. The check reads
+// headers, image chunks and their checksums, and decodes no picture; the
+// tune, whose headers say nothing of a cut further on, is decoded to its end
+// (about 0.1 s of processor time at every start).
 #pragma once
 
 // Checks the data folder and writes one line on standard error for each bad

@@ -26,13 +26,17 @@ constexpr int READ_BLOCK = 4096;
 // The new state is written here first and renamed over the state file only
 // once it is complete, so a failed or interrupted save keeps the old state.
 const char* const STATE_TEMP_FILE = "./.velkstate.tmp";
+// An unrecognised state file is kept under this name, or with ".1", ".2"...
+// after it when that is taken.
+const char* const STATE_ASIDE_FILE = "./.velkstate.unrecognised";
+constexpr int STATE_ASIDE_NAMES = 1000;
 const char* const URL_OPENER = "xdg-open";
 constexpr int SAVE_CANNOT_OPEN = -1;
 constexpr int SAVE_SHORT_WRITE = -2;
 constexpr int SAVE_KEPT = -3;  // the state file could not be read: it is never replaced
 
 // What a failed save was doing; each step and cause is reported once.
-enum SaveStep { SAVE_CREATING, SAVE_WRITING, SAVE_REPLACING };
+enum SaveStep { SAVE_CREATING, SAVE_WRITING, SAVE_REPLACING, SAVE_KEEPING_ASIDE };
 
 // The error of the call that just failed (an I/O error when it set none).
 int FailureCause() { return errno != 0 ? errno : EIO; }
@@ -181,6 +185,14 @@ int ZoGame::SaveState(String state) {
     std::remove(temp.c_str());
     return SaveFailed(SAVE_WRITING, error, SAVE_SHORT_WRITE);
   }
+  if (_stateAside) {
+    error = SetStateAside();
+    if (error != 0) {
+      std::remove(temp.c_str());
+      return SaveFailed(SAVE_KEEPING_ASIDE, error, SAVE_CANNOT_OPEN);
+    }
+    _stateAside = false;
+  }
   if (std::rename(temp.c_str(), NativePath(PathToFilePath(STATE_FILE)).c_str()) != 0) {
     error = FailureCause();
     std::remove(temp.c_str());
@@ -189,10 +201,34 @@ int ZoGame::SaveState(String state) {
   return 0;
 }
 
+void ZoGame::KeepStateAside() { _stateAside = true; }
+
+// A hard link keeps the old file whole under the new name, and never replaces
+// a file that has that name; where the file system has no hard links the file
+// is renamed instead, once the name proved free. The state file itself is
+// then replaced as by every save.
+int ZoGame::SetStateAside() {
+  const std::string state = NativePath(PathToFilePath(STATE_FILE));
+  for (int n = 0; n < STATE_ASIDE_NAMES; ++n) {
+    const std::string shown = n == 0 ? STATE_ASIDE_FILE : STATE_ASIDE_FILE + ("." + std::to_string(n));
+    const std::string name = NativePath(PathToFilePath(String(shown.c_str())));
+    if (link(state.c_str(), name.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      if (errno == ENOENT) return 0;  // no state file left to keep
+      if (access(name.c_str(), F_OK) == 0) continue;
+      if (std::rename(state.c_str(), name.c_str()) != 0) return FailureCause();
+    }
+    std::fprintf(stderr, "The file %s held no profile: it is kept as %s, and a new profile is saved in its place.\n",
+                 STATE_FILE, shown.c_str());
+    return 0;
+  }
+  return EEXIST;
+}
+
 int ZoGame::SaveFailed(int step, int error, int result) {
   if (_reportedSaveFailures.insert({step, error}).second) {
-    static const char* const failures[] = {"cannot create", "cannot write", "cannot replace"};
-    const char* file = step == SAVE_REPLACING ? STATE_FILE : STATE_TEMP_FILE;
+    static const char* const failures[] = {"cannot create", "cannot write", "cannot replace", "cannot keep aside"};
+    const char* file = step == SAVE_REPLACING || step == SAVE_KEEPING_ASIDE ? STATE_FILE : STATE_TEMP_FILE;
     std::fprintf(stderr, "The profile was not saved: %s %s (%s).\n", failures[step], file, std::strerror(error));
   }
   return result;

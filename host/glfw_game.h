@@ -118,6 +118,10 @@ class ZoGame {
   // none. A state file that exists but cannot be read is reported and then
   // never saved over in this session.
   virtual String LoadState();
+  // The state just loaded is not the program's state at all (another
+  // program's file, junk): the next save keeps it beside the new state, under
+  // a name of its own that no earlier one has, and says so on standard error.
+  virtual void KeepStateAside();
   virtual String LoadString(String path);
 
   // Joysticks (host/glfw_input.cpp for the desktop).
@@ -177,10 +181,13 @@ class ZoGame {
  private:
   int _dispatchDepth = 0;                               // calls into the application in progress
   bool _stateUnreadable = false;                        // kept from being saved over
+  bool _stateAside = false;                             // moved aside by the next save
   std::set<std::pair<int, int>> _reportedSaveFailures;  // (step, errno) already said
 
   // Reports a failed save once per step and cause; returns `result`.
   int SaveFailed(int step, int error, int result);
+  // Gives the state file a second, unused name; 0 or the error.
+  int SetStateAside();
 
   // Runs one call into the application and the collector step after it.
   template <class Call>

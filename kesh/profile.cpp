@@ -344,6 +344,8 @@ int zo_kesh_ReadProfile(String record) {
 int zo_kesh_Load() {
   g_stateRecord = zo_app_LoadState();
   g_stateKnown = true;
+  // Anything that is not a profile record is kept for its owner to look at.
+  if (!g_stateRecord.IsEmpty() && RecordParts(g_stateRecord).Text(0) != String(PROFILE_TAG)) zo_app_KeepStateAside();
   return zo_kesh_ReadProfile(g_stateRecord);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/gc.h"
+
 namespace {
 
 constexpr int LINE_FEED = 10;
@@ -327,6 +329,7 @@ void c_HttpRequest::ReadBody(int offset, int count) {
     return;
   }
   m_bodyBytes.insert(m_bodyBytes.end(), m_rbuf->data + offset, m_rbuf->data + offset + count);
+  gc_ext_malloced(count);  // kept outside the collector until the request goes
   ReceiveNext(0);
 }
 

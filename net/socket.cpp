@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/platform.h"
+#include "runtime/gc.h"
 
 namespace {
 
@@ -271,9 +272,13 @@ int ZoSocket::GetRemoteAddress(ZoSocketAddress* address) {
 // --- Data buffers --------------------------------------------------------------------------------
 ZoDataBuffer::~ZoDataBuffer() { std::free(data); }
 
+// The bytes lie outside the collector, which sees only the small object:
+// they are counted, so that collections come as often as buffers are made
+// (bytes handed in were counted by whoever allocated them).
 bool ZoDataBuffer::_New(int size, unsigned char* bytes) {
   if (data) return false;
   if (size < 0) size = 0;
+  if (!bytes) gc_ext_malloced(size);
   data = bytes ? bytes : static_cast<unsigned char*>(std::malloc(size_t(size) + 1));
   length = size;
   return true;

@@ -1,6 +1,6 @@
 // The start-up check of the data folder on the game's real data, against
 // what loading the same files costs:
-//   - the check (headers, image chunks and checksums; nothing decoded);
+//   - the check (headers, image chunks and checksums, the tune decoded);
 //   - decoding every image file once, as the loading screen does;
 //   - decoding the tune, as the first level does.
 //

@@ -191,6 +191,40 @@ TEST(OggReaderTest, CommentHeaderClaimingMoreThanItHoldsIsRefused) {
   EXPECT_FALSE(Decode(LoadOGG, manyComments).ok);
 }
 
+// A file cut anywhere still opens and plays, only shorter, when its headers
+// are whole: the check walks its pages and decodes it to its end instead. A
+// changed byte in a page fails that page's checksum.
+TEST(OggCheckTest, OnlyAWholeStreamPassesTheCheck) {
+  const std::string whole = ReadFile(kToneOgg);
+  const auto check = [](const std::string& bytes) {
+    int64_t sampleBytes = 0;
+    return gxtkCheckSound(String("tune.ogg"), reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()),
+                          &sampleBytes);
+  };
+  std::string flipped = whole;
+  flipped[whole.size() - 40] = char(flipped[whole.size() - 40] ^ 0x01);
+  const struct {
+    const char* name;
+    std::string bytes;
+    gxtkSoundFault fault;
+  } cases[] = {
+      {"whole", whole, SOUND_FINE},
+      {"cut at 10 %", whole.substr(0, whole.size() / 10), SOUND_UNREADABLE},
+      {"cut at 50 %", whole.substr(0, whole.size() / 2), SOUND_UNREADABLE},
+      {"cut at 90 %", whole.substr(0, whole.size() * 9 / 10), SOUND_UNREADABLE},
+      {"one byte short", whole.substr(0, whole.size() - 1), SOUND_UNREADABLE},
+      {"a byte changed near the end", flipped, SOUND_UNREADABLE},
+      {"junk after the end", whole + "OggS", SOUND_UNREADABLE},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(check(c.bytes), c.fault) << c.name;
+  }
+  // The cuts past the headers are the ones the decoder alone would take.
+  for (size_t size : {whole.size() * 9 / 10, whole.size() - 1}) {
+    EXPECT_TRUE(Decode(LoadOGG, whole.substr(0, size)).ok) << size;
+  }
+}
+
 // --- The loader ----------------------------------------------------------------------------------
 class AudioLoaderTest : public ::testing::Test {
  protected:

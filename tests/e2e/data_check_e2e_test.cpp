@@ -59,6 +59,9 @@ TEST(BrokenInstall, EveryBadDataFileIsNamedAndTheGameEndsWithAFailure) {
   // A small file declaring a picture far larger than any the game may load.
   WriteBytes(data / "523/logo.png", pngtest::HeaderOnly(16384, 16384));
   fs::remove(data / "523/sfx/005.wav");
+  // Cut after its headers: it would open and play, only shorter.
+  const std::string tune = ReadBytes(data / "523/sfx/Temple.ogg");
+  WriteBytes(data / "523/sfx/Temple.ogg", tune.substr(0, tune.size() * 9 / 10));
 
   ASSERT_TRUE(game.start(executable));
   EXPECT_EQ(game.waitExit(kExitTimeoutMs), kFailureStatus) << game.output() << game.hangReport();
@@ -68,6 +71,7 @@ TEST(BrokenInstall, EveryBadDataFileIsNamedAndTheGameEndsWithAFailure) {
       (data / "523/logo.png").string() + ": declares 16384 x 16384 pixels, over the limit of 4096 a side",
       (data / "523/gfx.png").string() + ": 251 x 252 pixels, too small for 49 frames of 36 x 36",
       (data / "523/sfx/005.wav").string() + ": missing",
+      (data / "523/sfx/Temple.ogg").string() + ": not a complete Ogg Vorbis file",
   };
   ASSERT_EQ(lines.size(), expected.size()) << game.output();
   for (size_t i = 0; i < lines.size(); ++i) {

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -177,6 +180,33 @@ TEST(GameEndToEnd, EveryWayOutKeepsAnOptionChangedJustBefore) {
           << game.output();
     }
   }
+}
+
+// A state file that is no profile at all (here 100 MB of another program's
+// bytes) is not lost to the first save: it is kept beside the new profile,
+// under a name no earlier kept file has, and one line says where.
+TEST(GameEndToEnd, AFileThatIsNoProfileIsKeptBesideTheNewOne) {
+  constexpr long kJunkBytes = 100L * 1024 * 1024;
+  GameSession game;
+  const std::string state = game.workDir() + "/.velkstate";
+  std::ofstream(state, std::ios::binary) << "\x89PNG\r\n not a profile";
+  ASSERT_EQ(truncate(state.c_str(), kJunkBytes), 0);
+  std::ofstream(game.workDir() + "/.velkstate.unrecognised") << "kept by an earlier run";
+  ASSERT_TRUE(game.start());
+  ASSERT_TRUE(game.waitForWindow()) << game.output();
+  ASSERT_TRUE(visitOptions(game)) << game.output();
+  ASSERT_TRUE(game.waitForFile(".velkstate", isCompleteRecord)) << game.output();
+  EXPECT_EQ(quitWithF4(game), 0) << game.output() << game.hangReport();
+
+  struct stat kept {};
+  ASSERT_EQ(stat((state + ".unrecognised.1").c_str(), &kept), 0) << game.output();
+  EXPECT_EQ(kept.st_size, kJunkBytes);
+  std::ifstream earlier(state + ".unrecognised");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "kept by an earlier run");
+  EXPECT_EQ(splitRecord(game.savedState()).front(), "KESH_v2.0");
+  EXPECT_EQ(game.output(),
+            "The file ./.velkstate held no profile: it is kept as ./.velkstate.unrecognised.1, and a new profile is "
+            "saved in its place.\n");
 }
 
 TEST(GameEndToEnd, ADifficultyStartsAGameThatIsPlayedPausedAndQuitToTheMenu) {

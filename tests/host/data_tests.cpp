@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/data.h"
 #include "tests/host/host_fixture.h"
@@ -325,6 +326,46 @@ TEST_F(DataTest, OnlyTheStartOfAHugeStateFileIsRead) {
   EXPECT_EQ(state.Length(), STATE_READ_LIMIT);
   EXPECT_TRUE(state.StartsWith("KESH_v2.0|"));
   EXPECT_EQ(host->SaveState("whole"), 0);  // damage, not a file to keep
+}
+
+// A state file that holds no state of this program is kept for its owner: the
+// first save gives it a name of its own beside the new state, never one that
+// is taken, and says so in one line; later saves just replace the state.
+TEST_F(DataTest, AStateKeptAsideGetsTheFirstFreeNameAtTheNextSave) {
+  const struct {
+    const char* name;
+    std::vector<std::string> taken;  // names of earlier kept files
+    const char* keptAs;
+  } cases[] = {
+      {"first", {}, ".velkstate.unrecognised"},
+      {"third", {".velkstate.unrecognised", ".velkstate.unrecognised.1"}, ".velkstate.unrecognised.2"},
+      {"gap", {".velkstate.unrecognised", ".velkstate.unrecognised.2"}, ".velkstate.unrecognised.1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = dir + "/" + c.name;
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    WriteFile(".velkstate", std::string("\x7F"
+                                        "ELF junk\0\xFF",
+                                        11));
+    for (const std::string& name : c.taken) WriteFile(name, "kept earlier: " + name);
+    ZoVelkGame game;
+    StderrCapture err(folder);
+    EXPECT_FALSE(game.LoadState().IsEmpty());
+    game.KeepStateAside();
+    EXPECT_EQ(game.SaveState("fresh"), 0);
+    EXPECT_EQ(game.SaveState("fresher"), 0);
+    EXPECT_EQ(err.Text(), std::string("The file ./.velkstate held no profile: it is kept as ./") + c.keptAs +
+                              ", and a new profile is saved in its place.\n");
+    EXPECT_EQ(ReadFile(".velkstate"), "fresher");
+    EXPECT_EQ(ReadFile(c.keptAs), std::string("\x7F"
+                                              "ELF junk\0\xFF",
+                                              11));
+    for (const std::string& name : c.taken) EXPECT_EQ(ReadFile(name), "kept earlier: " + name);
+    EXPECT_FALSE(Exists(".velkstate.tmp"));
+  }
+  ASSERT_EQ(chdir(dir.c_str()), 0);
 }
 
 TEST_F(DataTest, AFailedSaveKeepsTheOldState) {

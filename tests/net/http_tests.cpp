@@ -108,6 +108,42 @@ TEST_F(HttpTest, BodySplitOverManyReceivesIsJoinedInOrderEvenInsideACharacter) {
   EXPECT_EQ(r->m_received, int(body.size()));
 }
 
+// A request's buffers lie outside the collector: they count as outside memory,
+// so that a program making a request now and then (a score report from the
+// menus) gets its full collection when a few megabytes of them are held, not
+// only once its objects alone fill the collector's budget.
+TEST_F(HttpTest, RequestBuffersCountTowardTheNextFullCollection) {
+  gc_collect_all();
+  gc_collect_all();
+  gc_ext_new_bytes = 0;
+  gc_new_bytes = 0;
+  const std::string body(1000, 'x');
+  LoopbackServer server([&](int fd) {
+    LoopbackServer::ReadRequest(fd);
+    LoopbackServer::SendAll(fd, "HTTP/1.0 200 OK\r\n\r\n" + body);
+  });
+  c_HttpRequest* r = Get(server.Url("/"));
+  server.Join();
+  ASSERT_EQ(r->m_received, int(body.size()));
+  constexpr int BUFFERS = HTTP_WRITE_BUFFER_BYTES + HTTP_READ_BUFFER_BYTES;
+  EXPECT_GE(gc_ext_new_bytes.load(), BUFFERS + int(body.size()));
+
+  // Requests dropped one after another, a collector step after each as the
+  // host makes one after every update: the count climbs by each request's
+  // buffers until a full collection takes them and starts it again at 0.
+  const int most = GC_FULL_COLLECTION_BYTES / BUFFERS + 1;
+  int made = 0;
+  for (int previous = gc_ext_new_bytes.load(); made <= most; ++made) {
+    (new c_HttpRequest)->m_new2(String("GET"), String("http://127.0.0.1:9/"), nullptr);
+    ASSERT_GE(gc_ext_new_bytes.load() - previous, BUFFERS);
+    gc_collect();
+    if (gc_ext_new_bytes.load() == 0) break;
+    previous = gc_ext_new_bytes.load();
+  }
+  EXPECT_LE(made, most);
+  EXPECT_GT(gc_free_bytes, 0) << "the dropped requests are garbage, freed as new objects are made";
+}
+
 // Every way a request can end without a usable response: the handler runs
 // exactly once, with status -1 and no text.
 struct FailedExchange {
