@@ -87,7 +87,7 @@ void PremultiplyPixels(unsigned char* data, int w, int h, int depth) {
 
 bool gxtkSurface::refuseNonPowerOfTwo = false;
 
-bool gxtkUses3DTextures() { return true; }
+bool gxtkUses3DTextures() { return zo_platform_Has3DTextures(); }
 
 // An OpenGL without 3-D textures reports no largest side for them.
 GLenum gxtkTextureTarget(int w, int h) {

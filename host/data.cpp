@@ -1,7 +1,5 @@
 #include "host/data.h"
 
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,7 +28,6 @@ const char* const STATE_TEMP_FILE = "./.velkstate.tmp";
 // after it when that is taken.
 const char* const STATE_ASIDE_FILE = "./.velkstate.unrecognised";
 constexpr int STATE_ASIDE_NAMES = 1000;
-const char* const URL_OPENER = "xdg-open";
 constexpr int SAVE_CANNOT_OPEN = -1;
 constexpr int SAVE_SHORT_WRITE = -2;
 constexpr int SAVE_KEPT = -3;  // the state file could not be read: it is never replaced
@@ -42,19 +39,6 @@ enum SaveStep { SAVE_CREATING, SAVE_WRITING, SAVE_REPLACING, SAVE_KEEPING_ASIDE 
 int FailureCause() { return errno != 0 ? errno : EIO; }
 
 std::string NativePath(const String& path) { return path.ToUtf8(); }
-
-// The executable's directory: its path with backslashes turned into slashes,
-// up to the last slash; a path without one means the current directory.
-String ExecutableDir() {
-  char buffer[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
-  String exe =
-      n > 0 ? String::FromBytes(reinterpret_cast<unsigned char*>(buffer), static_cast<std::size_t>(n)) : String();
-  exe = exe.Replace("\\", "/");
-  const int slash = exe.FindLast("/");
-  if (slash < 0) return ".";
-  return exe.Slice(0, slash);
-}
 
 }  // namespace
 
@@ -72,11 +56,6 @@ String ZoGame::PathToFilePath(String path) { return path; }
 void ZoGlfwGame::SetAppDir(String dir) {
   _appDir = dir;
   _internalDir = String();
-}
-
-String ZoGlfwGame::AppDir() {
-  if (_appDir.IsEmpty()) _appDir = ExecutableDir();
-  return _appDir;
 }
 
 String ZoGlfwGame::PathToFilePath(String path) {
@@ -198,6 +177,7 @@ int ZoGame::SaveState(String state) {
     std::remove(temp.c_str());
     return SaveFailed(SAVE_REPLACING, error, SAVE_CANNOT_OPEN);
   }
+  zo_data_StateReplaced();
   return 0;
 }
 
@@ -244,24 +224,6 @@ void ZoGame::GetDate(Array<int> date) {
       local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0};
   const int n = date.Length() < DATE_FIELDS ? date.Length() : DATE_FIELDS;
   for (int i = 0; i < n; ++i) date[i] = fields[i];
-}
-
-// --- URLs ----------------------------------------------------------------------------------------
-
-// The URL goes to the desktop's opener as one argument of its own, never
-// through a shell, so no character of it can change what is run. The opener
-// runs in a grandchild so that no child is left to be reaped.
-void ZoGlfwGame::OpenUrl(String url) {
-  const std::string text = url.ToCString();
-  const pid_t child = fork();
-  if (child < 0) return;
-  if (child == 0) {
-    if (fork() == 0) {
-      execlp(URL_OPENER, URL_OPENER, text.c_str(), static_cast<char*>(nullptr));
-    }
-    _exit(0);
-  }
-  waitpid(child, nullptr, 0);
 }
 
 // --- Binary reading ------------------------------------------------------------------------------

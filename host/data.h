@@ -24,6 +24,11 @@ extern const char* const STATE_FILE;           // "./.velkstate"
 // huge file costs no more time or memory than a record.
 constexpr int STATE_READ_LIMIT = 256 * 1024;
 
+// Called once the state file has been replaced by a new one: where files
+// live only as long as the page (a browser), the state is copied to the
+// browser's lasting storage; the desktop does nothing.
+void zo_data_StateReplaced();
+
 // Elements of the date array: year, month, day, hour, minute, second, milliseconds.
 constexpr int DATE_FIELDS = 7;
 

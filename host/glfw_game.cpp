@@ -1,12 +1,8 @@
 #include "host/glfw_game.h"
 
-#include <X11/Xlib.h>
-
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "host/input.h"
 
@@ -23,8 +19,6 @@ constexpr int UNKNOWN_REFRESH_RATE = 0;
 constexpr int OFFERED_REFRESH_RATE = 60;
 // Key codes GLFW can report as held.
 constexpr int GLFW_KEY_QUERY_LAST = 348;
-// How long the pump waits for an event while the game is suspended.
-constexpr double SUSPENDED_WAIT_SECONDS = 0.25;
 
 // The signals that ask the program to end, and the one that did (0: none):
 // the handler only notes it, the loop acts on it.
@@ -152,18 +146,6 @@ void ZoGame::DiscardGraphics() {
 
 double ZoHostPlatform::Now() { return glfwGetTime(); }
 
-void ZoHostPlatform::SleepMillisecs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-void ZoHostPlatform::PumpEvents(bool wait) {
-  if (wait) {
-    glfwWaitEventsTimeout(SUSPENDED_WAIT_SECONDS);
-  } else {
-    glfwPollEvents();
-  }
-}
-
-bool ZoHostPlatform::HasFocus(GLFWwindow* window) { return window && glfwGetWindowAttrib(window, GLFW_FOCUSED) != 0; }
-
 void ZoHostPlatform::SwapBuffers(GLFWwindow* window) {
   if (window) glfwSwapBuffers(window);
 }
@@ -251,40 +233,6 @@ ZoDisplayMode* ZoGlfwGame::GetDesktopMode() {
 
 // --- Windows -------------------------------------------------------------------------------------
 
-void ZoGlfwGame::SetDeviceWindow(int width, int height, int flags) {
-  if ((flags & WINDOW_FULLSCREEN)) {
-    int monitorCount = 0;
-    _platform->Monitors(&monitorCount);
-    // Fullscreen needs a monitor: without one the request is refused and an
-    // existing window stays as it is (a first window opens windowed instead).
-    if (monitorCount == 0) {
-      if (_window) return;
-      flags &= ~(WINDOW_FULLSCREEN | WINDOW_SECOND_MONITOR);
-    }
-  }
-  _focus = false;
-  if (_window) {
-    ReleaseHeldKeys();
-    glfwDestroyWindow(_window);
-    _window = nullptr;
-  }
-  _window = CreateWindow(width, height, flags);
-  if (!_window) {
-    zoPrint("glfwCreateWindow FAILED!");
-    std::abort();
-  }
-  ++glfwGraphicsSeq;
-  _width = width;
-  _height = height;
-  if (!(flags & WINDOW_FULLSCREEN)) {
-    glfwSetWindowPos(_window, (_desktopMode.width - width) / 2, (_desktopMode.height - height) / 2);
-    glfwShowWindow(_window);
-  }
-  glfwMakeContextCurrent(_window);
-  if (_swapInterval >= 0) glfwSwapInterval(_swapInterval);
-  InstallCallbacks();
-}
-
 // So that no key stays held across the change of window.
 void ZoGlfwGame::ReleaseHeldKeys() {
   for (int key = 0; key <= GLFW_KEY_QUERY_LAST; ++key) {
@@ -295,26 +243,6 @@ void ZoGlfwGame::ReleaseHeldKeys() {
       _carriedKeysUp[key] = false;
       _anyCarriedKey = true;
     }
-  }
-}
-
-// GLFW's native access to the X display (its own header also wants the
-// Xrandr headers, which nothing else needs).
-extern "C" Display* glfwGetX11Display(void);
-
-// The new window's GLFW never saw the carried keys go down, so it drops their
-// release: the X server's keyboard state tells when they are up. Without an X
-// display the keys are let go at once.
-void ZoGlfwGame::NoteReleasedCarriedKeys() {
-  if (!_anyCarriedKey) return;
-  char down[32] = {};
-  Display* display = glfwGetX11Display();
-  if (display) XQueryKeymap(display, down);
-  for (int key = 0; key <= GLFW_KEY_LAST; ++key) {
-    if (!_carriedKeys[key]) continue;
-    const int scancode = glfwGetKeyScancode(key);
-    const bool held = display && scancode > 0 && scancode < 256 && (down[scancode / 8] >> (scancode % 8)) & 1;
-    _carriedKeysUp[key] = !held;
   }
 }
 
@@ -415,13 +343,6 @@ void ZoGlfwGame::UpdateEvents() {
     SuspendGame();
     _nextUpdate = 0;
   }
-}
-
-void ZoGlfwGame::Run() {
-  CatchEndSignals();
-  SetDeviceWindow(FIRST_WINDOW_WIDTH, FIRST_WINDOW_HEIGHT, FIRST_WINDOW_FLAGS);
-  StartGame();
-  while (!_platform->ShouldClose(_window)) RunPass();
 }
 
 void ZoGlfwGame::CatchEndSignals() {

@@ -3,9 +3,11 @@
 //
 // ZoGame holds what any platform needs (delegate, update rate, the started and
 // suspended flags, the guarded dispatchers, files and state); ZoGlfwGame is
-// the desktop host on GLFW (window, loop, time, display modes, input
-// callbacks, paths, joysticks); ZoVelkGame (host/velk_game.h) is the class the
-// program instantiates. The host calls the application layer only through a
+// the host on GLFW (window, loop, time, display modes, input callbacks,
+// paths, joysticks), the desktop's GLFW or Emscripten's in a browser page:
+// what differs between the two is in host/desktop_host.cpp and
+// host/browser_host.cpp, one of which CMake builds; ZoVelkGame
+// (host/velk_game.h) is the class the program instantiates. The host calls the application layer only through a
 // ZoGameDelegate and runs one collector step after every such call.
 #pragma once
 
@@ -251,7 +253,10 @@ class ZoGlfwGame : public ZoGame {
   // should close. SIGTERM, SIGINT and SIGHUP (unless ignored from the start,
   // as under nohup) end the game as the window's close button does, from the
   // loop and with one line on standard error; a second one ends it at once.
+  // In a browser page the loop never ends.
   void Run();
+  // The page's canvas took this size (a browser page only).
+  void OnPageResized(int width, int height);
   // One pass of the loop: render, swap, sleep until the next update is due,
   // pump events, then zero to four updates.
   void RunPass();

@@ -33,6 +33,10 @@ PlatformEntry zo_platform_Entry(String path);
 // executable); empty when it names no file.
 String zo_platform_FilePath(String path);
 
+// Whether the platform's OpenGL has 3-D textures. A browser's WebGL 1 has
+// none: there every picture keeps a 2-D texture of its own.
+bool zo_platform_Has3DTextures();
+
 // The size of the window whose OpenGL context is current: the host's own
 // window as its size callback last reported it or, in a program that made
 // its own window, the current context's framebuffer; 0 x 0 without either.

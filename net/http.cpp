@@ -198,19 +198,6 @@ int c_HttpRequest::p_SetTimeouts(int connectMs, int totalMs) {
   return 0;
 }
 
-int c_HttpRequest::p_Send() {
-  // A socket left unopened makes the connect fail on the worker, which ends
-  // the request through the usual path.
-  ZoSocket* socket = new ZoSocket();
-  socket->Open(PROTO_STREAM);
-  const long long now = ZoSocket::Now();
-  m_deadline = now + m_timeoutMs;
-  socket->SetDeadline(std::min(now + m_connectTimeoutMs, m_deadline));
-  gc_assign(m_connection, (new c_Socket)->m_new2(socket, PROTO_STREAM, SOCKET_OPEN));
-  m_connection->p_ConnectAsync(m_url->p_Domain(), m_url->p_Port(), this);
-  return 0;
-}
-
 int c_HttpRequest::p_Send2(String data, String mimeType, String encoding) {
   gc_assign(m_body, (new c_DataBuffer)->m_new(BODY_BYTES_PER_CHARACTER * data.Length()));
   m_bodyLength = m_body->p_PokeString(0, data, encoding);

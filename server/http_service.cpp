@@ -164,6 +164,10 @@ class ScoreService::Connection : public std::enable_shared_from_this<Connection>
     if (request.method() != http::verb::get && !head_) {
       return Respond({STATUS_NOT_ALLOWED, TEXT_TYPE, "only GET and HEAD are served\n", "refused: method"});
     }
+    if (service_.webRoot_.Handles(path_)) {
+      const auto tag = request[http::field::if_none_match];
+      return Respond(service_.PlayFile(path_, std::string_view(tag.data(), tag.size())));
+    }
     // Until the recorder answers, the loop must not run out of work: a stop
     // would otherwise end it with the submission unanswered.
     auto working = net::make_work_guard(service_.loop_->context);
@@ -208,6 +212,7 @@ class ScoreService::Connection : public std::enable_shared_from_this<Connection>
     response_.result(static_cast<unsigned>(answer.status));
     response_.set(http::field::content_type, answer.type);
     if (answer.status == STATUS_NOT_ALLOWED) response_.set(http::field::allow, "GET, HEAD");
+    for (const auto& [field, value] : answer.headers) response_.set(field, value);
     response_.body() = std::move(answer.body);
     response_.keep_alive(keepAlive_ && !service_.stopping_);
     response_.prepare_payload();
@@ -323,6 +328,7 @@ ScoreService::ScoreService(Recorder& recorder, const ReportDecoder& decoder, con
       recorder_(recorder),
       decoder_(decoder),
       settings_(settings),
+      webRoot_(settings.webRoot),
       loop_(std::make_unique<Loop>()) {}
 
 ScoreService::~ScoreService() = default;
@@ -457,8 +463,13 @@ ScoreService::Answer ScoreService::Submitted(Outcome outcome, const std::string&
 
 ScoreService::Answer ScoreService::Page() {
   const std::shared_ptr<Rendered> current = Current();
-  std::call_once(current->pageMade, [&] { current->page = LeaderboardPage(*current->tops); });
+  std::call_once(current->pageMade, [&] { current->page = LeaderboardPage(*current->tops, webRoot_.Serves()); });
   return {STATUS_OK, HTML_TYPE, current->page, ""};
+}
+
+ScoreService::Answer ScoreService::PlayFile(std::string_view path, std::string_view ifNoneMatch) {
+  WebFile file = webRoot_.Get(path, ifNoneMatch);
+  return {file.status, file.type, std::move(file.body), "", std::move(file.headers)};
 }
 
 ScoreService::Answer ScoreService::List(std::string_view target) {

@@ -6,6 +6,7 @@
 //   GET /Scores.php?Game=0523&Score=<report>   a score report; the game's reply
 //   GET /                                      the leaderboard page
 //   GET /api/top?difficulty=D&limit=K          one top list as JSON
+//   GET /play/...                              the browser version, with --web-root
 //
 // A refused report gets 400 (malformed or implausible), 429 (too many) or 503
 // (storage failed) with a one-line reason as the body; the game ignores any
@@ -32,11 +33,14 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "server/recorder.h"
 #include "server/request_log.h"
 #include "server/settings.h"
 #include "server/submission.h"
+#include "server/web_root.h"
 
 constexpr std::size_t REQUEST_HEAD_MAX = 8192;  // the request line and headers, in bytes
 constexpr int KEEP_ALIVE_REQUESTS = 100;        // then the connection is closed, so clients spread out again
@@ -69,6 +73,7 @@ class ScoreService {
     const char* type;
     std::string body;
     std::string note;
+    std::vector<std::pair<std::string, std::string>> headers = {};  // more header fields
   };
 
   // The texts made from one snapshot of the top lists: the game's reply at
@@ -90,7 +95,9 @@ class ScoreService {
   std::optional<Answer> Route(std::string_view target, const std::string& remote, bool head, std::string& who,
                               std::function<void(Outcome)> recorded);
   Answer Submitted(Outcome outcome, const std::string& who);
-  Answer Page();                         // the leaderboard page
+  Answer Page();  // the leaderboard page
+  // A file of the browser version; ifNoneMatch: the request's If-None-Match.
+  Answer PlayFile(std::string_view path, std::string_view ifNoneMatch);
   Answer List(std::string_view target);  // one top list as JSON
 
   // Whether a new connection from `remote` is served, answered 503, or
@@ -109,6 +116,7 @@ class ScoreService {
   Recorder& recorder_;
   const ReportDecoder& decoder_;
   ServerSettings settings_;
+  WebRoot webRoot_;
   std::unique_ptr<Loop> loop_;
   std::atomic<bool> stopping_{false};
   std::mutex connectionsMutex_;

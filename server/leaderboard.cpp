@@ -22,6 +22,8 @@ td.rank, td.score, th.score { text-align: right; }
 td.name { word-break: break-all; }
 td.date { white-space: nowrap; }
 p.empty { color: #999; }
+p.play { text-align: center; font-size: 1.2rem; }
+a { color: #fc6; }
 </style>
 </head>
 <body>
@@ -80,8 +82,9 @@ std::string JsonEscape(const std::string& text) {
   return out;
 }
 
-std::string LeaderboardPage(const TopLists& tops) {
+std::string LeaderboardPage(const TopLists& tops, bool playLink) {
   std::string page = PAGE_HEAD;
+  if (playLink) page += "<p class=\"play\"><a href=\"/play/\">Play in your browser</a></p>\n";
   for (int d = 1; d <= SCORE_DIFFICULTIES; ++d) AddTable(page, d, tops.lists[static_cast<std::size_t>(d - 1)]);
   page += "</body>\n</html>\n";
   return page;

@@ -12,6 +12,7 @@ constexpr const char* DIFFICULTY_NAMES[SCORE_DIFFICULTIES] = {"Easy", "Normal", 
 std::string HtmlEscape(const std::string& text);
 std::string JsonEscape(const std::string& text);
 
-std::string LeaderboardPage(const TopLists& tops);
+// With playLink, the page links to the browser version at /play/.
+std::string LeaderboardPage(const TopLists& tops, bool playLink = false);
 // {"difficulty":d,"name":"Easy","entries":[{"rank":1,"name":..,"score":..,"awards":..,"date":"YYYY-MM-DD"},..]}
 std::string TopListJson(const TopLists& tops, int difficulty, int limit);

@@ -13,6 +13,7 @@
 
 #include "server/http_service.h"
 #include "server/settings.h"
+#include "server/web_root.h"
 
 namespace {
 
@@ -92,6 +93,11 @@ void WaitForStop(sigset_t signals, ScoreService& service) {
 
 int Serve(const ServerSettings& settings) {
   mallopt(M_TRIM_THRESHOLD, HEAP_RELEASE_THRESHOLD);
+  if (!settings.webRoot.empty()) {
+    if (const std::string problem = WebRoot::Problem(settings.webRoot); !problem.empty()) {
+      return Fail("--web-root: " + problem);
+    }
+  }
   // A database that cannot take reports stops the start, rather than
   // every report being refused later.
   std::unique_ptr<Database> first = OpenDatabase(settings.database);

@@ -67,6 +67,9 @@ Options:
   --writers N            database connections recording submissions
                          (default 1; more may help a PostgreSQL server
                          with many cores)
+  --web-root DIR         serve the browser version of the game that a
+                         browser build made in DIR (./play --web builds it
+                         in build-web/play) at /play/
   --help                 this text
   --version              the version of lantern-scores
 
@@ -141,12 +144,17 @@ bool ReadOption(const std::string& name, const std::string& value, ServerSetting
   if (name == "--timeout") return ReadInt(value, 1, 3600, s.timeoutSeconds);
   if (name == "--cache-ms") return ReadInt(value, 10, 3600000, s.cacheMilliseconds);
   if (name == "--writers") return ReadInt(value, 1, 64, s.writers);
+  if (name == "--web-root") {
+    s.webRoot = value;
+    return !value.empty();
+  }
   return false;
 }
 
 bool KnownOption(const std::string& name) {
-  for (const char* known : {"--listen", "--database", "--max-score", "--review-above", "--per-address", "--per-player",
-                            "--max-connections", "--per-address-connections", "--timeout", "--cache-ms", "--writers"}) {
+  for (const char* known :
+       {"--listen", "--database", "--max-score", "--review-above", "--per-address", "--per-player", "--max-connections",
+        "--per-address-connections", "--timeout", "--cache-ms", "--writers", "--web-root"}) {
     if (name == known) return true;
   }
   return false;

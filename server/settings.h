@@ -40,6 +40,7 @@ struct ServerSettings {
   int timeoutSeconds = DEFAULT_TIMEOUT_SECONDS;
   int cacheMilliseconds = DEFAULT_CACHE_MILLISECONDS;
   int writers = DEFAULT_WRITERS;
+  std::string webRoot;  // the browser version's folder, served at /play/; empty: none
 };
 
 enum class Command { Serve, Hide, Show, Approve, Help, Version };
