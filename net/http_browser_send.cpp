@@ -12,6 +12,7 @@
 #include <string>
 
 #include "net/http.h"
+#include "runtime/gc.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ class c_BrowserExchange : public Object, public c_IAsyncEventSource {
     m_request->m_bodyBytes.resize(static_cast<std::size_t>(ll_http_length(m_id)));
     if (!m_request->m_bodyBytes.empty()) ll_http_copy(m_id, m_request->m_bodyBytes.data());
     m_request->m_received = static_cast<int>(m_request->m_bodyBytes.size());
+    gc_ext_malloced(m_request->m_received);  // kept outside the collector until the request goes
     ll_http_forget(m_id);
     gc_assign(m_request->m_response, (new c_StringStack)->m_new());
     m_request->p_Finish();
