@@ -82,13 +82,13 @@ def volume_marks(picture):
     return [x for x in range(210, 488) if white(x)]
 
 
-def at_rest(game):
-    """A picture that stayed the same for a moment (no slide or fade going on)."""
+def steady_volume(game):
+    """The sound effects bar's marks once two pictures in a row agree (the menu's slide is over)."""
     state = {'last': None}
 
     def same():
-        now = game.grab()
-        steady = now == state['last']
+        now = volume_marks(game.grab())
+        steady = bool(now) and now == state['last']
         state['last'] = now
         return steady
 
@@ -119,9 +119,9 @@ def main(scores_exe, web_root):
         # A setting: the sound effects one step quieter. Leaving the options saves the profile.
         for key in ('Down', 'Down', 'Return', 'Down', 'Down'):
             check(game.press_until_screen_changes(key), 'options: ' + key)
-        default_volume = volume_marks(at_rest(game))
+        default_volume = steady_volume(game)
         check(game.press_until('Left', lambda: volume_marks(game.grab()) != default_volume), 'the volume did not change')
-        volume = volume_marks(at_rest(game))
+        volume = steady_volume(game)
         check(game.press_until('Escape', lambda: game.grab() == fresh_title or bs.wait_until(
             lambda: game.grab().at(0, 0) == fresh_title.at(0, 0), 0.5)), 'the options did not close')
         check(bs.wait_until(lambda: saved_record(browser).count('|') == PROFILE_PARTS - 1), 'no profile saved')
@@ -134,7 +134,7 @@ def main(scores_exe, web_root):
         check(game.wait_for_title(), 'no title after the reload')
         for key in ('Down', 'Down', 'Return', 'Down', 'Down'):
             check(game.press_until_screen_changes(key), 'options again: ' + key)
-        check(volume_marks(at_rest(game)) == volume, 'the changed setting did not survive the reload')
+        check(steady_volume(game) == volume, 'the changed setting did not survive the reload')
         check(game.press_until_screen_changes('Escape'), 'the options did not close again')
         check(game.wait_for_title(), 'no title after the options')
 
