@@ -26,6 +26,7 @@ SEEDED_BEST = '4321'
 BLOCK_MODULUS = 7000003 + 3 * 523  # the block check's modulus for this game (number 523)
 PROFILE_PARTS = 10535              # a complete record split at "|"
 PROFILE = '/profile/.velkstate'
+NAME_LINE = (336, 370)  # the rows of the title menu's "Name - ..." line at 640 x 480
 
 
 def score_field(k):
@@ -196,7 +197,11 @@ def main(scores_exe, web_root):
         # Back to the title and a last reload: the name is kept.
         browser.reload()
         check(game.wait_for_title(), 'no title after the last reload')
-        check(game.grab() == named_title, 'the reloaded title does not show the name')
+        # Against the first title (its cursor on Start Game too), only the name's line differs.
+        reloaded = game.grab()
+        changed = [y for y in range(reloaded.height) if reloaded.rows[y] != fresh_title.rows[y]]
+        check(changed and all(NAME_LINE[0] <= y < NAME_LINE[1] for y in changed),
+              'the reloaded title does not show the name (rows %s differ)' % changed[:5])
         errors = [line for line in browser.console if 'exception' in line or 'rror' in line]
         check(not errors, 'the page reported errors:\n' + '\n'.join(errors))
     except AssertionError as failure:
