@@ -36,13 +36,13 @@ def desktop_title(game_exe, folder):
     work = os.path.join(folder, 'desktop')
     os.makedirs(work)
     env = dict(os.environ, LANTERN_SCORE_SERVER='http://127.0.0.1:9')
-    game = subprocess.Popen([game_exe], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    game = subprocess.Popen([os.path.abspath(game_exe)], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         window = subprocess.run(['xdotool', 'search', '--sync', '--pid', str(game.pid), '--name', '^%s$' % WINDOW_TITLE],
                                 capture_output=True, text=True, timeout=bs.DEADLINE_S).stdout.split()[0]
 
         def grab():
-            shot = subprocess.run(['import', '-window', window, 'png:-'], capture_output=True, timeout=bs.DEADLINE_S)
+            shot = subprocess.run(['import', '-window', window, '-depth', '8', 'png24:-'], capture_output=True, timeout=bs.DEADLINE_S)
             return bs.decode_png(shot.stdout) if shot.returncode == 0 and shot.stdout else None
 
         state = {'resting': None, 'since': time.monotonic()}
