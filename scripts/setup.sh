@@ -22,7 +22,7 @@ LL_BUILD_PACKAGES=(cmake make g++ pkg-config libglfw3-dev libgl-dev libx11-dev l
   libstb-dev libvorbis-dev fonts-dejavu-core fonts-dejavu-extra
   libboost-dev libsqlite3-dev libpq-dev)
 LL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
-  imagemagick sox desktop-file-utils appstream dpkg-dev lintian postgresql chromium libsdl2-dev libsfml-dev)
+  imagemagick sox desktop-file-utils appstream dpkg-dev lintian postgresql haproxy chromium libsdl2-dev libsfml-dev)
 
 # The browser build: Debian's Emscripten, and what the browser tests drive.
 LL_WEB_PACKAGES=(emscripten)
