@@ -199,11 +199,21 @@ void ScoreStore::Migrate(Schema schema) {
       if (!tables.empty())
         throw StoreError(db_->Describe() + " holds tables of another program (" + tables[0] + ", ...), not scores");
     }
-    if (schema == Schema::CreateOrMigrate) {
+    const bool found = std::find(tables.begin(), tables.end(), "schema_version") != tables.end();
+    for (Statement id : {SCHEMA_VERSION_READ, SCHEMA_VERSION_WRITE, SCHEMA_VERSION_TOUCH, SCHEMA_VERSION_UPDATE}) {
+      if (found) db_->Prepare(id, QUERIES.at(id));
+    }
+    // A current schema is left alone: creating what exists still locks the
+    // tables, and a server starting beside busy ones then deadlocked with them.
+    const bool current =
+        found && db_->Run(SCHEMA_VERSION_READ, {}) == std::vector<SqlRow>{{std::to_string(SCHEMA_VERSION)}};
+    if (schema == Schema::CreateOrMigrate && !current) {
       for (const std::string& sql : SchemaStatements(db_->AutoKey())) db_->Execute(sql);
     }
-    for (Statement id : {SCHEMA_VERSION_READ, SCHEMA_VERSION_WRITE, SCHEMA_VERSION_TOUCH, SCHEMA_VERSION_UPDATE})
-      db_->Prepare(id, QUERIES.at(id));
+    if (!found) {
+      for (Statement id : {SCHEMA_VERSION_READ, SCHEMA_VERSION_WRITE, SCHEMA_VERSION_TOUCH, SCHEMA_VERSION_UPDATE})
+        db_->Prepare(id, QUERIES.at(id));
+    }
     const std::vector<SqlRow> rows = db_->Run(SCHEMA_VERSION_READ, {});
     const int version = rows.empty() ? SCHEMA_VERSION : std::stoi(rows[0][0]);
     if (rows.empty()) db_->Run(SCHEMA_VERSION_WRITE, {int64_t{SCHEMA_VERSION}});

@@ -125,6 +125,17 @@ TEST(ScaleOut, TwoServersBehindHaproxyKeepEveryAcknowledgedReportAndAgree) {
   std::atomic<int> next{0};
   std::atomic<bool> stop{false};
   std::vector<std::thread> senders;
+  // Ends the stream however the test ends.
+  struct Joiner {
+    std::atomic<bool>& stop;
+    std::vector<std::thread>& threads;
+    ~Joiner() {
+      stop = true;
+      for (std::thread& t : threads) {
+        if (t.joinable()) t.join();
+      }
+    }
+  } joiner{stop, senders};
   for (int t = 0; t < 4; ++t) {
     senders.emplace_back([&] {
       while (!stop) {
