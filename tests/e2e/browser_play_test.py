@@ -156,12 +156,9 @@ def main(scores_exe, web_root):
         check(game.press_until('Return', lambda: bs.shows_the_board(game.grab())), 'the level never started')
         start = bs.wait_until(lambda: lou(game.grab()) is not None) and lou(game.grab())
         check(start, 'Lou is not on the board')
-        check(game.press_until('Right', lambda: (lou(game.grab()) or start)[0] > start[0] + 8), 'Lou did not walk right')
-        here = lou(game.grab())
-        check(game.press_until('Down', lambda: (lou(game.grab()) or here)[1] > here[1] + 8), 'Lou did not walk down')
-
         # What the page holds in a level: frames (passes of the loop) and updates per second,
-        # and the processor time of a pass (updates and render) on the page's thread.
+        # and the processor time of a pass (updates and render) on the page's thread. Measured
+        # while the level waits for its first key, so that no mummy ends the game meanwhile.
         figures = browser.evaluate(
             'new Promise(function (done) {'
             ' var f = function (i) { return _ll_pass_figure(i); };'
@@ -171,6 +168,10 @@ def main(scores_exe, web_root):
             '  done([(f(0) - before[0]) / s, (f(1) - before[1]) / s, (f(2) - before[2]) / (f(0) - before[0])]);'
             ' }, 5000); })')
         print('in a level: %.1f frames/s, %.1f updates/s, %.2f ms of processor time per frame' % tuple(figures))
+
+        check(game.press_until('Right', lambda: (lou(game.grab()) or start)[0] > start[0] + 8), 'Lou did not walk right')
+        here = lou(game.grab())
+        check(game.press_until('Down', lambda: (lou(game.grab()) or here)[1] > here[1] + 8), 'Lou did not walk down')
 
         # Pause, Quit: back on the list, the first game played is reported.
         for key in ('Escape', 'Up', 'Up', 'z'):
