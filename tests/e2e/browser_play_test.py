@@ -27,6 +27,7 @@ BLOCK_MODULUS = 7000003 + 3 * 523  # the block check's modulus for this game (nu
 PROFILE_PARTS = 10535              # a complete record split at "|"
 PROFILE = '/profile/.velkstate'
 NAME_LINE = (336, 370)  # the rows of the title menu's "Name - ..." line at 640 x 480
+PANEL_AFTER_QUIT_S = 20  # the list and its Online panel after Quit; a game that ended by itself shows the title
 
 
 def score_field(k):
@@ -173,11 +174,17 @@ def main(scores_exe, web_root):
         here = lou(game.grab())
         check(game.press_until('Down', lambda: (lou(game.grab()) or here)[1] > here[1] + 8), 'Lou did not walk down')
 
-        # Pause, Quit: back on the list, the first game played is reported.
+        # Pause, Quit: back on the list, the first game played is reported. On a slow software
+        # renderer the walk can take long enough for the mummies to end the game first: then it
+        # reports itself and goes back to the title, and no more keys are sent into the level.
+        def reported():
+            return server.log().count('accepted player') >= 2
+
         for key in ('Escape', 'Up', 'Up', 'z'):
-            check(game.press_until_screen_changes(key), 'pause and quit: ' + key)
-        check(bs.wait_until(lambda: server.log().count('accepted player') >= 2), 'the game was not reported:\n'
-              + server.log())
+            if reported():
+                break
+            check(game.press_until_screen_changes(key) or reported(), 'pause and quit: ' + key)
+        check(bs.wait_until(reported), 'the game was not reported:\n' + server.log())
 
         # The Online panel's first line holds the name, the score beside it.
         panel = {}
@@ -186,7 +193,9 @@ def main(scores_exe, web_root):
             panel['picture'] = picture
             return text_share(picture, 0, 266, 40, 16) > 0.05
 
-        named_seen = game.wait_for_screen(named)
+        named_seen = game.wait_for_screen(named, PANEL_AFTER_QUIT_S)
+        if not named_seen and game.wait_for_title():
+            named_seen = game.press_until('Return', lambda: named(game.grab()))
         shot = os.path.join(folder, 'online_panel.png')
         with open(shot, 'wb') as f:
             f.write(browser.screenshot_png())

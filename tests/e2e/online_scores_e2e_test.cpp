@@ -155,6 +155,8 @@ TEST(OnlineScoresEndToEnd, AReportedGameShowsInTheOnlinePanelAndTheDatabase) {
   EXPECT_EQ(normal[0].name, "Oame");
   EXPECT_EQ(normal[0].score, 4321);
   EXPECT_EQ(normal[0].awards, 3);
-  EXPECT_EQ(store.SubmissionCount(normal[0].playerId), 2);
+  // The game's second report repeats its first (the game played scored nothing
+  // better), so it is acknowledged but not stored again.
+  EXPECT_EQ(store.SubmissionCount(normal[0].playerId), 1);
   runCommand("rm -rf '" + dir + "'");
 }
