@@ -47,8 +47,14 @@ std::string RunCommand(const std::string& command, int* status) {
   return out;
 }
 
-int Connect(int port) {
+// A connection to the server on 127.0.0.1, from the loopback address `from`
+// (another address stands for a client on another machine).
+int Connect(int port, uint32_t from = INADDR_LOOPBACK) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  source.sin_addr.s_addr = htonl(from);
+  bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -348,21 +354,6 @@ TEST_F(ProcessTest, AStalledLogReaderHoldsUpNeitherRequestsNorTheStop) {
   EXPECT_EQ(server.Stop(), 0) << server.Log().substr(0, 2000);
 }
 
-// A connection from 127.0.0.2, as an attacker on another machine would open one.
-int ConnectFromSecondAddress(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in from{};
-  from.sin_family = AF_INET;
-  from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);
-  bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-  return fd;
-}
-
 // 100 idle connections from one address would take every place of a server
 // that holds 40 (and the 64 it answers 503). Past the per-address cap they
 // are closed at once, and the ones held are closed when their first request
@@ -373,7 +364,7 @@ TEST_F(ProcessTest, OneAddressCannotTakeEveryPlaceAndAnUnsentRequestLosesItsPlac
                                        std::to_string(PER_ADDRESS), "--timeout", "60"});
   ASSERT_GT(server.port(), 0) << server.Log();
   std::vector<pollfd> flood;
-  for (int i = 0; i < 100; ++i) flood.push_back({ConnectFromSecondAddress(server.port()), POLLIN, 0});
+  for (int i = 0; i < 100; ++i) flood.push_back({Connect(server.port(), INADDR_LOOPBACK + 1), POLLIN, 0});
   const auto start = std::chrono::steady_clock::now();
   // Accepted after the flood: every flood connection has been admitted or closed.
   EXPECT_EQ(HttpGet(server.port(), "/api/top?difficulty=1"), 200);
