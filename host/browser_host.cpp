@@ -48,8 +48,19 @@ struct PassFigures {
   double busyMs = 0;
 } figures;
 
+// A browser shows a game pad to the page only once a button on it has been
+// pressed, so every pad arrives after the start: the pads are counted again
+// before the pass after one comes or goes, where the desktop counts them once.
+bool padsChanged = false;
+
+void OnPadChanged(int jid, int event) { padsChanged = true; }
+
 void RunBrowserPass(void* data) {
   auto* host = static_cast<ZoGlfwGame*>(data);
+  if (padsChanged) {
+    padsChanged = false;
+    host->CountJoysticks(true);
+  }
   const double start = emscripten_get_now();
   const double due = host->NextUpdate();
   host->RunPass();
@@ -65,8 +76,6 @@ void RunBrowserPass(void* data) {
 extern "C" EMSCRIPTEN_KEEPALIVE double ll_pass_figure(int which) {
   return which == 0 ? figures.passes : which == 1 ? figures.updates : figures.busyMs;
 }
-
-namespace {}  // namespace
 
 // --- The windowing system ------------------------------------------------------------------------
 
@@ -117,6 +126,7 @@ void ZoGlfwGame::SetDeviceWindow(int width, int height, int flags) {
   ++glfwGraphicsSeq;
   glfwMakeContextCurrent(_window);
   InstallCallbacks();
+  glfwSetJoystickCallback(OnPadChanged);
   FitCanvas(this, pageWidth, pageHeight);
   emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnPageResize);
 }

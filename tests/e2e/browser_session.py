@@ -163,15 +163,17 @@ class ScoreServer:
 class Browser:
     """Headless Chromium with one page, driven through the DevTools protocol."""
 
-    def __init__(self, folder, width=640, height=480, chromium='chromium'):
+    def __init__(self, folder, width=640, height=480, chromium='chromium', gesture_starts_sound=False):
         self.profile = os.path.join(folder, 'chromium')
         os.makedirs(self.profile, exist_ok=True)
         self.console = []
         self.loads = 0
         self.next_id = 0
+        # Sound may start at once unless the test wants the browser's usual rule: only after a gesture.
+        autoplay = 'document-user-activation-required' if gesture_starts_sound else 'no-user-gesture-required'
         self.process = subprocess.Popen(
             [chromium, '--headless', '--no-sandbox', '--use-gl=swiftshader', '--enable-unsafe-swiftshader',
-             '--autoplay-policy=no-user-gesture-required', '--no-first-run', '--no-default-browser-check',
+             '--autoplay-policy=' + autoplay, '--no-first-run', '--no-default-browser-check',
              '--remote-debugging-port=0', '--user-data-dir=' + self.profile,
              '--window-size=%d,%d' % (width, height), 'about:blank'],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
