@@ -97,6 +97,15 @@ constexpr int OVERLAY_TEXT_MAX = 96;
 // as a global so that a render allocates nothing.
 Array<float> g_triangle;
 
+// Which rule measured the virtual screen that the list being drawn, and the
+// published list, are laid out on (true: play's). An update picks the rule
+// once, at its start, and the render replays a list by the rule it was drawn
+// for, so that a change of screen during an update (a game started, a pause)
+// never shows a list on a virtual screen of the other rule, and a level is
+// sized on play's screen however renders and updates interleave.
+bool g_drawnForPlay;
+bool g_publishedForPlay;
+
 void MarkRoots() {
   gc_mark_q(zo_kesh_KESH_Draw);
   gc_mark_q(zo_kesh_KESH_Buffer);
@@ -260,6 +269,7 @@ void Publish() {
   std::memcpy(zo_kesh_KESH_Buffer.Data(), zo_kesh_KESH_Draw.Data(), sizeof(float) * static_cast<size_t>(count));
   zo_kesh_Bufferup = zo_kesh_Sprtup;
   zo_kesh_Sprtup = 0;
+  g_publishedForPlay = g_drawnForPlay;
 }
 
 // --- render steps --------------------------------------------------------------------------------
@@ -270,23 +280,35 @@ void RaiseFrameCounts() {
   }
 }
 
-void MeasureScreen(int w, int h) {
+// A game's start counts as play: its first level takes its field's size
+// from play's screen.
+bool ScreenRuleIsPlay() {
+  return (zo_kesh_KESH_GameMode == GAMEMODE_PLAY || zo_kesh_KESH_GameMode == GAMEMODE_START) &&
+         zo_kesh_KESH_Paused != 1;
+}
+
+void MeasureScreen(int w, int h, bool forPlay) {
   zo_kesh_RealW = zo_kesh_WRealW = w;
   zo_kesh_RealH = zo_kesh_WRealH = h;
   const float target = static_cast<float>(zo_kesh_KESH_TargetSize);
   const float sw = w / target;
   const float sh = h / target;
   const float shortSide = static_cast<float>(w < h ? w : h) / SCREEN_SHORT_SIDE_MIN;
-  // A game's start counts as play: its first level takes its field's size
-  // from this screen.
-  const bool playing =
-      (zo_kesh_KESH_GameMode == GAMEMODE_PLAY || zo_kesh_KESH_GameMode == GAMEMODE_START) && zo_kesh_KESH_Paused != 1;
   zo_kesh_KESH_Scale = sw > sh ? sw : sh;
-  if (!playing && shortSide < zo_kesh_KESH_Scale) zo_kesh_KESH_Scale = shortSide;
+  if (!forPlay && shortSide < zo_kesh_KESH_Scale) zo_kesh_KESH_Scale = shortSide;
   // A device of no size (none yet) would make the virtual screen infinite.
   if (zo_kesh_KESH_Scale <= 0) return;
   zo_kesh_jscrw = static_cast<int>(w / zo_kesh_KESH_Scale + SCREEN_SIDE_ROUNDING);
   zo_kesh_jscrh = static_cast<int>(h / zo_kesh_KESH_Scale + SCREEN_SIDE_ROUNDING);
+}
+
+// The update lays its drawing out on the screen of the window as it is now
+// (F11 above may just have replaced it). A device of no size yet keeps the
+// screen the last render measured.
+void MeasureScreenForUpdate() {
+  g_drawnForPlay = ScreenRuleIsPlay();
+  const int w = zo_app_DeviceWidth(), h = zo_app_DeviceHeight();
+  if (w > 0 && h > 0) MeasureScreen(w, h, g_drawnForPlay);
 }
 
 void ClearScreen(int w, int h) {
@@ -395,6 +417,7 @@ void zoInit_kesh_world() {
   gc_assign(zo_kesh_KESH_Set, Array<int>(KESH_SET_LENGTH));
   gc_assign(zo_kesh_KESH_Touch, Array<float>(TOUCH_LENGTH));
   gc_assign(g_triangle, Array<float>(6));
+  g_drawnForPlay = g_publishedForPlay = false;
   zo_kesh_mdAll = 0;
   zo_kesh_mx = zo_kesh_my = 0;
   zo_kesh_mPadcx = zo_kesh_mPadcy = 0;
@@ -469,6 +492,7 @@ int zo_kesh_UpdateWorld() {
     zo_kesh_KESH_MenuPos[MENUPOS_PAUSE_SELECTION] = PAUSE_SELECTION_RESUME;
   }
   HandleFunctionKeys();
+  MeasureScreenForUpdate();
   FadeClearColour();
   ReadPointer();
   UpdatePad();
@@ -492,7 +516,7 @@ int zo_kesh_RenderWorld() {
   CountRate(DATA_TOTAL_RENDERS, DATA_RENDERS_SO_FAR, DATA_RENDER_RATE, DATA_RENDER_STAMP);
   const int w = zo_app_DeviceWidth();
   const int h = zo_app_DeviceHeight();
-  MeasureScreen(w, h);
+  MeasureScreen(w, h, g_publishedForPlay);
   ClearScreen(w, h);
   SetScreenMatrix(w, h);
   zo_graphics_SetBlend(gxtkGraphics::kBlendAlpha);

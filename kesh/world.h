@@ -161,10 +161,15 @@ int zo_kesh_SetCLSCol(int r, int g, int b, float a);
 
 // --- the frame pipeline --------------------------------------------------------------------------
 
+// Measures the virtual screen of the device as it is now, by the rule of
+// this update's start (play's, or the menus' and the pause's), so that the
+// update lays its drawing out on it.
 int zo_kesh_UpdateWorld();
 // Records the particles and the rate overlay, then publishes the list when it
 // holds more than 15 records.
 int zo_kesh_Buffer();
+// Replays the published list on the virtual screen of the rule it was drawn
+// by, measured on the device as it is now.
 int zo_kesh_RenderWorld();
 int zo_kesh_FullscreenFlip();
 // The program's normal end, whichever way the player takes (F4, the title's

@@ -1,7 +1,10 @@
 // The application's screens and the way out of a game: the difficulty list,
 // the title menu, starting a game, and the local score table with the rule
 // that decides when scores are reported.
+#include <algorithm>
+
 #include "game/assets.h"
+#include "game/gameplay.h"
 #include "game_support.h"
 
 namespace {
@@ -275,6 +278,60 @@ TEST_F(AppTest, LoadingRunsSixtyUpdatesThenTheMenuThenAGame) {
   game->p_OnUpdate();
   EXPECT_EQ(Plr(PLR_LEVEL), 1);
   EXPECT_EQ(zo_kesh_KESH_MenuPos[10], -64);
+}
+
+// A game chosen on the menu of a wide window (1200 x 500) and started by an
+// update that follows the choice without a render between (a busy machine
+// catching up) is laid out on play's screen, not the menu's; shown on a tall
+// window (450 x 700) in the middle of the level, the whole field is drawn at
+// the largest size that fits: its outer columns at the margin from either
+// side, every row within the margins.
+TEST_F(AppTest, AGameStartedWideAndShownTallFillsTheWindow) {
+  constexpr int KEY_ENTER_CODE = 13;
+  const auto resize = [](int w, int h) {
+    host->width = w;
+    host->height = h;
+    zo_app_ValidateDeviceWindow(false);
+  };
+  const auto update = [&](bool render) {
+    game->p_OnUpdate();
+    if (render) game->p_OnRender();
+  };
+  resize(1200, 500);
+  game->p_OnCreate();
+  for (int n = 0; n <= 60; ++n) update(true);
+  ASSERT_EQ(zo_kesh_KESH_Loader, 0);
+  for (int press = 0; press < 2; ++press) {
+    zo_input_device->p_KeyEvent(c_ZoGameEvent::KeyDown, KEY_ENTER_CODE);
+    update(press == 0);
+    zo_input_device->p_KeyEvent(c_ZoGameEvent::KeyUp, KEY_ENTER_CODE);
+    update(true);
+  }
+  ASSERT_EQ(zo_kesh_KESH_GameMode, GAMEMODE_PLAY);
+  EXPECT_EQ(Plr(PLR_GRID_W), zo_game_FieldW(800)) << "the field of play's 800 x 333 screen";
+  EXPECT_EQ(Plr(PLR_GRID_H), zo_game_FieldH(333));
+
+  resize(450, 700);
+  update(true);
+  ASSERT_EQ(zo_kesh_jscrw, 514);
+  ASSERT_EQ(zo_kesh_jscrh, 800);
+  float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+  int tiles = 0;
+  for (int r = 0; r < zo_kesh_Bufferup; ++r) {
+    const float* rec = &zo_kesh_KESH_Buffer[KESH_RECORD_SIZE * r];
+    if (rec[KESH_REC_CODE] != KESH_CMD_IMAGE || rec[KESH_REC_SLOT] != IMG_FLOOR) continue;
+    ++tiles;
+    left = std::min(left, rec[KESH_REC_X]);
+    right = std::max(right, rec[KESH_REC_X]);
+    top = std::min(top, rec[KESH_REC_Y]);
+    bottom = std::max(bottom, rec[KESH_REC_Y]);
+  }
+  ASSERT_EQ(tiles, static_cast<int>((Plr(PLR_GRID_W) + 1) * (Plr(PLR_GRID_H) + 1))) << "every cell drawn once";
+  const float m = BOARD_BOTTOM_MARGIN;
+  EXPECT_NEAR(left, m, 0.01f);
+  EXPECT_NEAR(right, zo_kesh_jscrw - m, 0.01f);
+  EXPECT_GE(top, m);
+  EXPECT_LE(bottom, zo_kesh_jscrh - m);
 }
 
 }  // namespace

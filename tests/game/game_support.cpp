@@ -14,6 +14,8 @@ void GameTest::SetUpTestSuite() {
 }
 
 void GameTest::SetUp() {
+  host->width = host->height = 0;
+  zo_app_ValidateDeviceWindow(false);
   zo_kesh_jscrw = 800;
   zo_kesh_jscrh = 600;
   zo_kesh_KESH_GameType = 2;

@@ -17,12 +17,16 @@
 #include "host/host.h"
 #include "tests/game/unserved_score_server.h"
 
-// A host with no window: the clock and the saved state belong to the test.
+// A host with no window: the clock, the saved state and the device size
+// (none unless a test gives one) belong to the test.
 class TestHost : public ZoGame {
  public:
   int clock = 1000;
+  int width = 0, height = 0;
   String state;
   int Millisecs() override { return clock; }
+  int GetDeviceWidth() override { return width; }
+  int GetDeviceHeight() override { return height; }
   int SaveState(String s) override {
     state = s;
     return 0;

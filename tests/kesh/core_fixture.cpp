@@ -64,7 +64,7 @@ void CoreTest::Device(int w, int h) {
   host->width = w;
   host->height = h;
   zo_app_ValidateDeviceWindow(false);
-  zo_kesh_RenderWorld();
+  zo_kesh_UpdateWorld();  // the update measures the window's screen by its rule
 }
 
 Command CoreTest::At(int record) {

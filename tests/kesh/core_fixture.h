@@ -64,7 +64,8 @@ class CoreTest : public ::testing::Test {
   void EndUpdate();
 
   // --- the device and the virtual screen ---------------------------------------------------------
-  // Sets the device size and runs a render so that the virtual screen follows.
+  // Sets the device size and runs the framework's update bookkeeping, which
+  // measures the virtual screen by the rule of the current mode.
   void Device(int w, int h);
 
   // --- the drawing list --------------------------------------------------------------------------

@@ -23,7 +23,11 @@ void ProfileTest::SetUp() {
   profileHost->saves = 0;
   const int date[7] = {2014, 3, 7, 9, 5, 3, 0};
   for (int i = 0; i < 7; ++i) profileHost->date[i] = date[i];
-  // The virtual screen of an 800 x 450 landscape window.
+  // The virtual screen of an 800 x 450 landscape window, kept by the updates
+  // while the host has no device size (a test that wants a window's own
+  // screen gives one with Device).
+  host->width = host->height = 0;
+  zo_app_ValidateDeviceWindow(false);
   zo_kesh_jscrw = 800;
   zo_kesh_jscrh = 450;
   zo_kesh_KESH_Scale = 1;

@@ -193,8 +193,11 @@ TEST_F(WorldTest, F4QuitsWithStatusZero) {
 }
 
 // Outside play a tall or a wide window keeps the short side of a 16:9 screen,
-// so that the menus fit across it; play keeps the long side at 800.
-TEST_F(WorldTest, RenderMeasuresTheVirtualScreen) {
+// so that the menus fit across it; play keeps the long side at 800. Each
+// update measures the screen of the window as it is by the rule of its
+// start, and the render replays the list on the screen of the rule it was
+// drawn by, whatever the update changed.
+TEST_F(WorldTest, UpdateAndRenderMeasureTheVirtualScreen) {
   struct Case {
     int w, h, mode, paused;
     float scale;
@@ -213,14 +216,28 @@ TEST_F(WorldTest, RenderMeasuresTheVirtualScreen) {
       {300, 900, GAMEMODE_START, 0, 1.125f, 266, 800},  // the first level's field fits play
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " mode " << c.mode << " paused " << c.paused);
     zo_kesh_KESH_GameMode = c.mode;
     zo_kesh_KESH_Paused = c.paused;
-    Device(c.w, c.h);
-    EXPECT_FLOAT_EQ(zo_kesh_KESH_Scale, c.scale) << c.w << "x" << c.h;
-    EXPECT_EQ(zo_kesh_jscrw, c.jw) << c.w << "x" << c.h;
-    EXPECT_EQ(zo_kesh_jscrh, c.jh) << c.w << "x" << c.h;
+    host->width = c.w;
+    host->height = c.h;
+    zo_app_ValidateDeviceWindow(false);
+    zo_kesh_Sprtup = 0;
+    zo_kesh_UpdateWorld();
+    EXPECT_FLOAT_EQ(zo_kesh_KESH_Scale, c.scale);
+    EXPECT_EQ(zo_kesh_jscrw, c.jw);
+    EXPECT_EQ(zo_kesh_jscrh, c.jh);
     EXPECT_EQ(zo_kesh_RealW, c.w);
     EXPECT_EQ(zo_kesh_WRealH, c.h);
+
+    // The update leaves play, or starts it, before its list is published.
+    zo_kesh_KESH_GameMode = c.mode == GAMEMODE_MENU ? GAMEMODE_START : GAMEMODE_MENU;
+    RecordRects(16);
+    zo_kesh_Buffer();
+    zo_kesh_RenderWorld();
+    EXPECT_FLOAT_EQ(zo_kesh_KESH_Scale, c.scale) << "the render";
+    EXPECT_EQ(zo_kesh_jscrw, c.jw) << "the render";
+    EXPECT_EQ(zo_kesh_jscrh, c.jh) << "the render";
   }
 }
 
