@@ -94,25 +94,35 @@ void DrawFallingLogo(int step) {
   }
 }
 
-// The title art's plaque (the game's name under its middle) would sit behind
-// the entries on a screen somewhat taller than 4:3: the art is lifted until
-// the plaque clears them. Lengths in the art's own units unless named.
+// The title art. The crypt covers the whole screen: on a screen wider or
+// taller than the panels at their own scale it is drawn larger, so that no
+// band of the screen stays bare. The figures keep their scale around the
+// middle. The stone band with the game's name, a frame of its own, is the
+// footer: centred under the entries, in the room between their ink and the
+// screen's bottom, as large as that room and the screen's width allow, so it
+// shows whole at every shape.
 constexpr float MENU_ART_SCALE = 0.85f;
-constexpr float PLAQUE_BELOW_MIDDLE = (853 - 512) * MENU_ART_SCALE;
-constexpr float PLAQUE_HALF_HEIGHT = 17 * MENU_ART_SCALE;
-// The entries' zone, measured up from the screen's bottom: from the first
-// title entry's top to the ink of the last one (the plaque just below it at
-// 4:3 is clear).
-constexpr int ENTRIES_TOP_UP = 220;
-constexpr int ENTRIES_BOTTOM_UP = 26;
+constexpr float MENU_FRAME_SIDE = 1024;
+constexpr float ART_COVER_MARGIN = 2;  // the crypt reaches this far past each edge
+// From the ink of the last title entry (and of the last difficulty) down to
+// the screen's bottom, and the gap the band keeps from either.
+constexpr float FOOTER_ROOM = 26;
+constexpr float FOOTER_GAP = 1;
 
-int MenuArtMiddleY() {
-  const int middle = zo_kesh_jscrh / 2;
-  const float plaqueTop = middle + PLAQUE_BELOW_MIDDLE - PLAQUE_HALF_HEIGHT;
-  const float plaqueBottom = middle + PLAQUE_BELOW_MIDDLE + PLAQUE_HALF_HEIGHT;
-  const int zoneTop = zo_kesh_jscrh - ENTRIES_TOP_UP, zoneBottom = zo_kesh_jscrh - ENTRIES_BOTTOM_UP;
-  if (plaqueBottom <= zoneTop || plaqueTop >= zoneBottom) return middle;
-  return middle - static_cast<int>(std::ceil(plaqueBottom - zoneTop));
+void DrawCrypt(float cx, float cy) {
+  const float w = static_cast<float>(zo_kesh_jscrw) + 2 * ART_COVER_MARGIN;
+  const float h = static_cast<float>(zo_kesh_jscrh) + 2 * ART_COVER_MARGIN;
+  const float scale = std::max({MENU_ART_SCALE, w / MENU_FRAME_SIDE, h / MENU_FRAME_SIDE});
+  zo_kesh_SetSize(scale, scale);
+  zo_kesh_DrawImg(IMG_MENU, cx, cy, MENU_FRAME_CRYPT);
+}
+
+void DrawBanner(float cx, float slide) {
+  const float room = FOOTER_ROOM - 2 * FOOTER_GAP;
+  const float w = 2.0f * MENU_BANNER_HALF_W, h = 2.0f * MENU_BANNER_HALF_H;
+  const float scale = std::min({MENU_ART_SCALE, (zo_kesh_jscrw - 2 * TITLE_EDGE) / w, room / h});
+  zo_kesh_SetSize(scale, scale);
+  zo_kesh_DrawImg(IMG_MENU, cx, zo_kesh_jscrh - FOOTER_GAP - room / 2 + slide, MENU_FRAME_BANNER);
 }
 
 }  // namespace
@@ -272,12 +282,15 @@ int c_MyGame::p_MainMenu() {
   MenuPos(MENU_INTRO) = std::min(MenuPos(MENU_INTRO), INTRO_FULL);
 
   const int cx = zo_kesh_jscrw / 2;
-  const int cy = MenuArtMiddleY();
-  // The three panels slide in from the top, the left and the bottom.
+  const int cy = zo_kesh_jscrh / 2;
+  // The three panels slide in from the top, the left and the bottom; the
+  // footer comes up with the last.
+  DrawCrypt(cx, cy - 8 * std::max(0, 140 - b));
   zo_kesh_SetSize(MENU_ART_SCALE, MENU_ART_SCALE);
-  zo_kesh_DrawImg(IMG_MENU, cx, cy - 8 * std::max(0, 140 - b), 0);
-  zo_kesh_DrawImg(IMG_MENU, cx - 8 * std::max(0, 120 - b), cy, 2);
-  zo_kesh_DrawImg(IMG_MENU, cx, cy + 8 * std::max(0, 100 - b), 1);
+  zo_kesh_DrawImg(IMG_MENU, cx - 8 * std::max(0, 120 - b), cy, MENU_FRAME_LOU);
+  const int rise = 8 * std::max(0, 100 - b);
+  zo_kesh_DrawImg(IMG_MENU, cx, cy + rise, MENU_FRAME_MUMMIES);
+  DrawBanner(cx, rise);
 
   if (MenuPos(MENU_PAGE) == PAGE_LIST) {
     Array<String> items(3);

@@ -22,6 +22,15 @@ constexpr int IMG_FLOOR = 5;  // the cell tiles of every colour theme
 constexpr int IMG_MENU = 68;  // the title screen's panels
 constexpr int IMG_LOGO = 69;
 
+// The frames of the title screen's panels (IMG_MENU).
+constexpr int MENU_FRAME_CRYPT = 0;    // the backdrop, opaque to its edges
+constexpr int MENU_FRAME_MUMMIES = 1;  // two mummies, from the left and the right
+constexpr int MENU_FRAME_LOU = 2;      // Lou with his lantern, right of the middle
+constexpr int MENU_FRAME_BANNER = 3;   // the game's name on a stone band
+// Half the stone band's size in pixels; it is centred in its frame.
+constexpr int MENU_BANNER_HALF_W = 300;
+constexpr int MENU_BANNER_HALF_H = 17;
+
 // --- Sound effects -------------------------------------------------------------------------------
 
 constexpr int SFX_BOOM = 2;

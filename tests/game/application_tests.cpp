@@ -235,6 +235,57 @@ TEST_F(AppTest, TheTitleFitsAcrossATallWindow) {
   }
 }
 
+// The title art at the menus' screens of a 1200 x 500 and a 450 x 700 window
+// and at the widest and narrowest shapes, on the title page and on the
+// difficulty list: the crypt covers the whole screen (no bare band), and the
+// band with the game's name lies whole on the screen, below the letters of
+// the last entry.
+TEST_F(AppTest, TheTitleArtCoversTheScreenAndShowsItsBannerWhole) {
+  zo_kesh_KESH_Font = KESH_IMG_FONT;
+  zo_kesh_KESH_ImgD[KESH_IMG_FONT] = KESH_FONT_CELLS;
+  zo_kesh_KESH_ImgW[IMG_LOGO] = 1024;
+  zo_kesh_KESH_ImgD[IMG_MENU] = GameImageInSlot(IMG_MENU).frames;
+  const float glyphBaseline = 13;  // below a glyph's centre, in font pixels
+  const struct { int w, h; } screens[] = {{1080, 450}, {514, 800}, {1800, 450}, {450, 1350}};
+  for (const auto& screen : screens) {
+    for (int page : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << screen.w << "x" << screen.h << " page " << page);
+      zo_kesh_jscrw = screen.w;
+      zo_kesh_jscrh = screen.h;
+      zo_kesh_KESH_Orientation = screen.h > screen.w ? 1 : 0;
+      zo_kesh_KESH_MenuPos[0] = page;
+      zo_kesh_KESH_MenuPos[5] = page == 1 ? 0 : screen.w;  // the title page slid in or out
+      zo_kesh_KESH_MenuPos[10] = 140;                      // the intro done
+      zo_kesh_Sprtup = 0;
+      game->p_MainMenu();
+      int crypts = 0, banners = 0;
+      float bannerTop = 0, lastBaseline = 0;
+      for (int r = 0; r < zo_kesh_Sprtup; ++r) {
+        const float* rec = &zo_kesh_KESH_Draw[KESH_RECORD_SIZE * r];
+        if (rec[KESH_REC_CODE] != KESH_CMD_IMAGE) continue;
+        const float x = rec[KESH_REC_X], y = rec[KESH_REC_Y], s = rec[DS_SCALE_X];
+        if (rec[KESH_REC_SLOT] == IMG_MENU && rec[KESH_REC_FRAME] == MENU_FRAME_CRYPT) {
+          ++crypts;
+          EXPECT_TRUE(x - 512 * s <= 0 && x + 512 * s >= screen.w && y - 512 * s <= 0 && y + 512 * s >= screen.h)
+              << "the crypt leaves a band bare";
+        }
+        if (rec[KESH_REC_SLOT] == IMG_MENU && rec[KESH_REC_FRAME] == MENU_FRAME_BANNER) {
+          ++banners;
+          const float hw = MENU_BANNER_HALF_W * s, hh = MENU_BANNER_HALF_H * s;
+          EXPECT_TRUE(x - hw >= 0 && x + hw <= screen.w && y - hh >= 0 && y + hh <= screen.h) << "the banner is cut";
+          bannerTop = y - hh;
+        }
+        if (rec[KESH_REC_SLOT] == KESH_IMG_FONT && s > 0.4f)
+          lastBaseline = std::max(lastBaseline, y + glyphBaseline * s);
+      }
+      EXPECT_EQ(crypts, 1);
+      EXPECT_EQ(banners, 1);
+      EXPECT_GT(lastBaseline, 0) << "no entries drawn";
+      EXPECT_GT(bannerTop, lastBaseline) << "the banner covers the last entry";
+    }
+  }
+}
+
 TEST_F(AppTest, StartUpSetsTheGameUp) {
   game->p_OnCreate();
   EXPECT_EQ(zo_kesh_KESH_GameNum, 523);

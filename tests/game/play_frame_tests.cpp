@@ -104,7 +104,7 @@ c_MyGame* PlayFrame::game = nullptr;
 // level is generated from the clock.
 TEST_F(PlayFrame, TitleMenuThenABusyMomentOfPlay) {
   for (int i = 0; i < MENU_SETTLE_UPDATES; ++i) Update();
-  EXPECT_EQ(RenderAndHash(), 5399980712476712769u) << "the title menu";
+  EXPECT_EQ(RenderAndHash(), 635243416362452723u) << "the title menu";
 
   zo_kesh_KESH_GameType = HARD;
   game->p_GotoGame();

@@ -104,7 +104,7 @@ TEST(DataImages, EveryFrameTheGameDrawsHasAPicture) {
   }
   for (int theme = 0; theme < 7; ++theme)
     for (int tile = 0; tile <= 5; ++tile) used["523/floor.png"].push_back(theme * 7 + tile);
-  used["523/menu.png"] = {0, 1, 2};
+  used["523/menu.png"] = {0, 1, 2, 3};
   used["523/logo.png"] = {0};
   for (const char* sheet : {"common/part-shapefull.png", "common/parts_shape.png", "common/parts_smoke.png",
                             "common/parts_cluster.png", "common/parts_stars.png", "common/Buttons.png"})

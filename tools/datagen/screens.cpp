@@ -6,6 +6,7 @@
 
 #include "datagen/pen.h"
 #include "datagen/sprites.h"
+#include "game/assets.h"
 
 namespace datagen {
 
@@ -98,20 +99,27 @@ void louPanel(Canvas& c, int ox, int oy) {
   c.composite(layer, ox, oy);
 }
 
-// Frame 1: mummies shuffling in from both sides, and the title on a
-// stone band along the bottom.
-void mummyPanel(Canvas& c, int ox, int oy, const Typeface& tf) {
+// Frame 1: mummies shuffling in from both sides.
+void mummyPanel(Canvas& c, int ox, int oy) {
   Canvas layer(1024, 1024);
   bigFrame(layer, -110, 420, 10.0f, 1 * kWalkFrames + 1, drawMummyFrame);
   bigFrame(layer, 1024 - 250, 470, 10.0f, 3 * kWalkFrames + 3, drawMummyFrame);
-  fillBox(layer, 512, 853, 300, 17, 6, rgb(52, 38, 26, 0.92f));
-  fillBox(layer, 512, 853, 296, 14, 5, rgb(96, 72, 46, 0.95f));
+  c.composite(layer, ox, oy);
+}
+
+// Frame 3: the title on a stone band, centred in its frame, so that the
+// title screen places it whole wherever the screen leaves room for it.
+void bannerPanel(Canvas& c, int ox, int oy, const Typeface& tf) {
+  Canvas layer(1024, 1024);
+  const float hw = MENU_BANNER_HALF_W, hh = MENU_BANNER_HALF_H;
+  fillBox(layer, 512, 512, hw, hh, 6, rgb(52, 38, 26, 0.92f));
+  fillBox(layer, 512, 512, hw - 4, hh - 3, 5, rgb(96, 72, 46, 0.95f));
   TextStyle st;
   st.size = 27;
   st.outline = 2;
   st.outlineColour = rgb(30, 18, 8);
-  drawText(layer, tf, "Lantern Lou in the Shifting Crypt", 512, 862, 0.5f, st,
-           [](float, float y) { return gold((y - 842) / 22); });
+  drawText(layer, tf, "Lantern Lou in the Shifting Crypt", 512, 521, 0.5f, st,
+           [](float, float y) { return gold((y - 501) / 22); });
   c.composite(layer, ox, oy);
 }
 
@@ -511,8 +519,9 @@ void drawParticle(Pen& p, int f, ParticleSheet kind) {
 Canvas makeMenuPanels(const Typeface& tf) {
   Canvas c(2048, 2048);
   crypt(c, 0, 0);
-  mummyPanel(c, 1024, 0, tf);
+  mummyPanel(c, 1024, 0);
   louPanel(c, 0, 1024);
+  bannerPanel(c, 1024, 1024, tf);
   return c;
 }
 
