@@ -15,12 +15,6 @@ constexpr int kMinOvalSegments = 12;
 constexpr int kOvalSmallLimit = 11;
 constexpr int kBytesPerPixel = 4;
 
-// Keeps a colour channel inside its scale; NaN becomes 0.
-float Clamp(float value, float high) {
-  if (!(value > 0.0f)) return 0.0f;
-  return value < high ? value : high;
-}
-
 }  // namespace
 
 int64_t gxtkGraphics::drawCallCount = 0;
@@ -180,18 +174,6 @@ void gxtkGraphics::UseTexturing3D(bool on) {
 }
 
 // --- state ---------------------------------------------------------------------------------------
-
-// Out-of-range channels are clamped so that one channel never spills into
-// the next byte of the packed colour.
-void gxtkGraphics::RepackColor() {
-  const float a = Clamp(alpha, 1.0f);
-  const uint32_t r = static_cast<uint32_t>(Clamp(colorR, 255.0f) * a);
-  const uint32_t g = static_cast<uint32_t>(Clamp(colorG, 255.0f) * a);
-  const uint32_t b = static_cast<uint32_t>(Clamp(colorB, 255.0f) * a);
-  const uint32_t a8 = static_cast<uint32_t>(a * 255.0f);
-  packedColor = r | g << 8 | b << 16 | a8 << 24;
-  colorStale = false;
-}
 
 int gxtkGraphics::Cls(float r, float g, float b) {
   batchCount = 0;

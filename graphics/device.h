@@ -43,6 +43,14 @@ struct Matrix2D {
     tx = x * ix + y * jx + tx;
     ty = x * iy + y * jy + ty;
   }
+  // Transform(c, -s, s, c, 0, 0), a turn with cosine c and sine s.
+  void Rotate(float c, float s) {
+    const Matrix2D o = *this;
+    ix = c * o.ix - s * o.jx;
+    iy = c * o.iy - s * o.jy;
+    jx = s * o.ix + c * o.jx;
+    jy = s * o.iy + c * o.jy;
+  }
   void Scale(float sx, float sy) {
     ix *= sx;
     iy *= sx;
@@ -224,7 +232,10 @@ class gxtkGraphics : public Object {
   }
   //  - DrawSurface2 at (0, 0) under the matrix m instead: the corners come
   //    straight from m, with the values the device's transform gives them.
-  void PutSurface2At(const Matrix2D& m, gxtkSurface* surface, int srcX, int srcY, int srcW, int srcH) {
+  //    Always inlined: as a call, passing m through memory and saving the
+  //    caller's registers cost as much as the quad's own arithmetic.
+  __attribute__((always_inline)) void PutSurface2At(const Matrix2D& m, gxtkSurface* surface, int srcX, int srcY,
+                                                    int srcW, int srcH) {
     BatchVertex* v = Begin(kQuads, 4, surface);
     const SourceCoords t = Coords(surface, srcX, srcY, srcW, srcH);
     const float w = static_cast<float>(srcW);
@@ -257,7 +268,35 @@ class gxtkGraphics : public Object {
   void UseTexturing3D(bool on);
   void ReadWindowSize();
   void LoadMatrices();
-  void RepackColor();
+
+  // value kept inside [low, high] lane by lane, by comparison masks: a lane
+  // that is NaN becomes low.
+  template <class Floats>
+  static Floats Clamp(Floats value, Floats low, Floats high) {
+    typedef int32_t Ints __attribute__((vector_size(sizeof(Floats))));
+    const Ints above = value > low;
+    const Ints raised = ((Ints)value & above) | ((Ints)low & ~above);
+    const Ints below = (Floats)raised < high;
+    return (Floats)((raised & below) | ((Ints)high & ~below));
+  }
+
+  // Packs colour and alpha, premultiplied, all four channels at once:
+  // (R, G, B, 255) clamped to [0, 255] (NaN becomes 0, so that one channel
+  // never spills into the next byte), times alpha clamped to [0, 1], cut
+  // to whole numbers. A colour changed at every quad then costs no branches.
+  void RepackColor() {
+    typedef float Floats __attribute__((vector_size(4 * sizeof(float))));
+    typedef int32_t Ints __attribute__((vector_size(4 * sizeof(int32_t))));
+    const Floats zero = {0, 0, 0, 0};
+    const Floats full = {255, 255, 255, 255};
+    const Floats one = {1, 1, 1, 1};
+    const Floats a = Clamp(Floats{alpha, alpha, alpha, alpha}, zero, one);
+    const Floats scaled = Clamp(Floats{colorR, colorG, colorB, 255}, zero, full) * a;
+    const Ints bytes = __builtin_convertvector(scaled, Ints);
+    packedColor = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                  static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    colorStale = false;
+  }
 
   // Texture coordinates of a source rectangle's corners.
   struct SourceCoords {

@@ -63,77 +63,7 @@ void zoInit_graphics() {
 
 // --- rotation ------------------------------------------------------------------------------------
 
-namespace {
-
-// Cosine and sine of theta (radians) in double precision, rounded to single:
-// the values of (float)std::cos((double)theta) and (float)std::sin(...) for
-// every float |theta| <= kFastRotationLimit (each one of them was compared
-// with the C library's when this was written), at about half the cost. The
-// angle is reduced by multiples of pi/2 in two parts (the first exact in 33
-// bits, so that q times it is exact), then the Taylor series to degree 17 and
-// 18 give sine and cosine on [-pi/4, pi/4].
-constexpr float kFastRotationLimit = 1024;
-
-void CosSinNear(float theta, float* c, float* s) {
-  const double x = theta;
-  const double kTwoOverPi = 2 / M_PI;
-  const double kHalfPiHigh = 0x1.921fb544p+0;
-  const double kHalfPiLow = 0x1.0b4611a626331p-34;
-  const double kRoundToInt = 0x1.8p52;  // adding and taking it away rounds to an integer
-  const double q = (x * kTwoOverPi + kRoundToInt) - kRoundToInt;
-  const double y = (x - q * kHalfPiHigh) - q * kHalfPiLow;
-  const double z = y * y;
-  const double sinY =
-      y + y * z *
-              (-1.0 / 6 +
-               z * (1.0 / 120 +
-                    z * (-1.0 / 5040 +
-                         z * (1.0 / 362880 +
-                              z * (-1.0 / 39916800 + z * (1.0 / 6227020800 + z * (-1.0 / 1307674368000 +
-                                                                                  z * (1.0 / 355687428096000))))))));
-  const double cosY =
-      1 + z * (-1.0 / 2 +
-               z * (1.0 / 24 +
-                    z * (-1.0 / 720 +
-                         z * (1.0 / 40320 + z * (-1.0 / 3628800 +
-                                                 z * (1.0 / 479001600 + z * (-1.0 / 87178291200 +
-                                                                             z * (1.0 / 20922789888000 +
-                                                                                  z * (-1.0 / 6402373705728000)))))))));
-  switch (static_cast<int>(q) & 3) {
-    case 0:
-      *c = static_cast<float>(cosY);
-      *s = static_cast<float>(sinY);
-      break;
-    case 1:
-      *c = static_cast<float>(-sinY);
-      *s = static_cast<float>(cosY);
-      break;
-    case 2:
-      *c = static_cast<float>(-cosY);
-      *s = static_cast<float>(-sinY);
-      break;
-    default:
-      *c = static_cast<float>(sinY);
-      *s = static_cast<float>(-cosY);
-      break;
-  }
-}
-
-}  // namespace
-
-// Worked out in double precision from the single-precision radians.
-void zo_graphics_RotationCosSin(float angle, float* c, float* s) {
-  // sin and cos of 0 are exact, so the common unrotated case skips the work.
-  if (angle == 0.0f) {
-    *c = 1.0f;
-    *s = 0.0f;
-    return;
-  }
-  const float theta = angle * D2R;
-  if (std::fabs(theta) <= kFastRotationLimit) {
-    CosSinNear(theta, c, s);
-    return;
-  }
+void zo_graphics_CosSinFar(float theta, float* c, float* s) {
   *c = static_cast<float>(std::cos(static_cast<double>(theta)));
   *s = static_cast<float>(std::sin(static_cast<double>(theta)));
 }

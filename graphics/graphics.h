@@ -4,6 +4,7 @@
 #pragma once
 
 #include "graphics/device.h"
+#include "graphics/rotation.h"
 #include "graphics/surface.h"
 #include "runtime/array.h"
 #include "runtime/gc.h"
@@ -143,8 +144,6 @@ inline int zo_graphics_DrawImage2(c_Image* image, float x, float y, float rotati
 
 // Raises the runtime error "Image frame out of range".
 [[noreturn]] void zo_graphics_FrameOutOfRange();
-// Cosine and sine of a turn by angle degrees, as zo_graphics_Rotate turns.
-void zo_graphics_RotationCosSin(float angle, float* c, float* s);
 
 inline int zo_graphics_SetColor(float r, float g, float b) {
   c_GraphicsContext* c = zo_graphics_context;
@@ -177,7 +176,7 @@ inline int zo_graphics_DrawImage2(c_Image* image, float x, float y, float rotati
   if (rotation != 0.0f) {
     float cosine, sine;
     zo_graphics_RotationCosSin(rotation, &cosine, &sine);
-    m.Transform(cosine, -sine, sine, cosine, 0, 0);
+    m.Rotate(cosine, sine);
   }
   m.Scale(scaleX, scaleY);
   m.Translate(-image->m_handleX, -image->m_handleY);

@@ -263,10 +263,15 @@ void DrawRateOverlay() {
   zo_kesh_TextUnits(OVERLAY_X, static_cast<float>(zo_kesh_jscrh) - OVERLAY_BOTTOM, text, len, 0, 0, 0, 0);
 }
 
+// The two lists trade places instead of copying one into the other: the
+// published one then holds the same numbers as a copy would, and the next
+// update records over the old published list, whose records it never reads.
+// A copy of a full list cost more than recording it.
 void Publish() {
   if (zo_kesh_Sprtup <= KESH_PUBLISH_MIN) return;
-  const int count = KESH_RECORD_SIZE * zo_kesh_Sprtup + 1;
-  std::memcpy(zo_kesh_KESH_Buffer.Data(), zo_kesh_KESH_Draw.Data(), sizeof(float) * static_cast<size_t>(count));
+  const Array<float> recorded = zo_kesh_KESH_Draw;
+  gc_assign(zo_kesh_KESH_Draw, zo_kesh_KESH_Buffer);
+  gc_assign(zo_kesh_KESH_Buffer, recorded);
   zo_kesh_Bufferup = zo_kesh_Sprtup;
   zo_kesh_Sprtup = 0;
   g_publishedForPlay = g_drawnForPlay;
