@@ -105,6 +105,9 @@ Array<float> g_triangle;
 // sized on play's screen however renders and updates interleave.
 bool g_drawnForPlay;
 bool g_publishedForPlay;
+// The device size the last update measured; 0 x 0 once the window is
+// replaced, so that the next update meets a new one even at the same size.
+int g_updateW, g_updateH;
 
 void MarkRoots() {
   gc_mark_q(zo_kesh_KESH_Draw);
@@ -314,6 +317,12 @@ void MeasureScreenForUpdate() {
   g_drawnForPlay = ScreenRuleIsPlay();
   const int w = zo_app_DeviceWidth(), h = zo_app_DeviceHeight();
   if (w > 0 && h > 0) MeasureScreen(w, h, g_drawnForPlay);
+  // A new window (F11, a resize) shows that the player is there, as a key
+  // does: the pause screen's icons, which slide away after a while without
+  // input, stay for another while or come back.
+  if (w != g_updateW || h != g_updateH) zo_kesh_KESH_MenuPos[MENUPOS_PAUSE_IDLE] = 0;
+  g_updateW = w;
+  g_updateH = h;
 }
 
 void ClearScreen(int w, int h) {
@@ -423,6 +432,7 @@ void zoInit_kesh_world() {
   gc_assign(zo_kesh_KESH_Touch, Array<float>(TOUCH_LENGTH));
   gc_assign(g_triangle, Array<float>(6));
   g_drawnForPlay = g_publishedForPlay = false;
+  g_updateW = g_updateH = 0;
   zo_kesh_mdAll = 0;
   zo_kesh_mx = zo_kesh_my = 0;
   zo_kesh_mPadcx = zo_kesh_mPadcy = 0;
@@ -539,6 +549,7 @@ void zo_kesh_Quit() {
 }
 
 int zo_kesh_FullscreenFlip() {
+  g_updateW = g_updateH = 0;
   zo_kesh_KESH_Fullscreen = 1 - zo_kesh_KESH_Fullscreen;
   if (zo_kesh_KESH_Fullscreen == 1) {
     c_DisplayMode* desktop = zo_app_DesktopMode();

@@ -428,6 +428,33 @@ TEST_F(PauseTest, HeldPointerSlidesTheIconsInAndPressesResume) {
   EXPECT_EQ(updates, 11);  // from -64, 8 units per update, until the 96-wide box reaches x = 64
 }
 
+// The icons slide away after some ten seconds without input; F11 (a new
+// window) brings them back as a key does, and they stay for as long again.
+TEST_F(PauseTest, TheIconsComeBackAfterF11AndStay) {
+  constexpr int KEY_F11 = KeyOfFunction(11);
+  Device(1280, 720);
+  zo_kesh_KESH_Paused = 1;
+  const auto iconsX = [] { return zo_kesh_KESH_MenuPos[MENUPOS_PAUSE_ICONS_X]; };
+  for (int update = 0; update < 700; ++update) Update(zo_kesh_InGame);
+  ASSERT_EQ(iconsX(), -64) << "the icons slid away";
+
+  zo_app__desktopMode = (new c_DisplayMode)->m_new(1920, 1080);
+  Press(KEY_F11);
+  Update(zo_kesh_InGame);
+  Release(KEY_F11);
+  zo_app__desktopMode = nullptr;
+  ASSERT_EQ(zo_app_DeviceWidth(), 1920);
+  int shownAfter = 0;
+  while (iconsX() < 64 && shownAfter < 60) {
+    Update(zo_kesh_InGame);
+    ++shownAfter;
+  }
+  EXPECT_EQ(shownAfter, 15) << "the icons slide back in at once";
+  for (int update = 0; update < 500; ++update) Update(zo_kesh_InGame);
+  EXPECT_EQ(iconsX(), 64) << "and stay";
+  EXPECT_EQ(zo_kesh_KESH_Paused, 1);
+}
+
 TEST_F(PauseTest, SlowBallReachesThePaddleAndTheRallyCounts) {
   const float cx = 800 - 256, cy = 225;
   Toy(TOY_BALL_X) = cx;
