@@ -1,9 +1,17 @@
 // The two storage engines behind one small interface: SQLite (a file, the
 // default) and PostgreSQL (through libpq). The score store speaks the same
-// SQL to both; only the column type of an automatic key and the way the
-// schema is locked during a migration differ.
+// SQL to both, and asks each engine what differs: the column type of an
+// automatic key, how the schema is locked during a migration, whether a
+// writing transaction holds the whole database (WritesOneAtATime), how many
+// rows a statement carries (RowsPerStatementMax), whether several statements
+// go out in one round trip (RunAll), what updating the planner's figures
+// does (UpdateStatistics), and whether commits can be made durable from
+// another thread (DeferCommitSync: SQLite only). A lost PostgreSQL connection
+// is opened again at its next use; an SQLite file is checked whole at start
+// (CheckIntegrity).
 //
-// A Database is used by one thread at a time.
+// Thread safety: a Database, every member, one thread at a time; its
+// CommitSync, another thread (the recorder's finisher).
 #pragma once
 
 #include <chrono>
@@ -13,6 +21,8 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "server/limits.h"
 
 // A failed database call. `retry` is set when the same transaction may
 // succeed when run again (a deadlock or serialization failure between
@@ -32,6 +42,7 @@ class CommitSync {
  public:
   virtual ~CommitSync() = default;
   // Returns once everything committed before the call is on disk. Throws StoreError.
+  // Thread safety: one thread at a time, beside the connection's own.
   virtual void Sync() = 0;
 };
 
@@ -88,8 +99,8 @@ class Database {
 
   // The most rows one statement that writes should carry (see
   // ROWS_PER_STATEMENT_MAX). SQLite runs in the server's process, where a
-  // statement costs little: its writer spent a fifth more time per
-  // submission with statements of many rows than with one row each.
+  // statement costs little, and its writer was slower with statements of
+  // many rows than with one row each.
   virtual std::size_t RowsPerStatementMax() const { return 1; }
 
   // Brings the figures the engine plans queries from (row counts, how values
@@ -108,47 +119,15 @@ class Database {
   virtual std::unique_ptr<CommitSync> DeferCommitSync() { return nullptr; }
 };
 
-// Every statement is a round trip to PostgreSQL, and starting one cost it
-// more than writing a row: PostgreSQL writes up to this many rows at a time.
-constexpr std::size_t ROWS_PER_STATEMENT_MAX = 256;
-
 constexpr const char* POSTGRES_PREFIX = "postgresql://";
 constexpr const char* POSTGRES_SHORT_PREFIX = "postgres://";
-// A lost PostgreSQL connection is opened again at its next use; after a
-// failed attempt the next one waits this long, doubled after each failure
-// up to the largest delay. Calls in between fail at once.
-constexpr std::chrono::milliseconds POSTGRES_RECONNECT_DELAY_FIRST{100};
-constexpr std::chrono::milliseconds POSTGRES_RECONNECT_DELAY_MAX{2000};
-// How long an attempt to connect may take, unless the location sets
-// connect_timeout itself.
-constexpr const char* POSTGRES_CONNECT_TIMEOUT_SECONDS = "5";
-constexpr int SQLITE_BUSY_TIMEOUT_MS = 5000;  // a writer waits this long for another's lock
-// The write-ahead log is copied into the database file (and both synced) once
-// it holds this many pages, 24 MiB at the usual 4 KiB. SQLite's default of
-// 1000 meant a copy every few commits under load, each one rewriting the same
-// index pages and adding two disk syncs to a commit. A server's writer leaves
-// the copying to a connection of its own on another thread (see
-// DeferCommitSync), so that it never waits for it.
-constexpr int SQLITE_CHECKPOINT_PAGES = 6144;
-// The log restarts from its beginning only once everything in it has been
-// copied while no transaction was being written. A writer that never pauses
-// gives the background copy no such moment; once the log holds this many
-// pages (48 MiB) the writer waits for the copy, copies the last pages itself
-// and makes the log restart with its next transaction. The log therefore
-// never holds more than this and one transaction (a batch of submissions
-// writes a few MiB at most): the README promises 64 MiB.
-constexpr int SQLITE_LOG_PAGES_MAX = 2 * SQLITE_CHECKPOINT_PAGES;
-// How often the writer tries again while the copier holds the copy it waits for.
-constexpr std::chrono::milliseconds SQLITE_RESTART_RETRY{1};
-// The thread that copies a server's log into its database, as process viewers show it.
-constexpr const char* SQLITE_COPIER_THREAD_NAME = "scores-copier";
-
 // What opening does when the SQLite file is missing.
 enum class Missing { Create, Refuse };
 
 // A location starting "postgresql://" or "postgres://" (in any letter case),
 // or a libpq "key=value ..." string, opens PostgreSQL; anything else is an
-// SQLite file. Throws StoreError.
+// SQLite file. Throws StoreError. Thread safety (for the open functions
+// here): any thread; the connection is then that thread's until handed over.
 std::unique_ptr<Database> OpenDatabase(const std::string& location, Missing missing = Missing::Create);
 // When its log is copied into an SQLite file, in pages (the defaults above;
 // tests make them small).

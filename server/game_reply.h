@@ -9,6 +9,8 @@
 
 #include "server/recorder.h"
 
+// Thread safety: every function here, any thread.
+
 // A name as a reply may carry it: "{" would shift every later part, so it
 // becomes "(".
 std::string ReplyName(const std::string& name);

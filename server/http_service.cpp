@@ -1,6 +1,7 @@
 #include "server/http_service.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <boost/asio.hpp>
@@ -16,6 +17,7 @@
 
 #include "server/game_reply.h"
 #include "server/leaderboard.h"
+#include "server/whole_number.h"
 
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -24,29 +26,9 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-constexpr int STATUS_OK = 200;
-constexpr int STATUS_BAD_REQUEST = 400;
-constexpr int STATUS_NOT_FOUND = 404;
-constexpr int STATUS_NOT_ALLOWED = 405;
-constexpr int STATUS_BODY_REFUSED = 413;
-constexpr int STATUS_LINE_TOO_LONG = 414;
-constexpr int STATUS_TOO_MANY = 429;
-constexpr int STATUS_HEAD_TOO_LARGE = 431;
-constexpr int STATUS_UNAVAILABLE = 503;
 constexpr const char* TEXT_TYPE = "text/plain; charset=utf-8";
 constexpr const char* HTML_TYPE = "text/html; charset=utf-8";
 constexpr const char* JSON_TYPE = "application/json";
-// When accepting fails (out of file descriptors, most likely), the waiting
-// connection stays queued and the next try would fail at once: wait first.
-constexpr std::chrono::milliseconds ACCEPT_RETRY_DELAY{100};
-// Connections accepted in one go before other work gets its turn.
-constexpr int ACCEPT_BATCH = 64;
-// After refusing a request, how long the server reads and drops what the
-// client still sends before it closes the connection.
-constexpr std::chrono::seconds LINGER_TIME{2};
-// Open files beside the connections: the listening socket, the event loop's,
-// the database's and the standard streams, with room to spare.
-constexpr rlim_t OTHER_DESCRIPTORS = 256;
 
 // --- The request log -----------------------------------------------------------------------------
 
@@ -95,12 +77,13 @@ std::string QueryField(std::string_view target, std::string_view key) {
   return "";
 }
 
+// A query's number has at most this many digits.
+constexpr std::size_t QUERY_DIGITS_MAX = 4;
+
 // A whole number in low..high, or `fallback` when the text is empty; -1 when unusable.
 int QueryNumber(const std::string& text, int low, int high, int fallback) {
   if (text.empty()) return fallback;
-  if (text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
-  const int value = std::stoi(text);
-  return value >= low && value <= high ? value : -1;
+  return static_cast<int>(ReadWholeNumber(text, low, high, QUERY_DIGITS_MAX).value_or(-1));
 }
 
 }  // namespace
@@ -112,9 +95,11 @@ struct ScoreService::Loop {
   // waiting for its commit holds no thread.
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   net::io_context context{static_cast<int>(threads)};
-  // Its handlers, and Stop's closing of it, run one at a time on its strand.
+  // Its handlers, and Stop's closing of it, run one at a time on its strand;
+  // so do the stop signals' handler and Stop's cancelling of it.
   tcp::acceptor acceptor{net::make_strand(context)};
   net::steady_timer acceptRetry{acceptor.get_executor()};
+  net::signal_set signals{acceptor.get_executor()};
 };
 
 // --- Connections ---------------------------------------------------------------------------------
@@ -160,9 +145,11 @@ class ScoreService::Connection : public std::enable_shared_from_this<Connection>
     version_ = request.version();
     keepAlive_ = request.keep_alive() && ++served_ < KEEP_ALIVE_REQUESTS;
     head_ = request.method() == http::verb::head;
-    if (refused_) return Refuse({STATUS_UNAVAILABLE, TEXT_TYPE, "server busy\n", "refused: too many connections"});
+    if (refused_)
+      return Refuse({http::status::service_unavailable, TEXT_TYPE, "server busy\n", "refused: too many connections"});
     if (request.method() != http::verb::get && !head_) {
-      return Respond({STATUS_NOT_ALLOWED, TEXT_TYPE, "only GET and HEAD are served\n", "refused: method"});
+      return Respond(
+          {http::status::method_not_allowed, TEXT_TYPE, "only GET and HEAD are served\n", "refused: method"});
     }
     if (service_.webRoot_.Handles(path_)) {
       const auto tag = request[http::field::if_none_match];
@@ -187,15 +174,17 @@ class ScoreService::Connection : public std::enable_shared_from_this<Connection>
       // Whether the request line itself ended within the limit.
       const std::string_view received(static_cast<const char*>(buffer_.data().data()), buffer_.size());
       if (received.find("\r\n") == std::string_view::npos)
-        return Refuse({STATUS_LINE_TOO_LONG, TEXT_TYPE, "request line too long\n", "refused: request line too long"});
-      return Refuse({STATUS_HEAD_TOO_LARGE, TEXT_TYPE, "request headers too large\n", "refused: headers too large"});
+        return Refuse(
+            {http::status::uri_too_long, TEXT_TYPE, "request line too long\n", "refused: request line too long"});
+      return Refuse({http::status::request_header_fields_too_large, TEXT_TYPE, "request headers too large\n",
+                     "refused: headers too large"});
     }
     if (ec == http::error::body_limit || ec == http::error::unexpected_body) {
-      return Refuse({STATUS_BODY_REFUSED, TEXT_TYPE, "requests take no body\n", "refused: a request body"});
+      return Refuse({http::status::payload_too_large, TEXT_TYPE, "requests take no body\n", "refused: a request body"});
     }
     const bool malformed = ec.category() == http::make_error_code(http::error::bad_method).category() &&
                            ec != http::error::end_of_stream && ec != http::error::partial_message;
-    if (malformed) return Refuse({STATUS_BAD_REQUEST, TEXT_TYPE, "bad request\n", "refused: " + ec.message()});
+    if (malformed) return Refuse({http::status::bad_request, TEXT_TYPE, "bad request\n", "refused: " + ec.message()});
     Close();
   }
 
@@ -209,15 +198,15 @@ class ScoreService::Connection : public std::enable_shared_from_this<Connection>
   void Respond(Answer answer) {
     response_ = {};
     response_.version(version_);
-    response_.result(static_cast<unsigned>(answer.status));
+    response_.result(answer.status);
     response_.set(http::field::content_type, answer.type);
-    if (answer.status == STATUS_NOT_ALLOWED) response_.set(http::field::allow, "GET, HEAD");
+    if (answer.status == http::status::method_not_allowed) response_.set(http::field::allow, "GET, HEAD");
     for (const auto& [field, value] : answer.headers) response_.set(field, value);
     response_.body() = std::move(answer.body);
     response_.keep_alive(keepAlive_ && !service_.stopping_);
     response_.prepare_payload();
     if (head_) response_.body().clear();  // the length stays that of the GET's body
-    LogRequest(*service_.log_, remote_, method_, path_, answer.status, start_, answer.note);
+    LogRequest(*service_.log_, remote_, method_, path_, static_cast<int>(answer.status), start_, answer.note);
     stream_.expires_after(std::chrono::seconds(service_.settings_.timeoutSeconds));
     http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec || !self->response_.keep_alive()) return self->Close();
@@ -323,6 +312,14 @@ void ScoreService::AcceptLater() {
 
 // --- The service ---------------------------------------------------------------------------------
 
+sigset_t StopSignals() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  return stops;
+}
+
 ScoreService::ScoreService(Recorder& recorder, const ReportDecoder& decoder, const ServerSettings& settings)
     : log_(std::make_unique<RequestLog>(STDERR_FILENO)),
       recorder_(recorder),
@@ -337,7 +334,8 @@ ScoreService::~ScoreService() = default;
 // open files would end the accepting long before --max-connections, while
 // the hard limit is commonly hundreds of times that.
 void ScoreService::FitConnectionsToDescriptors() {
-  const rlim_t needed = static_cast<rlim_t>(settings_.maxConnections) + REFUSED_CONNECTIONS_MAX + OTHER_DESCRIPTORS;
+  const rlim_t spare = REFUSED_CONNECTIONS_MAX + OTHER_DESCRIPTORS;
+  const rlim_t needed = static_cast<rlim_t>(settings_.maxConnections) + spare;
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
   if (files.rlim_cur < needed) {
@@ -346,7 +344,6 @@ void ScoreService::FitConnectionsToDescriptors() {
     getrlimit(RLIMIT_NOFILE, &files);
   }
   if (files.rlim_cur >= needed) return;
-  const rlim_t spare = REFUSED_CONNECTIONS_MAX + OTHER_DESCRIPTORS;
   settings_.maxConnections = files.rlim_cur > spare + 1 ? static_cast<int>(files.rlim_cur - spare) : 1;
   std::fprintf(stderr,
                "lantern-scores: --max-connections lowered to %d: the process may open only %llu files "
@@ -384,11 +381,25 @@ void ScoreService::Serve() {
   for (unsigned i = 0; i < loop_->threads; ++i) {
     threads.emplace_back([this] {
       pthread_setname_np(pthread_self(), HTTP_THREAD_NAME);
+      const sigset_t stops = StopSignals();
+      pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
       loop_->context.run();
     });
   }
   for (std::thread& t : threads) t.join();
   log_.reset();  // every request is answered: the last lines are written
+}
+
+void ScoreService::StopOnSignals(std::function<void()> stopping) {
+  const sigset_t stops = StopSignals();
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&stops, signal) == 1) loop_->signals.add(signal);
+  }
+  loop_->signals.async_wait([this, stopping = std::move(stopping)](beast::error_code ec, int) {
+    if (ec) return;  // cancelled: the service was stopped otherwise
+    stopping();
+    Stop();
+  });
 }
 
 void ScoreService::Stop() {
@@ -399,6 +410,7 @@ void ScoreService::Stop() {
     beast::error_code ec;
     loop_->acceptor.close(ec);
     loop_->acceptRetry.cancel();
+    loop_->signals.cancel(ec);  // a signal's wait would keep the loop running
   });
   // Posted outside the lock: the last reference to a connection may go
   // with it, and its destructor takes the lock.
@@ -433,38 +445,39 @@ std::optional<ScoreService::Answer> ScoreService::Route(std::string_view target,
   if (path == SCORE_PATH) {
     const SubmissionCheck check = ReadReport(QueryField(target, SCORE_GAME_KEY), QueryField(target, SCORE_REPORT_KEY),
                                              decoder_, settings_.limits);
-    if (!check.ok) return Answer{STATUS_BAD_REQUEST, TEXT_TYPE, check.reason + "\n", "refused: " + check.reason};
+    if (!check.ok) return Answer{http::status::bad_request, TEXT_TYPE, check.reason + "\n", "refused: " + check.reason};
     who = "player " + check.submission.userId;
-    if (head) return Answer{STATUS_OK, TEXT_TYPE, Current()->reply, "not stored: HEAD, " + who};
+    if (head) return Answer{http::status::ok, TEXT_TYPE, Current()->reply, "not stored: HEAD, " + who};
     recorder_.Submit({check.submission, remote, static_cast<int64_t>(std::time(nullptr))}, std::move(recorded));
     return std::nullopt;
   }
   if (path == "/") return Page();
   if (path == "/api/top") return List(target);
-  return Answer{STATUS_NOT_FOUND, TEXT_TYPE, "not found\n", ""};
+  return Answer{http::status::not_found, TEXT_TYPE, "not found\n", ""};
 }
 
 ScoreService::Answer ScoreService::Submitted(Outcome outcome, const std::string& who) {
   switch (outcome) {
-    case Outcome::Accepted: return {STATUS_OK, TEXT_TYPE, Current()->reply, "accepted " + who};
-    case Outcome::Held: return {STATUS_OK, TEXT_TYPE, Current()->reply, "accepted " + who + ", held for review"};
+    case Outcome::Accepted: return {http::status::ok, TEXT_TYPE, Current()->reply, "accepted " + who};
+    case Outcome::Held: return {http::status::ok, TEXT_TYPE, Current()->reply, "accepted " + who + ", held for review"};
     case Outcome::Repeated:
-      return {STATUS_OK, TEXT_TYPE, Current()->reply, "accepted " + who + ", same as the last report"};
+      return {http::status::ok, TEXT_TYPE, Current()->reply, "accepted " + who + ", same as the last report"};
     case Outcome::TooManyFromAddress:
-      return {STATUS_TOO_MANY, TEXT_TYPE, "too many submissions from this address\n",
+      return {http::status::too_many_requests, TEXT_TYPE, "too many submissions from this address\n",
               "refused: too many submissions from this address, " + who};
     case Outcome::TooManyForPlayer:
-      return {STATUS_TOO_MANY, TEXT_TYPE, "too many submissions for this player\n",
+      return {http::status::too_many_requests, TEXT_TYPE, "too many submissions for this player\n",
               "refused: too many submissions for this player, " + who};
     case Outcome::StoreFailed: break;
   }
-  return {STATUS_UNAVAILABLE, TEXT_TYPE, "scores cannot be stored right now\n", "refused: storage failed, " + who};
+  return {http::status::service_unavailable, TEXT_TYPE, "scores cannot be stored right now\n",
+          "refused: storage failed, " + who};
 }
 
 ScoreService::Answer ScoreService::Page() {
   const std::shared_ptr<Rendered> current = Current();
   std::call_once(current->pageMade, [&] { current->page = LeaderboardPage(*current->tops, webRoot_.Serves()); });
-  return {STATUS_OK, HTML_TYPE, current->page, ""};
+  return {http::status::ok, HTML_TYPE, current->page, ""};
 }
 
 ScoreService::Answer ScoreService::PlayFile(std::string_view path, std::string_view ifNoneMatch) {
@@ -476,15 +489,16 @@ ScoreService::Answer ScoreService::List(std::string_view target) {
   const int difficulty = QueryNumber(QueryField(target, "difficulty"), 1, SCORE_DIFFICULTIES, -1);
   const int limit = QueryNumber(QueryField(target, "limit"), 1, TOP_LIST_SIZE, TOP_LIST_SIZE);
   if (difficulty < 0 || limit < 0) {
-    return {STATUS_BAD_REQUEST, JSON_TYPE, "{\"error\":\"difficulty must be 1 to 3 and limit 1 to 100\"}",
-            "refused: bad difficulty or limit"};
+    static const std::string refusal = "{\"error\":\"difficulty must be 1 to " + std::to_string(SCORE_DIFFICULTIES) +
+                                       " and limit 1 to " + std::to_string(TOP_LIST_SIZE) + "\"}";
+    return {http::status::bad_request, JSON_TYPE, refusal, "refused: bad difficulty or limit"};
   }
   const std::shared_ptr<Rendered> current = Current();
   std::call_once(current->listsMade, [&] {
     for (int d = 1; d <= SCORE_DIFFICULTIES; ++d)
       current->lists[static_cast<std::size_t>(d - 1)] = TopListJson(*current->tops, d, TOP_LIST_SIZE);
   });
-  return {STATUS_OK, JSON_TYPE,
+  return {http::status::ok, JSON_TYPE,
           limit == TOP_LIST_SIZE ? current->lists[static_cast<std::size_t>(difficulty - 1)]
                                  : TopListJson(*current->tops, difficulty, limit),
           ""};

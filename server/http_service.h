@@ -23,6 +23,8 @@
 // HEAD is answered as GET would be, and stores nothing.
 #pragma once
 
+#include <signal.h>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -30,37 +32,48 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>  // before Beast's status, which needs it
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include <boost/beast/http/status.hpp>
+
+#include "server/limits.h"
 #include "server/recorder.h"
 #include "server/request_log.h"
 #include "server/settings.h"
 #include "server/submission.h"
 #include "server/web_root.h"
 
-constexpr std::size_t REQUEST_HEAD_MAX = 8192;  // the request line and headers, in bytes
-constexpr int KEEP_ALIVE_REQUESTS = 100;        // then the connection is closed, so clients spread out again
-// A client sends its request as soon as it has connected; one that trickles
-// it (slowloris) holds its place this long at most, or --timeout if shorter.
-constexpr std::chrono::seconds FIRST_REQUEST_TIME{3};
-constexpr const char* HTTP_THREAD_NAME = "scores-http";
+// SIGTERM and SIGINT, which stop a server. Only the HTTP threads take them:
+// the server blocks them before it starts any other thread, so that they
+// interrupt no call of the recorder, the storage engines or the log.
+sigset_t StopSignals();
 
 class ScoreService {
  public:
+  // Starts the request log's thread. Thread safety: main thread only, as is
+  // the destructor (after Serve has returned).
   ScoreService(Recorder& recorder, const ReportDecoder& decoder, const ServerSettings& settings);
   ~ScoreService();
 
   // Binds the listening socket; returns the port, or -1 with a reason in
   // `error`. Raises the process's limit of open files as far as the
   // connection limits need, or lowers --max-connections to fit it, and says so.
+  // Thread safety: main thread only, before Serve.
   int Bind(std::string& error);
   // Serves until Stop; the requests in flight are answered before it returns.
+  // Runs the HTTP threads, which alone take the stop signals.
+  // Thread safety: main thread only, once.
   void Serve();
-  // Safe from any thread, also before Serve.
+  // Stops the service when the process gets one of StopSignals(): `stopping`
+  // runs first, on an HTTP thread, and must not wait.
+  // Thread safety: main thread only, before Serve.
+  void StopOnSignals(std::function<void()> stopping);
+  // Thread safety: any thread, also before Serve.
   void Stop();
 
  private:
@@ -69,7 +82,7 @@ class ScoreService {
 
   // What a request gets. `note` ends the request's log line.
   struct Answer {
-    int status;
+    boost::beast::http::status status;
     const char* type;
     std::string body;
     std::string note;

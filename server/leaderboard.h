@@ -9,6 +9,7 @@
 
 constexpr const char* DIFFICULTY_NAMES[SCORE_DIFFICULTIES] = {"Easy", "Normal", "Hard"};
 
+// Thread safety: every function here, any thread.
 std::string HtmlEscape(const std::string& text);
 std::string JsonEscape(const std::string& text);
 

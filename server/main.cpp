@@ -1,6 +1,7 @@
 // lantern-scores: the score server of Lantern Lou in the Shifting Crypt.
 // Reads the command line, opens the database and serves until SIGTERM or
-// SIGINT; or hides or shows a player and exits.
+// SIGINT; or hides or shows a player and exits. server/THREADS.md maps the
+// threads of a running server.
 #include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -16,19 +17,6 @@
 #include "server/web_root.h"
 
 namespace {
-
-// Each request thread frees what it allocated for its request, and by default
-// the C library hands the freed top of a thread's heap back to the system as
-// soon as 128 KiB lie free there, only to fault it in again for the next
-// request: under load that was a fifth of the server's processor time (page
-// faults, and the processor-wide TLB flushes of each release). Memory is
-// given back only past this much.
-constexpr int HEAP_RELEASE_THRESHOLD = 32 * 1024 * 1024;
-// A stop that has not ended by then (a database that stopped answering, a
-// client that reads its reply slowly) ends the process anyway, with status 1.
-constexpr std::chrono::seconds STOP_TIME_MAX{10};
-// How long the last lines wait for a reader of standard error.
-constexpr std::chrono::seconds LAST_LINES_WAIT{1};
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "lantern-scores: %s\n", message.c_str());
@@ -76,19 +64,17 @@ int Moderate(const CommandLine& line) {
   return 0;
 }
 
-// Stops the service on SIGTERM or SIGINT; every other thread has them
-// blocked. Nothing here may wait for standard error's reader. The thread
-// that ends an overdue stop touches nothing the process frees as it exits.
-void WaitForStop(sigset_t signals, ScoreService& service) {
-  int signal = 0;
-  sigwait(&signals, &signal);
+// Runs as a stop signal stops the service, on an HTTP thread: nothing here
+// may wait for standard error's reader. The thread that ends an overdue stop
+// touches nothing the process frees as it exits.
+void EndOverdueStop() {
   std::thread([] {
+    pthread_setname_np(pthread_self(), STOP_TIMER_THREAD_NAME);
     std::this_thread::sleep_for(STOP_TIME_MAX);
     WriteWithin(STDERR_FILENO, "lantern-scores: not stopped in time; exiting with requests unanswered\n",
                 std::chrono::steady_clock::now() + LAST_LINES_WAIT);
     _exit(1);
   }).detach();
-  service.Stop();
 }
 
 int Serve(const ServerSettings& settings) {
@@ -109,11 +95,10 @@ int Serve(const ServerSettings& settings) {
   auto reader = std::make_unique<ScoreStore>(OpenDatabase(settings.database));
   const std::string described = stores[0]->Describe();
 
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  // Every thread started from here on begins with the stop signals blocked;
+  // the HTTP threads take them (see StopSignals).
+  const sigset_t stops = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
   Recorder recorder(std::move(stores), std::move(reader),
@@ -127,9 +112,8 @@ int Serve(const ServerSettings& settings) {
   const bool v6 = settings.listenHost.find(':') != std::string::npos;
   std::fprintf(stderr, "lantern-scores listening on http://%s%s%s:%d (%s)\n", v6 ? "[" : "",
                settings.listenHost.c_str(), v6 ? "]" : "", port, described.c_str());
-  std::thread stopper(WaitForStop, signals, std::ref(service));
+  service.StopOnSignals(EndOverdueStop);
   service.Serve();
-  stopper.join();
   recorder.Stop();
   WriteWithin(STDERR_FILENO, "lantern-scores: stopped\n", std::chrono::steady_clock::now() + LAST_LINES_WAIT);
   return 0;

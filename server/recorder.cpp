@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int RETRIES = 3;  // transactions that lost a race with another server
 // The parts of the recorder whose storage faults are told (see StorageFaults).
 constexpr const char* RECORDING = "recording submissions";
 constexpr const char* SYNCING = "syncing submissions to disk";
@@ -108,12 +107,12 @@ void Recorder::Run(Writer& w, bool forgetsOldRates) {
     std::vector<std::unique_ptr<Pending>> batch;
     bool last = false;
     if (w.sync) {
-      WaitUntilTaken();
+      WaitUntilTaken(w);
       std::this_thread::sleep_until(w.batchBegan + COMMIT_GATHER);
     }
     {
       std::unique_lock<std::mutex> lock(w.mutex);
-      w.wake.wait_for(lock, settings_.cacheTime, [&] { return !w.queue.empty(); });
+      w.wake.wait_for(lock, WRITER_IDLE_WAKE, [&] { return !w.queue.empty(); });
       while (!w.queue.empty() && batch.size() < BATCH_MAX) {
         std::unique_ptr<Pending> p = std::move(w.queue.front());
         w.queue.pop_front();
@@ -175,14 +174,15 @@ void Recorder::Finish() {
 }
 
 // A writer whose commits the finisher syncs records its next batch only once
-// the finisher has taken the last one: the next batch then gathers what
+// the finisher has taken its last one: the next batch then gathers what
 // arrives during a disk sync, as it would if the writer synced itself, and
-// is recorded while that sync runs. Committing every few submissions instead
-// cost a third more processor time per submission at a steady 5,000 a
-// second.
-void Recorder::WaitUntilTaken() {
+// is recorded while that sync runs, instead of committing every few
+// submissions. Other writers' batches are not waited for.
+void Recorder::WaitUntilTaken(const Writer& w) {
   std::unique_lock<std::mutex> lock(finishMutex_);
-  takenWake_.wait(lock, [&] { return finished_.empty(); });
+  takenWake_.wait(lock, [&] {
+    return std::none_of(finished_.begin(), finished_.end(), [&](const Finished& f) { return f.sync == w.sync.get(); });
+  });
 }
 
 // One sync per writer covers all of its batches that are ready. A batch
@@ -227,7 +227,7 @@ std::vector<Outcome> Recorder::RecordBatch(Writer& w, const std::vector<std::uni
       faults_.Worked(RECORDING);
       return outcomes;
     } catch (const StoreError& e) {
-      if (e.retry && attempt < RETRIES) continue;
+      if (e.retry && attempt < RACE_RETRIES) continue;
       if (e.lost && !reconnected) {
         reconnected = true;
         continue;
@@ -241,10 +241,9 @@ std::vector<Outcome> Recorder::RecordBatch(Writer& w, const std::vector<std::uni
 namespace {
 
 // The snapshot a batch is merged into: the current one until the first
-// change, which copies it. Few submissions change a top 100; copying its
+// change, which copies it. Few submissions change a top 100, and copying its
 // 300 entries for every batch (and freeing the copy on whichever request
-// thread let go of it last) took about 4% of the server's processor time at
-// 5,000 submissions a second.
+// thread let go of it last) was a cost under load.
 class DraftLists {
  public:
   explicit DraftLists(std::shared_ptr<const TopLists> base) : base_(std::move(base)) {}

@@ -5,17 +5,14 @@
 // in one transaction (group commit: one disk sync for many submissions). It
 // then passes the committed batch to the finisher thread, which merges it
 // into the top lists and answers its requests, while the writer goes on with
-// the next batch: waking a batch's waiting threads one by one took a fifth
-// of the writer's time, and the writer is the one thing that cannot run side
-// by side with itself. Where the engine allows it (SQLite), the finisher also
-// makes the batches durable, one disk sync for all it has, before it answers
-// them, so the writer never waits for the disk. Requests read the top lists
-// from a snapshot and never touch the database: the finisher merges each
-// committed batch into the snapshot before answering it, so a reply always
-// shows the submission it answers, and once per cache period the reader
-// thread, on a connection of its own, reads the lists from the database
-// again, which brings in what other servers recorded. The cache is the only
-// state a server keeps, so several servers can share one PostgreSQL database.
+// the next batch: waking a batch's waiting threads one by one is slow, and
+// the writer is the one thing that cannot run side by side with itself. Where the engine allows it (SQLite), the
+// finisher also makes the batches durable, one disk sync for all it has, before it answers them, so the writer never
+// waits for the disk. Requests read the top lists from a snapshot and never touch the database: the finisher merges
+// each committed batch into the snapshot before answering it, so a reply always shows the submission it answers, and
+// once per cache period the reader thread, on a connection of its own, reads the lists from the database again, which
+// brings in what other servers recorded. The cache is the only state a server keeps, so several servers can share one
+// PostgreSQL database. server/THREADS.md maps these threads with the server's others.
 #pragma once
 
 #include <array>
@@ -28,31 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include "server/limits.h"
 #include "server/score_store.h"
 #include "server/storage_faults.h"
-
-constexpr int TOP_LIST_SIZE = 100;      // the longest list anyone can ask for
-constexpr std::size_t BATCH_MAX = 256;  // submissions per transaction
-// A writer whose commits the finisher syncs begins a batch no sooner than
-// this after the last one began. Under a steady load it would otherwise
-// commit every half millisecond or so, a few submissions each time: at 5,000
-// submissions a second that was some 2,000 commits and disk syncs a second.
-// Gathering for this long cut the server's processor time per submission by
-// a quarter and its 99th percentile by a third, as the disk's stalls grow
-// with a busy processor; 1 ms gave the same percentile for more processor
-// time, 5 ms a worse one. A submission arriving after a quiet spell is
-// recorded at once.
-constexpr std::chrono::microseconds COMMIT_GATHER{2500};
-// The names of the recorder's threads, as process viewers show them.
-constexpr const char* WRITER_THREAD_NAME = "scores-writer";
-constexpr const char* FINISHER_THREAD_NAME = "scores-finisher";
-constexpr const char* READER_THREAD_NAME = "scores-reader";
-// A reading of the three lists that takes longer than this suggests the
-// database plans the query from figures that no longer fit its tables (see
-// ScoreStore::UpdateStatistics); they are updated at most once per
-// STATISTICS_INTERVAL.
-constexpr std::chrono::milliseconds TOP_LISTS_SLOW_READ{20};
-constexpr std::chrono::seconds STATISTICS_INTERVAL{60};
 
 struct TopLists {
   std::array<TopList, SCORE_DIFFICULTIES> lists;  // difficulty d at index d - 1
@@ -66,22 +41,26 @@ class Recorder {
  public:
   struct Settings {
     RateLimits limits;
-    std::chrono::milliseconds cacheTime{2000};
+    std::chrono::milliseconds cacheTime{DEFAULT_CACHE_MILLISECONDS};  // how often the reader reads the lists
     ReviewThresholds reviewAbove{};
   };
 
   // One writer thread per writing store, the finisher, and the reader thread
   // on its own store. Reads the top lists once before returning.
+  // Thread safety: main thread only, as is the destructor.
   Recorder(std::vector<std::unique_ptr<ScoreStore>> writers, std::unique_ptr<ScoreStore> reader, Settings settings);
   ~Recorder();
 
   // Records one submission. `done` runs on a recorder thread once it is
   // committed (and durable) or refused; it must be quick, as the batch's
   // other submissions are answered after it.
+  // Thread safety: any thread.
   void Submit(ScoreEntry entry, std::function<void(Outcome)> done);
-  // The latest snapshot of the top lists.
+  // The latest snapshot of the top lists. Thread safety: any thread.
   std::shared_ptr<const TopLists> Tops() const;
   // Finishes the queued submissions and stops the writers.
+  // Thread safety: any thread but the recorder's own; once the HTTP side
+  // has stopped submitting (a later submission is refused).
   void Stop();
 
  private:
@@ -113,7 +92,7 @@ class Recorder {
   void HandOver(Finished finished);
   void Finish();
   void MakeDurable(std::deque<Finished>& ready);
-  void WaitUntilTaken();
+  void WaitUntilTaken(const Writer& w);
   std::vector<Outcome> RecordBatch(Writer& w, const std::vector<std::unique_ptr<Pending>>& batch,
                                    std::vector<Placement>& placed);
   void Merge(const std::vector<std::unique_ptr<Pending>>& batch, const std::vector<Outcome>& outcomes,

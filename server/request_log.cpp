@@ -10,9 +10,6 @@
 
 namespace {
 
-// How often a log thread waiting for its reader looks whether the server stops.
-constexpr std::chrono::milliseconds STOP_CHECK{100};
-
 // Once the descriptor takes more, a write of at most PIPE_BUF bytes finds
 // room in a pipe, a socket or a terminal without waiting for the reader.
 bool WriteSlice(int fd, std::string_view text, std::size_t& done, std::chrono::milliseconds wait) {
@@ -87,7 +84,7 @@ void RequestLog::Run() {
     }
     std::size_t done = 0;
     while (done < writing.size()) {
-      std::chrono::milliseconds wait = STOP_CHECK;
+      std::chrono::milliseconds wait = REQUEST_LOG_STOP_CHECK;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_) {

@@ -1,8 +1,8 @@
 // The request log: one line per request on standard error, written by a
 // thread of its own. Request threads only copy their line into a buffer; the
 // log thread writes whatever has gathered in one call. Writing each line
-// itself, under a lock so that lines never mix, took a fifth of a request
-// thread's time under load, most of it waiting for that lock.
+// itself, under a lock so that lines never mix, kept request threads
+// waiting for that lock under load.
 //
 // A reader that stops reading (a full pipe, a stalled terminal) never holds
 // up a request or the stop: lines that find the buffer full are dropped and
@@ -17,27 +17,21 @@
 #include <string_view>
 #include <thread>
 
-// Lines waiting for the log thread; past this, new lines are dropped.
-constexpr std::size_t REQUEST_LOG_BUFFER_MAX = 1024 * 1024;
-// After each write the log thread lets lines gather this long: waking it for
-// every line cost a wake-up of the thread per request under load.
-constexpr std::chrono::milliseconds REQUEST_LOG_GATHER{10};
-// At a stop, how long the log thread still tries to write what it holds.
-constexpr std::chrono::milliseconds REQUEST_LOG_STOP_WAIT{1000};
-// The log thread's name, as process viewers show it.
-constexpr const char* REQUEST_LOG_THREAD_NAME = "scores-log";
+#include "server/limits.h"
 
 class RequestLog {
  public:
+  // Starts the log thread. Thread safety: any thread; the destructor on the
+  // same one, once no other thread adds lines.
   explicit RequestLog(int fd);
   // Writes the lines added before, for at most REQUEST_LOG_STOP_WAIT, then
   // stops the thread.
   ~RequestLog();
 
   // Adds one line, newline included, or drops it when the buffer is full.
-  // Never waits for the reader. Safe from any thread.
+  // Never waits for the reader. Thread safety: any thread.
   void Add(const char* line, std::size_t size);
-  // Lines dropped since the log began.
+  // Lines dropped since the log began. Thread safety: any thread.
   std::uint64_t Dropped() const;
 
  private:
@@ -57,4 +51,5 @@ class RequestLog {
 // Writes `text` to `fd` unless the reader takes nothing until `deadline`;
 // false when not all of it was written. Never blocks past the deadline, so
 // it suits any line written where a stalled reader must not stop the server.
+// Thread safety: any thread.
 bool WriteWithin(int fd, std::string_view text, std::chrono::steady_clock::time_point deadline);

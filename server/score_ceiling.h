@@ -67,5 +67,6 @@ constexpr int CEILING_PLAY_SECONDS = 3600;
 constexpr int64_t CEILING_ROUNDING = 10000;
 
 // The ceiling of difficulty 1 (Easy) to SCORE_DIFFICULTIES (Hard).
+// Thread safety: any thread, as for DefaultScoreCeilings.
 int64_t PlausibleScoreCeiling(int difficulty);
 std::array<int64_t, SCORE_DIFFICULTIES> DefaultScoreCeilings();

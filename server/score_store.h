@@ -4,7 +4,8 @@
 // submission counts for the rate limits over the last minute. Schema and
 // queries are the same for SQLite and PostgreSQL.
 //
-// A ScoreStore owns one database connection and is used by one thread at a time.
+// A ScoreStore owns one database connection. Thread safety: one thread at a
+// time, for every member (see server/THREADS.md for which thread has which).
 #pragma once
 
 #include <array>
@@ -66,7 +67,6 @@ struct TopEntry {
 using TopList = std::vector<TopEntry>;
 
 constexpr int SCHEMA_VERSION = 2;
-constexpr int RATE_WINDOW_SECONDS = 60;
 
 // What opening a store does with a database that has no score tables yet.
 enum class Schema { CreateOrMigrate, MustExist };

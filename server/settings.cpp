@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
+#include <limits>
+#include <optional>
 #include <regex>
+#include <utility>
 #include <vector>
+
+#include "server/whole_number.h"
 
 namespace {
 
-constexpr const char* USAGE = R"(Usage: lantern-scores [OPTIONS]             serve the score tables
+constexpr const char* USAGE_HEAD = R"(Usage: lantern-scores [OPTIONS]             serve the score tables
        lantern-scores hide ID [OPTIONS]     hide a player from the tables
        lantern-scores hide --address A [--since TIME] [--dry-run] [OPTIONS]
        lantern-scores hide --since TIME [--dry-run] [OPTIONS]
@@ -25,54 +29,12 @@ constexpr const char* USAGE = R"(Usage: lantern-scores [OPTIONS]             ser
 The score server of Lantern Lou in the Shifting Crypt. It takes the game's
 score reports (GET /Scores.php?Game=0523&Score=...), answers with the online
 top five of each difficulty, and serves a leaderboard page (GET /) and the
-same lists as JSON (GET /api/top?difficulty=1..3&limit=1..100).
+same lists as JSON (GET /api/top?difficulty=1..@DIFFICULTIES@&limit=1..@LIST@).
 
 Options:
-  --listen HOST:PORT     address to listen on (default 127.0.0.1:8523; port 0
-                         takes any free port). The first line on standard
-                         error names the address actually bound.
-  --database LOCATION    an SQLite file (created when missing), or a
-                         PostgreSQL URL postgresql://USER@HOST/DBNAME (or
-                         postgres://), or libpq's "host=H dbname=D ..."; the
-                         schema is created or migrated at start, and a
-                         damaged or read-only database stops the start
-                         (hide and show never create one). Default:
-                         $LANTERN_SCORES_DATABASE, else lantern-scores.db in
-                         the working folder. Keep a password out of the URL:
-                         libpq reads PGPASSWORD or ~/.pgpass.
-  --max-score E,N,H      highest believable best score of each difficulty
-                         (default @CEILINGS@: the most an hour of
-                         flawless play can earn); a higher one is refused
-  --review-above E,N,H   a best score above this (per difficulty; 0: no
-                         review) is stored and acknowledged but not listed
-                         until `lantern-scores approve ID` (default none)
-  --per-address N        submissions accepted in any 60 seconds from one
-                         address (default 60; 0: no limit)
-  --per-player N         submissions accepted in any 60 seconds for one
-                         player id (default 10; 0: no limit)
-  --max-connections N    connections open at once (default 10000); the
-                         request of each further one gets 503, and past 64
-                         more a new connection is closed at once. The limit
-                         of open files is raised to fit, up to its hard limit.
-  --per-address-connections N
-                         connections open at once from one address (default
-                         16; 0: no limit); a further one is closed at once.
-                         Behind a load balancer every connection comes from
-                         its address: set 0 there.
-  --timeout SECONDS      a client that sends or reads nothing for this long
-                         is dropped (default 5); a new connection's first
-                         request must arrive whole within 3 seconds
-  --cache-ms N           the top lists are read again at least this often,
-                         for servers sharing one database (default 2000)
-  --writers N            database connections recording submissions
-                         (default 1; more may help a PostgreSQL server
-                         with many cores)
-  --web-root DIR         serve the browser version of the game that a
-                         browser build made in DIR (./play --web builds it
-                         in build-web/play) at /play/
-  --help                 this text
-  --version              the version of lantern-scores
+)";
 
+constexpr const char* USAGE_TAIL = R"(
 TIME (for --since) is a moment in UTC, 2026-12-17, 2026-12-17T08:30 or
 2026-12-17T08:30:00 (a trailing Z allowed), or a span back from now: a
 number and s, m, h or d (90m: the last ninety minutes). Administrative
@@ -85,19 +47,26 @@ Environment:
 Every request is logged on standard error, one line each; when nothing
 reads it fast enough, lines are dropped and their number logged later, and
 requests never wait for it. SIGTERM or SIGINT stops the server after the
-requests in flight, within 10 seconds in any case: past that it exits with
+requests in flight, within @STOP@ seconds in any case: past that it exits with
 status 1 and leaves what is still unanswered.
 )";
 
-bool ReadInt(const std::string& text, int low, int high, int& out) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
+// The usage's option lines: the help starts in this column and no line is
+// longer than USAGE_WIDTH.
+constexpr std::size_t HELP_COLUMN = 25;
+constexpr std::size_t USAGE_WIDTH = 78;
+// An option's number has at most this many digits (it fits an int).
+constexpr std::size_t OPTION_DIGITS_MAX = 9;
+
+std::string Text(int64_t n) { return std::to_string(n); }
+
+// Replaces every @NAME@ in `text`.
+std::string Fill(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [name, value] : values) {
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+      text.replace(at, name.size(), value);
   }
-  const int value = std::atoi(text.c_str());
-  if (value < low || value > high) return false;
-  out = value;
-  return true;
+  return text;
 }
 
 bool ReadListen(const std::string& text, ServerSettings& s) {
@@ -106,7 +75,9 @@ bool ReadListen(const std::string& text, ServerSettings& s) {
   std::string host = text.substr(0, colon);
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   s.listenHost = host;
-  return ReadInt(text.substr(colon + 1), 0, 65535, s.listenPort);
+  const std::optional<int64_t> port = ReadWholeNumber(text.substr(colon + 1), 0, 65535, OPTION_DIGITS_MAX);
+  if (port) s.listenPort = static_cast<int>(*port);
+  return port.has_value();
 }
 
 // Three numbers, one per difficulty, separated by commas.
@@ -120,44 +91,155 @@ bool ReadPerDifficulty(const std::string& text, std::array<int64_t, SCORE_DIFFIC
     }
   }
   if (parts.size() != SCORE_DIFFICULTIES) return false;
-  for (int d = 0; d < SCORE_DIFFICULTIES; ++d) {
-    const std::string& p = parts[static_cast<std::size_t>(d)];
-    if (p.empty() || p.size() > 18 || p.find_first_not_of("0123456789") != std::string::npos) return false;
-    out[static_cast<std::size_t>(d)] = std::stoll(p);
+  std::array<int64_t, SCORE_DIFFICULTIES> read{};
+  for (std::size_t d = 0; d < SCORE_DIFFICULTIES; ++d) {
+    const std::optional<int64_t> n =
+        ReadWholeNumber(parts[d], 0, std::numeric_limits<int64_t>::max(), SCORE_DIGITS_MAX);
+    if (!n) return false;
+    read[d] = *n;
   }
+  out = read;
   return true;
 }
 
-// One option with its value; false when the value is unusable.
-bool ReadOption(const std::string& name, const std::string& value, ServerSettings& s) {
-  if (name == "--listen") return ReadListen(value, s);
-  if (name == "--database") {
-    s.database = value;
-    return !value.empty();
-  }
-  if (name == "--max-score") return ReadPerDifficulty(value, s.limits.scoreCeiling);
-  if (name == "--review-above") return ReadPerDifficulty(value, s.reviewAbove);
-  if (name == "--per-address") return ReadInt(value, 0, 1000000000, s.rates.perAddress);
-  if (name == "--per-player") return ReadInt(value, 0, 1000000000, s.rates.perPlayer);
-  if (name == "--max-connections") return ReadInt(value, 1, 1000000, s.maxConnections);
-  if (name == "--per-address-connections") return ReadInt(value, 0, 1000000, s.perAddressConnections);
-  if (name == "--timeout") return ReadInt(value, 1, 3600, s.timeoutSeconds);
-  if (name == "--cache-ms") return ReadInt(value, 10, 3600000, s.cacheMilliseconds);
-  if (name == "--writers") return ReadInt(value, 1, 64, s.writers);
-  if (name == "--web-root") {
-    s.webRoot = value;
-    return !value.empty();
-  }
-  return false;
+// A text that may not be empty.
+template <std::string ServerSettings::*field>
+bool ReadText(const std::string& text, ServerSettings& s) {
+  s.*field = text;
+  return !text.empty();
 }
 
-bool KnownOption(const std::string& name) {
-  for (const char* known :
-       {"--listen", "--database", "--max-score", "--review-above", "--per-address", "--per-player", "--max-connections",
-        "--per-address-connections", "--timeout", "--cache-ms", "--writers", "--web-root"}) {
-    if (name == known) return true;
+std::string PerDifficultyText(const std::array<int64_t, SCORE_DIFFICULTIES>& values) {
+  std::string text;
+  for (int64_t v : values) text += (text.empty() ? "" : ",") + Text(v);
+  return text;
+}
+
+// One option of the server: its flag and the name of its value in the
+// usage; a number's field with its range, or the reader of any other value;
+// its help, where @DEFAULT@ stands for the default (a number's is its
+// field's in a ServerSettings as made).
+struct Option {
+  const char* flag;
+  const char* value;
+  int& (*field)(ServerSettings&);
+  int low, high;
+  bool (*read)(const std::string&, ServerSettings&);
+  std::string fallback;  // the default of an option without a field, as the usage shows it
+  std::string help;
+};
+
+const std::vector<Option>& Options() {
+  static const std::vector<Option> options = {
+      {"--listen", "HOST:PORT", nullptr, 0, 0, ReadListen,
+       std::string(DEFAULT_LISTEN_HOST) + ":" + Text(DEFAULT_LISTEN_PORT),
+       "address to listen on (default @DEFAULT@; port 0 takes any free port). The first line on standard error "
+       "names the address actually bound."},
+      {"--database", "LOCATION", nullptr, 0, 0, ReadText<&ServerSettings::database>, DEFAULT_DATABASE,
+       "an SQLite file (created when missing), or a PostgreSQL URL postgresql://USER@HOST/DBNAME (or postgres://), "
+       "or libpq's \"host=H dbname=D ...\"; the schema is created or migrated at start, and a damaged or read-only "
+       "database stops the start (hide and show never create one). Default: $" +
+           std::string(DATABASE_VARIABLE) +
+           ", else @DEFAULT@ in the working folder. Keep a password out of the URL: libpq reads PGPASSWORD or "
+           "~/.pgpass."},
+      {"--max-score", "E,N,H", nullptr, 0, 0,
+       [](const std::string& v, ServerSettings& s) { return ReadPerDifficulty(v, s.limits.scoreCeiling); },
+       PerDifficultyText(DefaultScoreCeilings()),
+       "highest believable best score of each difficulty (default @DEFAULT@: the most an hour of flawless play can "
+       "earn); a higher one is refused"},
+      {"--review-above", "E,N,H", nullptr, 0, 0,
+       [](const std::string& v, ServerSettings& s) { return ReadPerDifficulty(v, s.reviewAbove); }, "none",
+       "a best score above this (per difficulty; 0: no review) is stored and acknowledged but not listed until "
+       "`lantern-scores approve ID` (default @DEFAULT@)"},
+      {"--per-address", "N", [](ServerSettings& s) -> int& { return s.rates.perAddress; }, 0, 1000000000, nullptr, "",
+       "submissions accepted in any @WINDOW@ seconds from one address (default @DEFAULT@; 0: no limit)"},
+      {"--per-player", "N", [](ServerSettings& s) -> int& { return s.rates.perPlayer; }, 0, 1000000000, nullptr, "",
+       "submissions accepted in any @WINDOW@ seconds for one player id (default @DEFAULT@; 0: no limit)"},
+      {"--max-connections", "N", [](ServerSettings& s) -> int& { return s.maxConnections; }, 1, 1000000, nullptr, "",
+       "connections open at once (default @DEFAULT@); the request of each further one gets 503, and past @REFUSED@ "
+       "more a new connection is closed at once. The limit of open files is raised to fit, up to its hard limit."},
+      {"--per-address-connections", "N", [](ServerSettings& s) -> int& { return s.perAddressConnections; }, 0, 1000000,
+       nullptr, "",
+       "connections open at once from one address (default @DEFAULT@; 0: no limit); a further one is closed at "
+       "once. Behind a load balancer every connection comes from its address: set 0 there."},
+      {"--timeout", "SECONDS", [](ServerSettings& s) -> int& { return s.timeoutSeconds; }, 1, 3600, nullptr, "",
+       "a client that sends or reads nothing for this long is dropped (default @DEFAULT@); a new connection's first "
+       "request must arrive whole within @FIRST@ seconds"},
+      {"--cache-ms", "N", [](ServerSettings& s) -> int& { return s.cacheMilliseconds; }, 10, 3600000, nullptr, "",
+       "the top lists are read again at least this often, for servers sharing one database (default @DEFAULT@)"},
+      {"--writers", "N", [](ServerSettings& s) -> int& { return s.writers; }, 1, 64, nullptr, "",
+       "database connections recording submissions (default @DEFAULT@; more may help a PostgreSQL server with many "
+       "cores)"},
+      {"--web-root", "DIR", nullptr, 0, 0, ReadText<&ServerSettings::webRoot>, "",
+       "serve the browser version of the game that a browser build made in DIR (./play --web builds it in "
+       "build-web/play) at /play/"},
+  };
+  return options;
+}
+
+const Option* FindOption(const std::string& flag) {
+  for (const Option& option : Options()) {
+    if (flag == option.flag) return &option;
   }
-  return false;
+  return nullptr;
+}
+
+// One option with its value; false when the value is unusable.
+bool ReadOption(const Option& option, const std::string& value, ServerSettings& s) {
+  if (!option.field) return option.read(value, s);
+  const std::optional<int64_t> n = ReadWholeNumber(value, option.low, option.high, OPTION_DIGITS_MAX);
+  if (n) option.field(s) = static_cast<int>(*n);
+  return n.has_value();
+}
+
+// `words` from column `at` on, each line no longer than USAGE_WIDTH, the
+// lines after the first indented to HELP_COLUMN.
+std::string Wrap(const std::string& words, std::size_t at) {
+  std::string out;
+  std::size_t column = at;
+  std::size_t start = 0;
+  while (start < words.size()) {
+    std::size_t end = words.find(' ', start);
+    if (end == std::string::npos) end = words.size();
+    const std::size_t length = end - start;
+    if (column > HELP_COLUMN && column + 1 + length > USAGE_WIDTH) {
+      out += "\n" + std::string(HELP_COLUMN, ' ');
+      column = HELP_COLUMN;
+    } else if (column > HELP_COLUMN) {
+      out += ' ';
+      ++column;
+    }
+    out.append(words, start, length);
+    column += length;
+    start = end + 1;
+  }
+  return out + "\n";
+}
+
+std::string OptionLines() {
+  const ServerSettings defaults;
+  std::string lines;
+  const auto add = [&](const std::string& flag, const std::string& help) {
+    std::string head = "  " + flag;
+    if (head.size() + 1 > HELP_COLUMN) {
+      lines += head + "\n";
+      head.clear();
+    }
+    lines += head + std::string(HELP_COLUMN - head.size(), ' ');
+    lines += Wrap(help, HELP_COLUMN);
+  };
+  for (const Option& option : Options()) {
+    ServerSettings copy = defaults;
+    const std::string fallback = option.field ? Text(option.field(copy)) : option.fallback;
+    add(std::string(option.flag) + " " + option.value,
+        Fill(option.help, {{"@DEFAULT@", fallback},
+                           {"@WINDOW@", Text(RATE_WINDOW_SECONDS)},
+                           {"@REFUSED@", Text(REFUSED_CONNECTIONS_MAX)},
+                           {"@FIRST@", Text(FIRST_REQUEST_TIME.count())}}));
+  }
+  add("--help", "this text");
+  add("--version", "the version of lantern-scores");
+  return lines;
 }
 
 }  // namespace
@@ -188,12 +270,9 @@ int64_t ReadTime(const std::string& text, int64_t now) {
 }
 
 const char* UsageText() {
-  static const std::string text = [] {
-    std::string usage = USAGE;
-    std::string ceilings;
-    for (int64_t c : DefaultScoreCeilings()) ceilings += (ceilings.empty() ? "" : ",") + std::to_string(c);
-    return usage.replace(usage.find("@CEILINGS@"), std::strlen("@CEILINGS@"), ceilings);
-  }();
+  static const std::string text =
+      Fill(USAGE_HEAD, {{"@DIFFICULTIES@", Text(SCORE_DIFFICULTIES)}, {"@LIST@", Text(TOP_LIST_SIZE)}}) +
+      OptionLines() + Fill(USAGE_TAIL, {{"@STOP@", Text(STOP_TIME_MAX.count())}});
   return text.c_str();
 }
 
@@ -231,7 +310,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, int64_t now) {
     if (equals != std::string::npos) {
       value = name.substr(equals + 1);
       name = name.substr(0, equals);
-    } else if ((KnownOption(name) || (selects && (name == "--address" || name == "--since"))) && i + 1 < argc) {
+    } else if ((FindOption(name) || (selects && (name == "--address" || name == "--since"))) && i + 1 < argc) {
       value = argv[++i];
     }
     if (selects && name == "--address") {
@@ -252,11 +331,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, int64_t now) {
       }
       continue;
     }
-    if (!KnownOption(name)) {
+    const Option* option = FindOption(name);
+    if (!option) {
       line.error = "unknown argument " + name;
       return line;
     }
-    if (!ReadOption(name, value, line.settings)) {
+    if (!ReadOption(*option, value, line.settings)) {
       line.error = "unusable value for " + name + (name == "--database" ? "" : ": " + value);
       return line;
     }
@@ -270,7 +350,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, int64_t now) {
     line.error = command + " needs a player id";
   } else if (line.playerId.size() != USER_ID_DIGITS ||
              line.playerId.find_first_not_of("0123456789") != std::string::npos) {
-    line.error = "a player id is 17 digits";
+    line.error = "a player id is " + std::to_string(USER_ID_DIGITS) + " digits";
   }
   return line;
 }

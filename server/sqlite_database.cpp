@@ -48,14 +48,6 @@ struct LogState {
   bool restartFailing = false;  // the writer's last attempt to restart the log failed; told once
 };
 
-// A copy runs while the writer goes on, so the log has grown when it ends;
-// the copier then copies the new pages, a few times at most, so that the
-// log can start again from its beginning at the writer's next transaction.
-constexpr int SQLITE_COPY_PASSES_MAX = 4;
-// In the last stretch before the log's largest size, a copy starts once this
-// fraction of the checkpoint size is uncopied (1,024 pages by default).
-constexpr int SQLITE_CLOSE_FOLLOW_DIVISOR = 16;
-
 // Whether the copier should copy the log now. Close to its largest size the
 // log is followed closely, so that the writer's own copy, which holds up
 // every submission, finds little to do.

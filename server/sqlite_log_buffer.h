@@ -11,13 +11,9 @@
 // other connections about the new frames, so they always find them in the
 // file. A connection whose commits are made durable by someone else (a
 // server's writer and its commit sync, see DeferCommitSync) turns those
-// syncs into writes of the buffer only.
-//
-// Measured side by side with plain WAL under synchronous=NORMAL (no sync at
-// commit, the commit sync's fdatasync before each answer, SQLite's own file
-// layer), at full load on SQLite: the buffer took the writer's processor time
-// per submission from 64-74 us to 48-58 us, and the server's from 133-146 us
-// to 112-137 us, for a fifth more submissions a second.
+// syncs into writes of the buffer only. The system calls saved are the
+// writer's, which every submission waits for (bench/server/README.md has
+// the figures).
 #ifndef LANTERN_SERVER_SQLITE_LOG_BUFFER_H
 #define LANTERN_SERVER_SQLITE_LOG_BUFFER_H
 
@@ -25,12 +21,11 @@
 
 #include <cstddef>
 
-// The most a connection buffers before it writes (a batch of a few dozen
-// submissions fits; a larger one writes every SQLITE_LOG_BUFFER_BYTES).
-constexpr std::size_t SQLITE_LOG_BUFFER_BYTES = std::size_t{1} << 20;
+#include "server/limits.h"
 
 // The name of the VFS to open connections with; registers it on first use.
 // Throws StoreError when SQLite has no default VFS to stand on.
+// Thread safety: any thread.
 const char* BufferedLogVfs();
 
 // Readies a connection opened with BufferedLogVfs(): its commits sync the
@@ -38,14 +33,15 @@ const char* BufferedLogVfs();
 // connections learn of the new frames, and a rollback drops what the
 // transaction left in the buffer, so that it is never written over frames
 // committed after it. The connection must keep synchronous=FULL. Throws
-// StoreError.
+// StoreError. Thread safety: the connection's thread.
 void UseLogBuffer(sqlite3* db);
 
 // From now on, the sync of a commit only writes out the connection's
 // buffer: the caller syncs the log file itself before it relies on a
 // commit. The syncs of a checkpoint stay real: this sets
 // checkpoint_fullfsync, which tells the two apart. False when the
-// connection has no log open through the VFS.
+// connection has no log open through the VFS. Thread safety: the
+// connection's thread.
 bool DeferLogSyncs(sqlite3* db);
 
 #endif  // LANTERN_SERVER_SQLITE_LOG_BUFFER_H

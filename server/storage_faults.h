@@ -10,14 +10,13 @@
 #include <set>
 #include <string>
 
-// How long a storage line waits for a stalled reader of standard error
-// before it is dropped.
-constexpr std::chrono::milliseconds STORAGE_LINE_WAIT{100};
+#include "server/limits.h"
 
 // Writes "TIME lantern-scores: TEXT" on standard error, the time in UTC as
-// request lines have it.
+// request lines have it. Thread safety: any thread.
 void LogStorageLine(const std::string& text);
 
+// Thread safety: every member, any thread.
 class StorageFaults {
  public:
   // `part` failed (the writer, the reader, ...), refusing `refused` submissions.

@@ -1,11 +1,13 @@
 #include "server/submission.h"
 
+#include <limits>
 #include <vector>
+
+#include "server/whole_number.h"
 
 namespace {
 
 constexpr int FIELDS_AFTER_NAME = 3 + 2 * SCORE_DIFFICULTIES;  // game, version, argument, score pairs
-constexpr int SCORE_DIGITS_MAX = 18;                           // keeps every number inside int64
 constexpr char FIRST_PRINTABLE = ' ';
 constexpr char LAST_PRINTABLE = '~';
 constexpr char OUTSIDE_BYTES = 0x7f;  // stands for a decoded unit that is no byte
@@ -20,10 +22,7 @@ bool AllDigits(std::string_view s) {
 
 // A whole decimal number of at most SCORE_DIGITS_MAX digits, or -1.
 int64_t ReadNumber(std::string_view s) {
-  if (!AllDigits(s) || s.size() > SCORE_DIGITS_MAX) return -1;
-  int64_t value = 0;
-  for (char c : s) value = value * 10 + (c - '0');
-  return value;
+  return ReadWholeNumber(s, 0, std::numeric_limits<int64_t>::max(), SCORE_DIGITS_MAX).value_or(-1);
 }
 
 SubmissionCheck Refuse(std::string reason) {
@@ -92,8 +91,9 @@ SubmissionCheck ParseSubmission(std::string_view text, const SubmissionLimits& l
   if (text.size() < restAt + end.size() || text.substr(text.size() - end.size()) != end)
     return Refuse("report is truncated or lacks its end marker");
   if (!AllDigits(text.substr(0, USER_ID_DIGITS)) || text[USER_ID_DIGITS] != SUBMISSION_SEPARATOR)
-    return Refuse("user id is not 17 digits");
-  if (text[restAt - 1] != SUBMISSION_SEPARATOR) return Refuse("name is not 13 characters");
+    return Refuse("user id is not " + std::to_string(USER_ID_DIGITS) + " digits");
+  if (text[restAt - 1] != SUBMISSION_SEPARATOR)
+    return Refuse("name is not " + std::to_string(PLAYER_NAME_LENGTH) + " characters");
 
   SubmissionCheck check;
   Submission& s = check.submission;
@@ -107,7 +107,8 @@ SubmissionCheck ParseSubmission(std::string_view text, const SubmissionLimits& l
     return Refuse("report has " + std::to_string(fields.size()) + " fields after the name, not " +
                   std::to_string(FIELDS_AFTER_NAME));
   if (fields[0] != FourDigits(LANTERN_GAME_NUMBER)) return Refuse("wrong game number in the report");
-  if (fields[1].size() != NUMBER_FIELD_DIGITS || !AllDigits(fields[1])) return Refuse("version is not 4 digits");
+  if (fields[1].size() != NUMBER_FIELD_DIGITS || !AllDigits(fields[1]))
+    return Refuse("version is not " + std::to_string(NUMBER_FIELD_DIGITS) + " digits");
   if (fields[2] != FourDigits(0)) return Refuse("only reports of best scores (argument 0000) are taken");
   s.version = static_cast<int>(ReadNumber(fields[1]));
 

@@ -10,6 +10,7 @@
 
 #include "scores/scramble.h"
 #include "scores/wire.h"
+#include "server/limits.h"
 
 struct BestScore {
   int64_t score = 0;
@@ -27,7 +28,6 @@ struct Submission {
 struct SubmissionLimits {
   std::array<int64_t, SCORE_DIFFICULTIES> scoreCeiling;  // highest believable score per difficulty
 };
-constexpr int64_t AWARDS_CEILING = 999999999;  // awards are counts: at most 9 digits
 
 // A submission, or the one-line reason it was refused.
 struct SubmissionCheck {
@@ -38,6 +38,7 @@ struct SubmissionCheck {
 
 // Undoes the escaping and the scrambling of a report as it came in the query
 // (one byte per character, as the game writes its request).
+// Thread safety: made on one thread, then Decode from any thread.
 class ReportDecoder {
  public:
   explicit ReportDecoder(const ScoreKey& key);
@@ -48,9 +49,10 @@ class ReportDecoder {
   ScrambleTable table_{};
 };
 
-// Checks a decoded submission text.
+// Checks a decoded submission text. Thread safety: any thread.
 SubmissionCheck ParseSubmission(std::string_view text, const SubmissionLimits& limits);
 
 // The query's game field, then the report: decoded and checked.
+// Thread safety: any thread.
 SubmissionCheck ReadReport(std::string_view gameField, std::string_view escapedReport, const ReportDecoder& decoder,
                            const SubmissionLimits& limits);

@@ -10,11 +10,6 @@
 
 namespace {
 
-constexpr int STATUS_OK = 200;
-constexpr int STATUS_MOVED = 301;
-constexpr int STATUS_NOT_MODIFIED = 304;
-constexpr int STATUS_NOT_FOUND = 404;
-
 // The path with every link resolved; empty when it names nothing.
 std::string RealPath(const std::string& path) {
   char resolved[PATH_MAX];
@@ -93,7 +88,7 @@ WebFile WebRoot::Get(std::string_view path, std::string_view ifNoneMatch) const 
   if (!Handles(path)) return NotFound();
   if (path.size() < PLAY_PATH.size()) {
     WebFile moved;
-    moved.status = STATUS_MOVED;
+    moved.status = boost::beast::http::status::moved_permanently;
     moved.body = "moved to /play/\n";
     moved.headers.emplace_back("Location", std::string(PLAY_PATH));
     return moved;
@@ -112,12 +107,12 @@ WebFile WebRoot::Get(std::string_view path, std::string_view ifNoneMatch) const 
   file.headers.emplace_back("Cache-Control", "no-cache");
   file.headers.emplace_back("ETag", tag);
   if (ifNoneMatch == tag) {
-    file.status = STATUS_NOT_MODIFIED;
+    file.status = boost::beast::http::status::not_modified;
     return file;
   }
   std::ifstream in(real, std::ios::binary);
   if (!in) return NotFound();
   file.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  file.status = STATUS_OK;
+  file.status = boost::beast::http::status::ok;
   return file;
 }

@@ -11,21 +11,27 @@
 // when nothing changed.
 #pragma once
 
+#include <ostream>  // before Beast's status, which needs it
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include <boost/beast/http/status.hpp>
+
 constexpr std::string_view PLAY_PATH = "/play/";
 constexpr const char* PLAY_INDEX = "index.html";
 
 struct WebFile {
-  int status = 404;  // 200, 304, 301 (to /play/) or 404
+  boost::beast::http::status status =
+      boost::beast::http::status::not_found;  // or ok, not_modified, moved_permanently (to /play/)
   const char* type = "text/plain; charset=utf-8";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
 };
 
+// Thread safety: made on one thread; then every member, any thread (the
+// files are read anew for each request).
 class WebRoot {
  public:
   // An empty folder name serves nothing.
