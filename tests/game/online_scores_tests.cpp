@@ -1,7 +1,5 @@
 // The online score client: the submission text, the escaping, the exact
 // request a score server on the loopback receives, and the reply reader.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include <thread>
 
 #include "game_support.h"
+#include "tests/support/loopback.h"
 #include "tests/support/score_reference.h"
 
 namespace {
@@ -186,14 +185,7 @@ TEST_F(OnlineTest, NamesAndScoresAreKeptOnlyAsThePanelsCanShowThem) {
 class LoopbackServer {
  public:
   explicit LoopbackServer(std::string reply) : reply_(std::move(reply)) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    listener_ = testsupport::BindLoopback(port_);
     listen(listener_, 1);
     thread_ = std::thread([this] { Serve(); });
   }

@@ -24,43 +24,16 @@
 
 namespace {
 
+using servertest::ConnectLoopback;
 using servertest::GameReport;
 using servertest::HttpGet;
+using servertest::PlayerId;
+using servertest::RunCommand;
 using servertest::SendRaw;
 using servertest::ServerProcess;
 
-std::string Id(int n) {
-  std::string id = std::to_string(n);
-  return std::string(17 - id.size(), '0') + id;
-}
-
 std::string ScoresTarget(const std::string& report, const std::string& game = "0523") {
   return "/Scores.php?Game=" + game + "&Score=" + report;
-}
-
-std::string RunCommand(const std::string& command, int* status) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  char buf[512];
-  while (p && fgets(buf, sizeof buf, p)) out += buf;
-  *status = p ? pclose(p) : -1;
-  return out;
-}
-
-// A connection to the server on 127.0.0.1, from the loopback address `from`
-// (another address stands for a client on another machine).
-int Connect(int port, uint32_t from = INADDR_LOOPBACK) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in source{};
-  source.sin_family = AF_INET;
-  source.sin_addr.s_addr = htonl(from);
-  bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  return fd;
 }
 
 // The status of the reply to `request`, or -1.
@@ -123,7 +96,7 @@ TEST_F(ProcessTest, AnIpv6ListenAddressIsPrintedInBrackets) {
 TEST_F(ProcessTest, RefusalsGetAStatusAndAOneLineReason) {
   ServerProcess server(LL_SCORES_EXE, {"--database", Db(), "--per-player", "1", "--max-score", "100,100,100"});
   ASSERT_GT(server.port(), 0) << server.Log();
-  const std::string good = GameReport(Id(5), "Kim", 50, 0, 0);
+  const std::string good = GameReport(PlayerId(5), "Kim", 50, 0, 0);
   struct Case {
     std::string target;
     int status;
@@ -132,10 +105,10 @@ TEST_F(ProcessTest, RefusalsGetAStatusAndAOneLineReason) {
       {ScoresTarget(good), 200, "OnlineScores"},
       {ScoresTarget(good), 429, "too many submissions for this player"},
       {ScoresTarget(good, "0524"), 400, "wrong game number"},
-      {ScoresTarget(GameReport(Id(6), "Kim", 101, 0, 0)), 400, "above the ceiling"},
+      {ScoresTarget(GameReport(PlayerId(6), "Kim", 101, 0, 0)), 400, "above the ceiling"},
       {ScoresTarget("garbage"), 400, "truncated"},
       {"/Scores.php", 400, "wrong game number"},
-      {"/api/top?difficulty=4", 400, "difficulty must be"},
+      {"/api/top?difficulty=4", 400, R"({"error":"difficulty must be 1 to 3 and limit 1 to 100"})"},
       {"/nothing", 404, ""},
   };
   for (const Case& c : cases) {
@@ -169,7 +142,7 @@ TEST_F(ProcessTest, LimitsAgainstAbuse) {
 
     // A client that sends nothing, or half a request, is dropped after the time-out.
     for (const std::string& sent : {std::string(), head}) {
-      const int fd = Connect(server.port());
+      const int fd = ConnectLoopback(server.port());
       send(fd, sent.data(), sent.size(), MSG_NOSIGNAL);
       const auto start = std::chrono::steady_clock::now();
       char c;
@@ -184,11 +157,11 @@ TEST_F(ProcessTest, LimitsAgainstAbuse) {
   ServerProcess server(LL_SCORES_EXE, {"--database", Db(), "--timeout", "60", "--max-connections", "1",
                                        "--per-address-connections", "0"});
   ASSERT_GT(server.port(), 0) << server.Log();
-  std::vector<int> held{Connect(server.port())};
+  std::vector<int> held{ConnectLoopback(server.port())};
   std::string body;
   EXPECT_EQ(HttpGet(server.port(), "/", &body), 503);
   EXPECT_EQ(body, "server busy\n");
-  for (int i = 0; i < REFUSED_CONNECTIONS_MAX; ++i) held.push_back(Connect(server.port()));
+  for (int i = 0; i < REFUSED_CONNECTIONS_MAX; ++i) held.push_back(ConnectLoopback(server.port()));
   EXPECT_EQ(HttpGet(server.port(), "/", &body), -1);
   for (int fd : held) close(fd);
   EXPECT_TRUE(server.WaitForLog("GET / 503"));
@@ -197,8 +170,8 @@ TEST_F(ProcessTest, LimitsAgainstAbuse) {
 TEST_F(ProcessTest, HideCommandTakesAPlayerOffTheListsAndShowBringsThemBack) {
   ServerProcess server(LL_SCORES_EXE, {"--database", Db(), "--cache-ms", "50"});
   ASSERT_GT(server.port(), 0) << server.Log();
-  ASSERT_EQ(HttpGet(server.port(), ScoresTarget(GameReport(Id(7), "Hidden", 70, 0, 0))), 200);
-  ASSERT_EQ(HttpGet(server.port(), ScoresTarget(GameReport(Id(8), "Shown", 60, 0, 0))), 200);
+  ASSERT_EQ(HttpGet(server.port(), ScoresTarget(GameReport(PlayerId(7), "Hidden", 70, 0, 0))), 200);
+  ASSERT_EQ(HttpGet(server.port(), ScoresTarget(GameReport(PlayerId(8), "Shown", 60, 0, 0))), 200);
   auto listed = [&](const std::string& name) {
     std::string json;
     HttpGet(server.port(), "/api/top?difficulty=1", &json);
@@ -210,14 +183,15 @@ TEST_F(ProcessTest, HideCommandTakesAPlayerOffTheListsAndShowBringsThemBack) {
     return listed("Hidden") == want;
   };
   int status = 0;
-  RunCommand(std::string(LL_SCORES_EXE) + " hide " + Id(7) + " --database " + Db(), &status);
+  RunCommand(std::string(LL_SCORES_EXE) + " hide " + PlayerId(7) + " --database " + Db(), &status);
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(waitFor(false));
   EXPECT_TRUE(listed("Shown"));
-  RunCommand(std::string(LL_SCORES_EXE) + " show " + Id(7) + " --database " + Db(), &status);
+  RunCommand(std::string(LL_SCORES_EXE) + " show " + PlayerId(7) + " --database " + Db(), &status);
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(waitFor(true));
-  const std::string out = RunCommand(std::string(LL_SCORES_EXE) + " hide " + Id(9) + " --database " + Db(), &status);
+  const std::string out =
+      RunCommand(std::string(LL_SCORES_EXE) + " hide " + PlayerId(9) + " --database " + Db(), &status);
   EXPECT_NE(status, 0);
   EXPECT_NE(out.find("no player with id"), std::string::npos) << out;
 }
@@ -242,25 +216,25 @@ TEST_F(ProcessTest, ModerationReviewsRepeatsAndHidesByAddressAndTime) {
     return RunCommand(std::string(LL_SCORES_EXE) + " " + args + " --database " + Db(), status);
   };
   std::string body;
-  ASSERT_EQ(HttpGet(server.port(), ScoresTarget(GameReport(Id(1), "Honest", 900, 0, 0))), 200);
-  ASSERT_EQ(HttpGet(server.port(), ScoresTarget(GameReport(Id(2), "Forger", 5000, 0, 0)), &body), 200);
+  ASSERT_EQ(HttpGet(server.port(), ScoresTarget(GameReport(PlayerId(1), "Honest", 900, 0, 0))), 200);
+  ASSERT_EQ(HttpGet(server.port(), ScoresTarget(GameReport(PlayerId(2), "Forger", 5000, 0, 0)), &body), 200);
   EXPECT_EQ(body.rfind("OnlineScores", 0), 0u) << body;
-  EXPECT_TRUE(server.WaitForLog("accepted player " + Id(2) + ", held for review"));
+  EXPECT_TRUE(server.WaitForLog("accepted player " + PlayerId(2) + ", held for review"));
   EXPECT_FALSE(listed("Forger"));
   int status = 0;
-  run("approve " + Id(2), &status);
+  run("approve " + PlayerId(2), &status);
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(waitFor("Forger", true));
 
-  ASSERT_EQ(HttpGet(server.port(), ScoresTarget(GameReport(Id(1), "Honest", 900, 0, 0))), 200);
-  EXPECT_TRUE(server.WaitForLog("accepted player " + Id(1) + ", same as the last report"));
-  EXPECT_EQ(ScoreStore(OpenDatabase(Db())).SubmissionCount(Id(1)), 1);
+  ASSERT_EQ(HttpGet(server.port(), ScoresTarget(GameReport(PlayerId(1), "Honest", 900, 0, 0))), 200);
+  EXPECT_TRUE(server.WaitForLog("accepted player " + PlayerId(1) + ", same as the last report"));
+  EXPECT_EQ(ScoreStore(OpenDatabase(Db())).SubmissionCount(PlayerId(1)), 1);
 
   // Every report came from 127.0.0.1 within the last minutes.
   const std::string listing = run("hide --address 127.0.0.1 --since 10m --dry-run", &status);
   EXPECT_EQ(status, 0) << listing;
-  EXPECT_NE(listing.find(Id(1) + "  Honest"), std::string::npos) << listing;
-  EXPECT_NE(listing.find(Id(2) + "  Forger"), std::string::npos) << listing;
+  EXPECT_NE(listing.find(PlayerId(1) + "  Honest"), std::string::npos) << listing;
+  EXPECT_NE(listing.find(PlayerId(2) + "  Forger"), std::string::npos) << listing;
   EXPECT_NE(listing.find("2 players would be hidden (dry run"), std::string::npos) << listing;
   EXPECT_TRUE(listed("Honest") && listed("Forger"));
   EXPECT_NE(run("hide --address 10.9.9.9 --since 2020-01-01T00:00Z", &status).find("0 players hidden"),
@@ -282,7 +256,7 @@ TEST_F(ProcessTest, StopAnswersTheSubmissionsInFlightAndClosesIdleConnections) {
   ServerProcess server(LL_SCORES_EXE, {"--database", Db(), "--per-address", "0", "--timeout", "120"});
   const int port = server.port();
   ASSERT_GT(port, 0) << server.Log();
-  const int idle = Connect(port);
+  const int idle = ConnectLoopback(port);
   const std::string ask = "GET /api/top?difficulty=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   send(idle, ask.data(), ask.size(), MSG_NOSIGNAL);
   char reply[4096];
@@ -296,7 +270,7 @@ TEST_F(ProcessTest, StopAnswersTheSubmissionsInFlightAndClosesIdleConnections) {
   for (int t = 0; t < 4; ++t) {
     senders.emplace_back([&, t] {
       for (int i = 0; !stop; ++i) {
-        const std::string id = Id(t * 100000 + i + 1);
+        const std::string id = PlayerId(t * 100000 + i + 1);
         const std::string raw = SendRaw(port, "GET " + ScoresTarget(GameReport(id, "P", i + 1, 0, 0)) +
                                                   " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
         const std::size_t bodyAt = raw.find("\r\n\r\n");
@@ -364,7 +338,7 @@ TEST_F(ProcessTest, OneAddressCannotTakeEveryPlaceAndAnUnsentRequestLosesItsPlac
                                        std::to_string(PER_ADDRESS), "--timeout", "60"});
   ASSERT_GT(server.port(), 0) << server.Log();
   std::vector<pollfd> flood;
-  for (int i = 0; i < 100; ++i) flood.push_back({Connect(server.port(), INADDR_LOOPBACK + 1), POLLIN, 0});
+  for (int i = 0; i < 100; ++i) flood.push_back({ConnectLoopback(server.port(), INADDR_LOOPBACK + 1), POLLIN, 0});
   const auto start = std::chrono::steady_clock::now();
   // Accepted after the flood: every flood connection has been admitted or closed.
   EXPECT_EQ(HttpGet(server.port(), "/api/top?difficulty=1"), 200);
@@ -391,14 +365,14 @@ TEST_F(ProcessTest, HeadOfAReportIsAnsweredAsGetWouldBeAndStoresNothing) {
   const auto head = [&](const std::string& target) {
     return SendRaw(server.port(), "HEAD " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   };
-  const std::string accepted = head(ScoresTarget(GameReport(Id(11), "Head", 40, 0, 0)));
+  const std::string accepted = head(ScoresTarget(GameReport(PlayerId(11), "Head", 40, 0, 0)));
   EXPECT_EQ(accepted.rfind("HTTP/1.1 200", 0), 0u) << accepted;
   EXPECT_EQ(accepted.find("\r\n\r\n") + 4, accepted.size()) << "a body after the head";
   EXPECT_EQ(accepted.find("Content-Length: 0\r\n"), std::string::npos) << accepted;
   EXPECT_EQ(head(ScoresTarget("garbage")).rfind("HTTP/1.1 400", 0), 0u);
-  EXPECT_TRUE(server.WaitForLog("not stored: HEAD, player " + Id(11)));
+  EXPECT_TRUE(server.WaitForLog("not stored: HEAD, player " + PlayerId(11)));
   EXPECT_EQ(server.Stop(), 0);
-  EXPECT_EQ(ScoreStore(OpenDatabase(Db())).SubmissionCount(Id(11)), 0);
+  EXPECT_EQ(ScoreStore(OpenDatabase(Db())).SubmissionCount(PlayerId(11)), 0);
 }
 
 // Every submission the server acknowledged is in the database after kill -9.
@@ -414,7 +388,7 @@ void AcknowledgedSurviveKill(const std::string& database) {
   for (int t = 0; t < 4; ++t) {
     senders.emplace_back([&, t] {
       for (int i = 0; !stop && i < 5000; ++i) {
-        const std::string id = Id(t * 100000 + i + 1);
+        const std::string id = PlayerId(t * 100000 + i + 1);
         std::string body;
         if (HttpGet(port, ScoresTarget(GameReport(id, "P", i + 1, 0, 0)), &body) == 200 &&
             body.rfind("OnlineScores", 0) == 0) {

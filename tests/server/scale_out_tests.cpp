@@ -2,12 +2,9 @@
 // of reports: one server is killed with kill -9 and PostgreSQL restarts, and
 // still every acknowledged report is stored and both servers list the same
 // top five within their cache time.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,33 +18,24 @@
 #include <set>
 
 #include "server/score_store.h"
+#include "tests/support/loopback.h"
 #include "tests/support/score_server.h"
 
 namespace {
 
 using servertest::GameReport;
 using servertest::HttpGet;
+using servertest::PlayerId;
 using servertest::ServerProcess;
 
 constexpr const char* HAPROXY = "/usr/sbin/haproxy";
 constexpr int CACHE_MILLISECONDS = 500;
 
-std::string Id(int n) {
-  std::string id = std::to_string(n);
-  return std::string(17 - id.size(), '0') + id;
-}
-
 // A loopback port free a moment ago.
 int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t size = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
-  close(fd);
-  return ntohs(addr.sin_port);
+  int port = -1;
+  close(testsupport::BindLoopback(port));
+  return port;
 }
 
 // haproxy in the foreground, balancing the two servers' ports and checking
@@ -140,7 +128,7 @@ TEST(ScaleOut, TwoServersBehindHaproxyKeepEveryAcknowledgedReportAndAgree) {
     senders.emplace_back([&] {
       while (!stop) {
         const int n = ++next;
-        const std::string id = Id(n);
+        const std::string id = PlayerId(n);
         std::string body;
         if (HttpGet(front, "/Scores.php?Game=0523&Score=" + GameReport(id, "P" + std::to_string(n), n, 0, 0), &body) ==
                 200 &&

@@ -18,26 +18,12 @@ namespace {
 
 using servertest::GameReport;
 using servertest::HttpGet;
+using servertest::PlayerId;
+using servertest::RunCommand;
 using servertest::ServerProcess;
 
-std::string Id(int n) {
-  std::string id = std::to_string(n);
-  return std::string(17 - id.size(), '0') + id;
-}
-
 std::string Report(int player, long score) {
-  return "/Scores.php?Game=0523&Score=" + GameReport(Id(player), "P" + std::to_string(player), score, 0, 0);
-}
-
-// Runs a shell command; returns its standard output and error, and its exit status.
-std::string RunCommand(const std::string& command, int* status) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  char buf[512];
-  while (p && fgets(buf, sizeof buf, p)) out += buf;
-  const int raw = p ? pclose(p) : -1;
-  *status = raw >= 0 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
+  return "/Scores.php?Game=0523&Score=" + GameReport(PlayerId(player), "P" + std::to_string(player), score, 0, 0);
 }
 
 std::size_t Count(const std::string& text, const std::string& what) {
@@ -88,7 +74,7 @@ TEST_F(PostgresRestart, TheFirstReportAfterAQuietRestartIsAcknowledged) {
   EXPECT_EQ(HttpGet(server.port(), Report(2, 20)), 200) << server.Log();
   EXPECT_EQ(server.Log().find("storage error"), std::string::npos) << server.Log();
   EXPECT_EQ(server.Stop(), 0);
-  EXPECT_EQ(ScoreStore(OpenDatabase(url_)).SubmissionCount(Id(2)), 1);
+  EXPECT_EQ(ScoreStore(OpenDatabase(url_)).SubmissionCount(PlayerId(2)), 1);
 }
 
 // PostgreSQL down for a while under a stream of reports: refused reports
@@ -122,7 +108,8 @@ TEST_F(PostgresRestart, EveryConnectionReconnectsAndTheOutageIsToldOnce) {
 
   int status = 0;
   const std::string hide = RunCommand(
-      std::string(LL_SCORES_EXE) + " hide " + Id(1) + " --database '" + cluster_.KeyValueLocation(url_) + "'", &status);
+      std::string(LL_SCORES_EXE) + " hide " + PlayerId(1) + " --database '" + cluster_.KeyValueLocation(url_) + "'",
+      &status);
   EXPECT_EQ(status, 0) << hide;
   EXPECT_TRUE(WaitFor([&] { return !Listed(port, "P1"); })) << "the reader never read the lists again";
   stop = true;
@@ -151,7 +138,7 @@ class StartTest : public ::testing::Test {
     std::vector<ScoreEntry> entries;
     for (int n = 1; n <= 2000; ++n) {
       Submission s;
-      s.userId = Id(n);
+      s.userId = PlayerId(n);
       s.name = "P" + std::to_string(n);
       s.best[0] = {n, 1};
       entries.push_back({s, "10.0.0.1", 1000000});
@@ -245,7 +232,7 @@ TEST_F(StartTest, AdministrativeCommandsNeverCreateADatabase) {
       SCOPED_TRACE(std::string(command) + " on " + location);
       int status = 0;
       const std::string out = RunCommand(
-          std::string(LL_SCORES_EXE) + " " + command + " " + Id(7) + " --database '" + location + "'", &status);
+          std::string(LL_SCORES_EXE) + " " + command + " " + PlayerId(7) + " --database '" + location + "'", &status);
       EXPECT_NE(status, 0) << out;
       EXPECT_EQ(Count(out, "\n"), 1u) << out;
       EXPECT_EQ(out.find("no player"), std::string::npos) << out;

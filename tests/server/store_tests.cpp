@@ -13,6 +13,7 @@
 
 namespace {
 
+using servertest::PlayerId;
 using servertest::SharedCluster;
 
 Submission Player(const std::string& id, const std::string& name, std::array<int64_t, 3> scores) {
@@ -22,11 +23,6 @@ Submission Player(const std::string& id, const std::string& name, std::array<int
   s.version = 1;
   for (int d = 0; d < 3; ++d) s.best[static_cast<std::size_t>(d)] = {scores[static_cast<std::size_t>(d)], d + 1};
   return s;
-}
-
-std::string Id(int n) {
-  std::string id = std::to_string(n);
-  return std::string(17 - id.size(), '0') + id;
 }
 
 ScoreEntry Entry(const Submission& s, const std::string& source = "10.0.0.1", int64_t at = 1000000) {
@@ -69,13 +65,13 @@ std::vector<std::string> Names(const TopList& list) {
 
 TEST_P(StoreTest, BetterScoresReplaceWorseOnesAndTiesRankByTheEarlierSubmission) {
   auto store = Open();
-  store->Record({Entry(Player(Id(1), "Ann", {500, 0, 0})), Entry(Player(Id(2), "Bob", {700, 0, 9}))}, {});
-  store->Record({Entry(Player(Id(3), "Cid", {500, 0, 0}))}, {});
+  store->Record({Entry(Player(PlayerId(1), "Ann", {500, 0, 0})), Entry(Player(PlayerId(2), "Bob", {700, 0, 9}))}, {});
+  store->Record({Entry(Player(PlayerId(3), "Cid", {500, 0, 0}))}, {});
   EXPECT_EQ(Names(store->Top(1, 10)), (std::vector<std::string>{"Bob", "Ann", "Cid"}));
 
   // A worse score changes nothing but the name; a better one replaces the score and its awards.
-  store->Record({Entry(Player(Id(2), "Bobby", {600, 0, 0}), "10.0.0.1", 1000100)}, {});
-  store->Record({Entry(Player(Id(1), "Ann", {800, 0, 0}), "10.0.0.1", 1000200)}, {});
+  store->Record({Entry(Player(PlayerId(2), "Bobby", {600, 0, 0}), "10.0.0.1", 1000100)}, {});
+  store->Record({Entry(Player(PlayerId(1), "Ann", {800, 0, 0}), "10.0.0.1", 1000200)}, {});
   const TopList top = store->Top(1, 10);
   ASSERT_EQ(top.size(), 3u);
   EXPECT_EQ(Names(top), (std::vector<std::string>{"Ann", "Bobby", "Cid"}));
@@ -86,7 +82,7 @@ TEST_P(StoreTest, BetterScoresReplaceWorseOnesAndTiesRankByTheEarlierSubmission)
   EXPECT_EQ(Names(store->Top(3, 10)), (std::vector<std::string>{"Bobby"})) << "difficulties never played stay out";
   EXPECT_EQ(store->Top(3, 10)[0].awards, 3);
   EXPECT_EQ(Names(store->Top(1, 2)).size(), 2u);
-  EXPECT_EQ(store->SubmissionCount(Id(2)), 2);
+  EXPECT_EQ(store->SubmissionCount(PlayerId(2)), 2);
 }
 
 // A batch writes its rows in statements of many rows; a player may have
@@ -94,11 +90,11 @@ TEST_P(StoreTest, BetterScoresReplaceWorseOnesAndTiesRankByTheEarlierSubmission)
 // All of it falls in one minute of the rate counts.
 TEST_P(StoreTest, ABatchKeepsEachPlayersEntriesInOrderWhateverItsSize) {
   auto store = Open();
-  std::vector<ScoreEntry> batch = {Entry(Player(Id(1), "A1", {5, 0, 0}), "10.0.0.1", 1000000),
-                                   Entry(Player(Id(1), "A2", {9, 0, 0}), "10.0.0.1", 1000005),
-                                   Entry(Player(Id(2), "B", {9, 0, 0}), "10.0.0.2", 1000010),
-                                   Entry(Player(Id(1), "A3", {9, 0, 0}), "10.0.0.1", 1000015)};
-  for (int k = 0; k < 300; ++k) batch.push_back(Entry(Player(Id(1000 + k), "P", {1 + k % 8, 1, 0})));
+  std::vector<ScoreEntry> batch = {Entry(Player(PlayerId(1), "A1", {5, 0, 0}), "10.0.0.1", 1000000),
+                                   Entry(Player(PlayerId(1), "A2", {9, 0, 0}), "10.0.0.1", 1000005),
+                                   Entry(Player(PlayerId(2), "B", {9, 0, 0}), "10.0.0.2", 1000010),
+                                   Entry(Player(PlayerId(1), "A3", {9, 0, 0}), "10.0.0.1", 1000015)};
+  for (int k = 0; k < 300; ++k) batch.push_back(Entry(Player(PlayerId(1000 + k), "P", {1 + k % 8, 1, 0})));
   const std::vector<Verdict> v = store->Record(batch, {0, 3});
   EXPECT_EQ(std::count(v.begin(), v.end(), Verdict::Accepted), 304);
   const TopList top = store->Top(1, 400);
@@ -107,8 +103,8 @@ TEST_P(StoreTest, ABatchKeepsEachPlayersEntriesInOrderWhateverItsSize) {
       << "the latest name; the equal score that came first ranks first";
   EXPECT_EQ(top[0].achieved, 1000005);
   EXPECT_EQ(store->Top(2, 400).size(), 300u);
-  EXPECT_EQ(store->SubmissionCount(Id(1)), 3);
-  EXPECT_EQ(store->Record({Entry(Player(Id(1), "A4", {1, 0, 0}), "10.0.0.1", 1000019)}, {0, 3})[0],
+  EXPECT_EQ(store->SubmissionCount(PlayerId(1)), 3);
+  EXPECT_EQ(store->Record({Entry(Player(PlayerId(1), "A4", {1, 0, 0}), "10.0.0.1", 1000019)}, {0, 3})[0],
             Verdict::TooManyForPlayer);
 }
 
@@ -142,12 +138,12 @@ TEST_P(StoreTest, RateLimitsCountASlidingMinute) {
   int n = 0;
   for (const Case& c : cases) {
     ++n;
-    const ScoreEntry byPlayer = Entry(Player(Id(1), "Dee", {n, 0, 0}), "10.0.1." + std::to_string(n), c.at);
-    const ScoreEntry byAddress = Entry(Player(Id(100 + n), "Eve", {n, 0, 0}), "10.0.0.7", c.at);
+    const ScoreEntry byPlayer = Entry(Player(PlayerId(1), "Dee", {n, 0, 0}), "10.0.1." + std::to_string(n), c.at);
+    const ScoreEntry byAddress = Entry(Player(PlayerId(100 + n), "Eve", {n, 0, 0}), "10.0.0.7", c.at);
     EXPECT_EQ(store->Record({byPlayer}, perPlayer)[0], c.player) << "one at a time, +" << c.at - BOUNDARY;
     EXPECT_EQ(store->Record({byAddress}, perAddress)[0], c.address) << "one at a time, +" << c.at - BOUNDARY;
-    playerBatch.push_back(Entry(Player(Id(2), "Fay", {n, 0, 0}), "10.0.2." + std::to_string(n), c.at));
-    addressBatch.push_back(Entry(Player(Id(200 + n), "Gus", {n, 0, 0}), "10.0.0.8", c.at));
+    playerBatch.push_back(Entry(Player(PlayerId(2), "Fay", {n, 0, 0}), "10.0.2." + std::to_string(n), c.at));
+    addressBatch.push_back(Entry(Player(PlayerId(200 + n), "Gus", {n, 0, 0}), "10.0.0.8", c.at));
   }
   const std::vector<Verdict> players = store->Record(playerBatch, perPlayer);
   const std::vector<Verdict> addresses = store->Record(addressBatch, perAddress);
@@ -155,17 +151,17 @@ TEST_P(StoreTest, RateLimitsCountASlidingMinute) {
     EXPECT_EQ(players[i], cases[i].player) << "in one batch, +" << cases[i].at - BOUNDARY;
     EXPECT_EQ(addresses[i], cases[i].address) << "in one batch, +" << cases[i].at - BOUNDARY;
   }
-  EXPECT_EQ(store->SubmissionCount(Id(1)), 4) << "refused submissions are not logged";
+  EXPECT_EQ(store->SubmissionCount(PlayerId(1)), 4) << "refused submissions are not logged";
   EXPECT_EQ(store->Top(1, 10)[0].score, 9);
 
   // Both limits at once: the address's is checked first.
-  EXPECT_EQ(store->Record({Entry(Player(Id(2), "Fay", {99, 0, 0}), "10.0.0.8", BOUNDARY + 62)}, {3, 3})[0],
+  EXPECT_EQ(store->Record({Entry(Player(PlayerId(2), "Fay", {99, 0, 0}), "10.0.0.8", BOUNDARY + 62)}, {3, 3})[0],
             Verdict::TooManyFromAddress);
   // Seconds before the cut are forgotten (Fay's +49, +50 and +60), the later ones kept (+61, +62, +121).
   store->ForgetRatesBefore(BOUNDARY + 61);
-  EXPECT_EQ(store->Record({Entry(Player(Id(2), "Fay", {98, 0, 0}), "10.0.0.9", BOUNDARY + 100)}, {0, 4})[0],
+  EXPECT_EQ(store->Record({Entry(Player(PlayerId(2), "Fay", {98, 0, 0}), "10.0.0.9", BOUNDARY + 100)}, {0, 4})[0],
             Verdict::Accepted);
-  EXPECT_EQ(store->Record({Entry(Player(Id(2), "Fay", {97, 0, 0}), "10.0.0.9", BOUNDARY + 101)}, {0, 4})[0],
+  EXPECT_EQ(store->Record({Entry(Player(PlayerId(2), "Fay", {97, 0, 0}), "10.0.0.9", BOUNDARY + 101)}, {0, 4})[0],
             Verdict::TooManyForPlayer);
 }
 
@@ -175,14 +171,14 @@ TEST_P(StoreTest, RateLimitsCountASlidingMinute) {
 // differs is.
 TEST_P(StoreTest, ARepeatedReportIsAcknowledgedButNotStoredAgain) {
   auto store = Open();
-  const Submission ann = Player(Id(1), "Ann", {500, 0, 0});
+  const Submission ann = Player(PlayerId(1), "Ann", {500, 0, 0});
   Submission renamed = ann;
   renamed.name = "Annie";
   EXPECT_EQ(store->Record({Entry(ann)}, {})[0], Verdict::Accepted);
   EXPECT_EQ(store->Record({Entry(ann, "10.0.0.2", 1000050)}, {})[0], Verdict::Repeated);
   EXPECT_EQ(store->Record({Entry(renamed), Entry(renamed), Entry(ann), Entry(ann)}, {}),
             (std::vector<Verdict>{Verdict::Accepted, Verdict::Repeated, Verdict::Accepted, Verdict::Repeated}));
-  EXPECT_EQ(store->SubmissionCount(Id(1)), 3);
+  EXPECT_EQ(store->SubmissionCount(PlayerId(1)), 3);
   EXPECT_EQ(store->Record({Entry(ann), Entry(ann)}, {0, 1}),
             (std::vector<Verdict>{Verdict::Repeated, Verdict::TooManyForPlayer}))
       << "a repeat still counts against the limits";
@@ -196,8 +192,8 @@ TEST_P(StoreTest, ScoresAboveTheReviewThresholdWaitForApproval) {
   auto store = Open();
   const ReviewThresholds review{1000, 0, 0};
   std::vector<Placement> placed;
-  store->Record({Entry(Player(Id(1), "Ann", {900, 0, 0})), Entry(Player(Id(2), "Bob", {5000, 70, 0}))}, {}, &placed,
-                review);
+  store->Record({Entry(Player(PlayerId(1), "Ann", {900, 0, 0})), Entry(Player(PlayerId(2), "Bob", {5000, 70, 0}))}, {},
+                &placed, review);
   EXPECT_FALSE(placed[0].held[0]);
   EXPECT_TRUE(placed[0].raised[0]);
   EXPECT_TRUE(placed[1].held[0]);
@@ -206,20 +202,20 @@ TEST_P(StoreTest, ScoresAboveTheReviewThresholdWaitForApproval) {
   EXPECT_EQ(Names(store->Top(2, 10)), (std::vector<std::string>{"Bob"}));
 
   int held = 0;
-  EXPECT_TRUE(store->Approve(Id(2), &held));
+  EXPECT_TRUE(store->Approve(PlayerId(2), &held));
   EXPECT_EQ(held, 1);
   EXPECT_EQ(Names(store->Top(1, 10)), (std::vector<std::string>{"Bob", "Ann"}));
-  store->Record({Entry(Player(Id(2), "Bob", {4000, 71, 0}))}, {}, &placed, review);
+  store->Record({Entry(Player(PlayerId(2), "Bob", {4000, 71, 0}))}, {}, &placed, review);
   EXPECT_FALSE(placed[0].raised[0]) << "a worse score leaves the approved best";
   EXPECT_EQ(Names(store->Top(1, 10)), (std::vector<std::string>{"Bob", "Ann"}));
-  store->Record({Entry(Player(Id(2), "Bob", {6000, 71, 0}))}, {}, &placed, review);
+  store->Record({Entry(Player(PlayerId(2), "Bob", {6000, 71, 0}))}, {}, &placed, review);
   EXPECT_TRUE(placed[0].held[0]);
   EXPECT_EQ(Names(store->Top(1, 10)), (std::vector<std::string>{"Ann"}));
-  EXPECT_TRUE(store->Approve(Id(2), &held));
+  EXPECT_TRUE(store->Approve(PlayerId(2), &held));
   EXPECT_EQ(store->Top(1, 10)[0].score, 6000);
-  EXPECT_TRUE(store->Approve(Id(2), &held));
+  EXPECT_TRUE(store->Approve(PlayerId(2), &held));
   EXPECT_EQ(held, 0);
-  EXPECT_FALSE(store->Approve(Id(3), &held));
+  EXPECT_FALSE(store->Approve(PlayerId(3), &held));
 }
 
 // Everything accepted from an address, or since a time, or both: a dry run
@@ -227,11 +223,11 @@ TEST_P(StoreTest, ScoresAboveTheReviewThresholdWaitForApproval) {
 // already are not listed again.
 TEST_P(StoreTest, HideMatchingTakesAnAddressAndAWindow) {
   auto store = Open();
-  store->Record({Entry(Player(Id(1), "Ann", {5, 0, 0}), "10.0.0.1", 1000000),
-                 Entry(Player(Id(2), "Forger", {900, 0, 0}), "10.6.6.6", 1000000),
-                 Entry(Player(Id(3), "Forger2", {800, 0, 0}), "10.6.6.6", 1000100),
-                 Entry(Player(Id(3), "Forger2", {801, 0, 0}), "10.6.6.6", 1000200),
-                 Entry(Player(Id(4), "Late", {7, 0, 0}), "10.0.0.4", 1000300)},
+  store->Record({Entry(Player(PlayerId(1), "Ann", {5, 0, 0}), "10.0.0.1", 1000000),
+                 Entry(Player(PlayerId(2), "Forger", {900, 0, 0}), "10.6.6.6", 1000000),
+                 Entry(Player(PlayerId(3), "Forger2", {800, 0, 0}), "10.6.6.6", 1000100),
+                 Entry(Player(PlayerId(3), "Forger2", {801, 0, 0}), "10.6.6.6", 1000200),
+                 Entry(Player(PlayerId(4), "Late", {7, 0, 0}), "10.0.0.4", 1000300)},
                 {});
   const auto ids = [](const std::vector<PlayerMatch>& matched) {
     std::vector<std::string> out;
@@ -239,31 +235,31 @@ TEST_P(StoreTest, HideMatchingTakesAnAddressAndAWindow) {
     return out;
   };
   const std::vector<PlayerMatch> all = store->HideMatching("10.6.6.6", 0, false);
-  EXPECT_EQ(ids(all), (std::vector<std::string>{Id(2), Id(3)}));
+  EXPECT_EQ(ids(all), (std::vector<std::string>{PlayerId(2), PlayerId(3)}));
   EXPECT_EQ(all[1].name, "Forger2");
   EXPECT_EQ(all[1].submissions, 2);
   EXPECT_EQ(all[1].latest, 1000200);
-  EXPECT_EQ(ids(store->HideMatching("10.6.6.6", 1000100, false)), (std::vector<std::string>{Id(3)}));
-  EXPECT_EQ(ids(store->HideMatching("", 1000200, false)), (std::vector<std::string>{Id(3), Id(4)}));
+  EXPECT_EQ(ids(store->HideMatching("10.6.6.6", 1000100, false)), (std::vector<std::string>{PlayerId(3)}));
+  EXPECT_EQ(ids(store->HideMatching("", 1000200, false)), (std::vector<std::string>{PlayerId(3), PlayerId(4)}));
   EXPECT_EQ(store->Top(1, 10).size(), 4u) << "a dry run hides nothing";
 
-  EXPECT_EQ(ids(store->HideMatching("10.6.6.6", 0, true)), (std::vector<std::string>{Id(2), Id(3)}));
+  EXPECT_EQ(ids(store->HideMatching("10.6.6.6", 0, true)), (std::vector<std::string>{PlayerId(2), PlayerId(3)}));
   EXPECT_EQ(Names(store->Top(1, 10)), (std::vector<std::string>{"Late", "Ann"}));
-  EXPECT_EQ(ids(store->HideMatching("", 0, false)), (std::vector<std::string>{Id(1), Id(4)}));
+  EXPECT_EQ(ids(store->HideMatching("", 0, false)), (std::vector<std::string>{PlayerId(1), PlayerId(4)}));
 }
 
 TEST_P(StoreTest, HiddenPlayersLeaveTheListsUntilShown) {
   auto store = Open();
-  store->Record({Entry(Player(Id(1), "Ann", {5, 0, 0})), Entry(Player(Id(2), "Bob", {9, 0, 0}))}, {});
-  EXPECT_TRUE(store->SetHidden(Id(2), true));
+  store->Record({Entry(Player(PlayerId(1), "Ann", {5, 0, 0})), Entry(Player(PlayerId(2), "Bob", {9, 0, 0}))}, {});
+  EXPECT_TRUE(store->SetHidden(PlayerId(2), true));
   EXPECT_EQ(Names(store->Top(1, 10)), (std::vector<std::string>{"Ann"}));
-  EXPECT_TRUE(store->SetHidden(Id(2), false));
+  EXPECT_TRUE(store->SetHidden(PlayerId(2), false));
   EXPECT_EQ(Names(store->Top(1, 10)), (std::vector<std::string>{"Bob", "Ann"}));
-  EXPECT_FALSE(store->SetHidden(Id(3), true));
+  EXPECT_FALSE(store->SetHidden(PlayerId(3), true));
 }
 
 TEST_P(StoreTest, SchemaIsKeptAcrossOpeningsAndANewerOneIsRefused) {
-  Open()->Record({Entry(Player(Id(1), "Ann", {5, 0, 0}))}, {});
+  Open()->Record({Entry(Player(PlayerId(1), "Ann", {5, 0, 0}))}, {});
   EXPECT_EQ(Names(Open()->Top(1, 10)), (std::vector<std::string>{"Ann"}));
   auto db = OpenDatabase(location_);
   db->Execute("UPDATE schema_version SET version = 99");
@@ -290,22 +286,22 @@ TEST_P(StoreTest, AVersion1DatabaseIsMigratedAtStart) {
                  " version INTEGER NOT NULL, scores TEXT NOT NULL)",
              std::string("CREATE TABLE rate_counts (scope TEXT NOT NULL, subject TEXT NOT NULL,"
                          " minute BIGINT NOT NULL, hits INTEGER NOT NULL, PRIMARY KEY (scope, subject, minute))"),
-             "INSERT INTO players VALUES ('" + Id(1) + "', 'Ann', 0, 1000000)",
-             "INSERT INTO bests VALUES ('" + Id(1) + "', 1, 500, 1, 1000000, 1)",
+             "INSERT INTO players VALUES ('" + PlayerId(1) + "', 'Ann', 0, 1000000)",
+             "INSERT INTO bests VALUES ('" + PlayerId(1) + "', 1, 500, 1, 1000000, 1)",
              "INSERT INTO submissions (received, source, player_id, name, version, scores) VALUES"
              " (1000000, '10.0.0.1', '" +
-                 Id(1) + "', 'Ann', 1, '500 1 0 0 0 0')",
+                 PlayerId(1) + "', 'Ann', 1, '500 1 0 0 0 0')",
          })
       db->Execute(sql);
   }
   auto store = Open();
   EXPECT_EQ(Names(store->Top(1, 10)), (std::vector<std::string>{"Ann"}));
-  EXPECT_EQ(store->Record({Entry(Player(Id(1), "Ann", {600, 0, 0}), "10.0.0.1", 1000100),
-                           Entry(Player(Id(1), "Ann", {600, 0, 0}), "10.0.0.1", 1000101)},
+  EXPECT_EQ(store->Record({Entry(Player(PlayerId(1), "Ann", {600, 0, 0}), "10.0.0.1", 1000100),
+                           Entry(Player(PlayerId(1), "Ann", {600, 0, 0}), "10.0.0.1", 1000101)},
                           {1, 0}),
             (std::vector<Verdict>{Verdict::Accepted, Verdict::TooManyFromAddress}));
   EXPECT_EQ(store->Top(1, 10)[0].score, 600);
-  EXPECT_EQ(store->SubmissionCount(Id(1)), 2);
+  EXPECT_EQ(store->SubmissionCount(PlayerId(1)), 2);
   auto db = OpenDatabase(location_);
   db->Prepare(1, "SELECT version FROM schema_version");
   EXPECT_EQ(db->Run(1, {}), (std::vector<SqlRow>{{std::to_string(SCHEMA_VERSION)}}));
@@ -323,7 +319,8 @@ TEST_P(StoreTest, RecorderAnswersAfterTheCommitWithFreshTopLists) {
     senders.emplace_back([&, t] {
       for (int i = 0; i < 25; ++i) {
         const int n = t * 100 + i;
-        if (SubmitAndWait(recorder, Entry(Player(Id(n), "P" + std::to_string(n), {n + 1, 0, 0}))) == Outcome::Accepted)
+        if (SubmitAndWait(recorder, Entry(Player(PlayerId(n), "P" + std::to_string(n), {n + 1, 0, 0}))) ==
+            Outcome::Accepted)
           ++accepted;
       }
     });
@@ -340,15 +337,15 @@ TEST_P(StoreTest, RecorderAnswersAfterTheCommitWithFreshTopLists) {
 
   // A worse score keeps the place and takes the new name; an equal better
   // score ranks below the earlier one; a hidden player leaves the lists.
-  EXPECT_EQ(SubmitAndWait(recorder, Entry(Player(Id(724), "Renamed", {1, 0, 0}))), Outcome::Accepted);
-  EXPECT_EQ(SubmitAndWait(recorder, Entry(Player(Id(9999), "Tie", {725, 0, 0}))), Outcome::Accepted);
-  Open()->SetHidden(Id(723), true);
-  EXPECT_EQ(SubmitAndWait(recorder, Entry(Player(Id(723), "Hidden", {1, 0, 0}))), Outcome::Accepted);
+  EXPECT_EQ(SubmitAndWait(recorder, Entry(Player(PlayerId(724), "Renamed", {1, 0, 0}))), Outcome::Accepted);
+  EXPECT_EQ(SubmitAndWait(recorder, Entry(Player(PlayerId(9999), "Tie", {725, 0, 0}))), Outcome::Accepted);
+  Open()->SetHidden(PlayerId(723), true);
+  EXPECT_EQ(SubmitAndWait(recorder, Entry(Player(PlayerId(723), "Hidden", {1, 0, 0}))), Outcome::Accepted);
   EXPECT_EQ(Names(TopList(recorder.Tops()->lists[0].begin(), recorder.Tops()->lists[0].begin() + 3)),
             (std::vector<std::string>{"Renamed", "Tie", "P722"}));
   EXPECT_EQ(Names(Open()->Top(1, 3)), (std::vector<std::string>{"Renamed", "Tie", "P722"}));
   recorder.Stop();
-  EXPECT_EQ(SubmitAndWait(recorder, Entry(Player(Id(2), "Late", {1, 0, 0}))), Outcome::StoreFailed);
+  EXPECT_EQ(SubmitAndWait(recorder, Entry(Player(PlayerId(2), "Late", {1, 0, 0}))), Outcome::StoreFailed);
   EXPECT_EQ(Open()->Top(1, 200).size(), 200u);
 }
 
@@ -367,7 +364,7 @@ TEST_P(StoreTest, EveryReplySeesItsSubmissionWhileTheListsAreReadAgain) {
     senders.emplace_back([&, t] {
       for (int round = 1; round <= ROUNDS; ++round) {
         for (int i = 0; i < PLAYERS; ++i) {
-          const std::string id = Id(t * 1000 + i);
+          const std::string id = PlayerId(t * 1000 + i);
           ASSERT_EQ(SubmitAndWait(recorder, Entry(Player(id, "P", {round, 0, 0}))), Outcome::Accepted);
           const std::shared_ptr<const TopLists> tops = recorder.Tops();
           const TopList& easy = tops->lists[0];
@@ -384,8 +381,8 @@ TEST_P(StoreTest, EveryReplySeesItsSubmissionWhileTheListsAreReadAgain) {
 TEST_P(StoreTest, TwoServersShareOneDatabase) {
   auto first = Open();
   auto second = Open();
-  first->Record({Entry(Player(Id(1), "Ann", {5, 0, 0}))}, {1, 0});
-  EXPECT_EQ(second->Record({Entry(Player(Id(2), "Bob", {6, 0, 0}))}, {1, 0})[0], Verdict::TooManyFromAddress)
+  first->Record({Entry(Player(PlayerId(1), "Ann", {5, 0, 0}))}, {1, 0});
+  EXPECT_EQ(second->Record({Entry(Player(PlayerId(2), "Bob", {6, 0, 0}))}, {1, 0})[0], Verdict::TooManyFromAddress)
       << "the rate counts live in the database";
   EXPECT_EQ(Names(second->Top(1, 10)), (std::vector<std::string>{"Ann"}));
 }
@@ -396,7 +393,7 @@ TEST(PostgresStatistics, UpdatingThemCountsThePlayersAndTheirBests) {
   ASSERT_TRUE(SharedCluster().ok()) << SharedCluster().error();
   const std::string location = SharedCluster().NewDatabase();
   ScoreStore store(OpenDatabase(location));
-  store.Record({Entry(Player(Id(1), "Ann", {5, 6, 0})), Entry(Player(Id(2), "Bob", {9, 0, 0}))}, {});
+  store.Record({Entry(Player(PlayerId(1), "Ann", {5, 6, 0})), Entry(Player(PlayerId(2), "Bob", {9, 0, 0}))}, {});
   store.UpdateStatistics();
   auto db = OpenDatabase(location);
   db->Prepare(0, "SELECT relname, reltuples FROM pg_class WHERE relname IN ('players', 'bests') ORDER BY relname");
@@ -422,7 +419,7 @@ TEST(SqliteLog, StaysWithinItsLargestSizeUnderSteadyWrites) {
       senders.emplace_back([&, t] {
         for (int i = 0; i < EACH; ++i) {
           const int n = t * 1000 + i;
-          if (SubmitAndWait(recorder, Entry(Player(Id(n), "P" + std::to_string(n), {n + 1, n + 2, n + 3}))) ==
+          if (SubmitAndWait(recorder, Entry(Player(PlayerId(n), "P" + std::to_string(n), {n + 1, n + 2, n + 3}))) ==
               Outcome::Accepted)
             ++accepted;
         }
@@ -464,7 +461,7 @@ TEST(SqliteLog, IsCopiedIntoTheDatabaseInTheBackground) {
                     {{0, 0}, std::chrono::milliseconds(60000)});
   const std::uintmax_t before = std::filesystem::file_size(path);
   for (int n = 0; n < 200; ++n)
-    ASSERT_EQ(SubmitAndWait(recorder, Entry(Player(Id(n), "P" + std::to_string(n), {n + 1, n + 2, n + 3}))),
+    ASSERT_EQ(SubmitAndWait(recorder, Entry(Player(PlayerId(n), "P" + std::to_string(n), {n + 1, n + 2, n + 3}))),
               Outcome::Accepted);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   while (std::filesystem::file_size(path) < before + 8 * 4096 && std::chrono::steady_clock::now() < deadline)
@@ -504,7 +501,7 @@ TEST(CommitSync, ASubmissionWhoseSyncFailsIsRefusedAndLeavesTheListsAlone) {
   Recorder recorder(std::move(stores), std::make_unique<ScoreStore>(OpenSqlite(dir + "/scores.db")),
                     {{0, 0}, std::chrono::milliseconds(60000)});
   testing::internal::CaptureStderr();
-  EXPECT_EQ(SubmitAndWait(recorder, Entry(Player(Id(1), "Ann", {5, 0, 0}))), Outcome::StoreFailed);
+  EXPECT_EQ(SubmitAndWait(recorder, Entry(Player(PlayerId(1), "Ann", {5, 0, 0}))), Outcome::StoreFailed);
   recorder.Stop();
   EXPECT_NE(testing::internal::GetCapturedStderr().find("storage error syncing submissions to disk: the disk is gone"),
             std::string::npos);

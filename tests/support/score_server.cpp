@@ -34,6 +34,11 @@ std::string MakeTempDir() {
   return dir ? dir : "";
 }
 
+std::string PlayerId(long n) {
+  const std::string digits = std::to_string(n);
+  return std::string(USER_ID_DIGITS - digits.size(), '0') + digits;
+}
+
 std::string GameReport(const std::string& userId, const std::string& name, long easy, long normal, long hard) {
   std::string padded = name;
   padded.resize(PLAYER_NAME_LENGTH, ' ');
@@ -138,10 +143,14 @@ void ServerProcess::Kill9() {
 
 // --- HttpGet -------------------------------------------------------------------------------------
 
-int ConnectLoopback(int port) {
+int ConnectLoopback(int port, uint32_t from) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   const int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  source.sin_addr.s_addr = htonl(from);
+  bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -151,6 +160,16 @@ int ConnectLoopback(int port) {
     return -1;
   }
   return fd;
+}
+
+std::string RunCommand(const std::string& command, int* status) {
+  std::string out;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  char buf[512];
+  while (p && fgets(buf, sizeof buf, p)) out += buf;
+  const int raw = p ? pclose(p) : -1;
+  *status = raw >= 0 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return out;
 }
 
 std::string SendRaw(int port, const std::string& request) {

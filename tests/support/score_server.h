@@ -3,10 +3,12 @@
 // throw-away PostgreSQL cluster, and reports made as the game makes them.
 #pragma once
 
+#include <netinet/in.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -52,8 +54,14 @@ std::string SendRaw(int port, const std::string& request);
 // GET on the loopback; returns the status (-1 when the connection failed) and the body.
 int HttpGet(int port, const std::string& target, std::string* body = nullptr, bool http10 = false);
 
-// A blocking TCP connection to 127.0.0.1:port, without Nagle's delay; -1 when refused.
-int ConnectLoopback(int port);
+// A blocking TCP connection to 127.0.0.1:port from the loopback address
+// `from` (another one stands for a client on another machine), without
+// Nagle's delay; -1 when refused.
+int ConnectLoopback(int port, uint32_t from = INADDR_LOOPBACK);
+
+// Runs a shell command; returns its standard output and error, and its exit
+// status in `status` (-1 when it did not exit normally).
+std::string RunCommand(const std::string& command, int* status);
 
 // A PostgreSQL cluster in a temporary folder, listening only on a Unix
 // socket there, run as the postgres user when the test runs as root.
@@ -85,6 +93,9 @@ class PostgresCluster {
 PostgresCluster& SharedCluster();
 
 std::string MakeTempDir();
+
+// Player number n as a player id: USER_ID_DIGITS digits, zeros first.
+std::string PlayerId(long n);
 
 // A report as the game sends it: the submission text scrambled with the
 // default key and escaped; `name` is padded to 13 characters.
