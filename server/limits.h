@@ -37,7 +37,8 @@ constexpr int DEFAULT_WRITERS = 1;
 
 // What: connections opened beyond --max-connections whose request is
 // answered 503; past these, a new connection is closed at once.
-// Why: a client told "busy" goes away, where a closed one tries again.
+// Why: a client past the limit is told why ("server busy") rather than cut
+// off, while what a flood of connections can hold stays bounded.
 // Bound: the open files the process needs (see OTHER_DESCRIPTORS). Override: none.
 constexpr int REFUSED_CONNECTIONS_MAX = 64;
 // What: open files beside the connections: the listening socket, the event
@@ -46,7 +47,7 @@ constexpr int REFUSED_CONNECTIONS_MAX = 64;
 // Override: none.
 constexpr std::size_t OTHER_DESCRIPTORS = 256;
 // What: the request line and headers, in bytes (past it: 414 or 431).
-// Why: the game's longest request is well under 1 KiB. Override: none.
+// Why: the game's requests and a browser's are far smaller. Override: none.
 constexpr std::size_t REQUEST_HEAD_MAX = 8192;
 // What: requests on one kept-alive connection, then it is closed.
 // Why: so that clients spread out again over the servers behind a balancer.
