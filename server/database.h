@@ -121,15 +121,18 @@ class Database {
 
 constexpr const char* POSTGRES_PREFIX = "postgresql://";
 constexpr const char* POSTGRES_SHORT_PREFIX = "postgres://";
+
+// Thread safety, for every function below: any thread. A connection opened
+// is then that thread's until it hands it over.
+
 // What opening does when the SQLite file is missing.
 enum class Missing { Create, Refuse };
 
 // A location starting "postgresql://" or "postgres://" (in any letter case),
 // or a libpq "key=value ..." string, opens PostgreSQL; anything else is an
-// SQLite file. Throws StoreError. Thread safety (for the open functions
-// here): any thread; the connection is then that thread's until handed over.
+// SQLite file. Throws StoreError.
 std::unique_ptr<Database> OpenDatabase(const std::string& location, Missing missing = Missing::Create);
-// When its log is copied into an SQLite file, in pages (the defaults above;
+// When its log is copied into an SQLite file, in pages (the defaults in limits.h;
 // tests make them small).
 struct SqliteLogLimits {
   int checkpointPages = SQLITE_CHECKPOINT_PAGES;

@@ -1,6 +1,6 @@
 // The one reader of whole numbers from outside (the command line, a query, a
 // score report): digits only, no sign or blanks, at most `digitsMax` of
-// them, in low..high.
+// them, in low..high. Thread safety: any thread.
 #pragma once
 
 #include <charconv>
