@@ -22,6 +22,28 @@ int windowDimension(const std::string& window, const std::string& field) {
   return value;
 }
 
+// The pause screen's red quit icon in the icons' column at the left.
+bool showsThePauseIcons(const WindowImage& image) {
+  const auto red = [](int r, int g, int b) { return r > 180 && g < 90 && b < 90; };
+  return !image.empty() && image.count(0, 0, image.width / 6, image.height, red) > 100;
+}
+
+// The game window's size as "WxH\n" (as the root's is read below); empty
+// while no window is found.
+std::string windowSize(GameSession& game) {
+  return game.waitForWindow(1000) ? std::to_string(windowDimension(game.windowId(), "Width")) + "x" +
+                                        std::to_string(windowDimension(game.windowId(), "Height")) + "\n"
+                                  : std::string();
+}
+
+std::string rootSize() { return runCommand("xwininfo -root | awk '/Width:|Height:/ {print $2}' | paste -sd x"); }
+
+// Starts the game and a level of the difficulty the list offers first.
+bool startALevel(GameSession& game) {
+  return game.start() && game.waitForWindow() && game.waitForTitle() && game.pressUntilScreenChanges("Return") &&
+         game.pressUntil("Return", [&] { return showsTheBoard(game.grab()); });
+}
+
 // Quits with F4, held until the process is gone; its exit status.
 int quitWithF4(GameSession& game) {
   game.pressUntil("F4", [&] { return !game.running(); });
@@ -253,18 +275,10 @@ TEST(GameEndToEnd, F11DuringALevelGoesFullscreenOnceAndBack) {
   constexpr int kUpdatesToPumpTheQueue = 10;
 
   GameSession game;
-  ASSERT_TRUE(game.start());
-  ASSERT_TRUE(game.waitForWindow()) << game.output();
-  ASSERT_TRUE(game.waitForTitle()) << game.output();
-  ASSERT_TRUE(game.pressUntilScreenChanges("Return"));
-  ASSERT_TRUE(game.pressUntil("Return", [&] { return showsTheBoard(game.grab()); })) << "the board never appeared";
+  ASSERT_TRUE(startALevel(game)) << "no level started\n" << game.output();
 
-  const std::string root = runCommand("xwininfo -root | awk '/Width:|Height:/ {print $2}' | paste -sd x");
-  const auto windowSize = [&] {
-    return game.waitForWindow(1000) ? std::to_string(windowDimension(game.windowId(), "Width")) + "x" +
-                                          std::to_string(windowDimension(game.windowId(), "Height")) + "\n"
-                                    : std::string();
-  };
+  const std::string root = rootSize();
+  const auto windowSize = [&] { return ::windowSize(game); };
   ASSERT_TRUE(game.holdOnKeyboardUntil("F11", kAutoRepeatingHoldMs, [&] { return windowSize() == root; }))
       << "no fullscreen window of " << root;
   ASSERT_TRUE(game.waitForUpdates(kUpdatesToPumpTheQueue)) << game.output();
@@ -278,4 +292,22 @@ TEST(GameEndToEnd, F11DuringALevelGoesFullscreenOnceAndBack) {
 
   EXPECT_EQ(quitWithF4(game), 0) << game.output() << game.hangReport();
   EXPECT_EQ(game.output(), "");
+}
+
+// The pause screen's icons slide away after some ten seconds without input;
+// F11 brings them back on the fullscreen window at once, as a key would.
+TEST(GameEndToEnd, ThePauseIconsComeBackAfterF11) {
+  GameSession game;
+  ASSERT_TRUE(startALevel(game)) << "no level started\n" << game.output();
+  ASSERT_TRUE(game.press("Right"));
+  ASSERT_TRUE(game.press("Escape"));
+  ASSERT_TRUE(game.waitForScreen(showsThePauseIcons)) << "no pause icons";
+  ASSERT_TRUE(game.waitForScreen([](const WindowImage& image) { return !showsThePauseIcons(image); }))
+      << "the idle icons never slid away";
+
+  const std::string root = rootSize();
+  ASSERT_TRUE(game.holdOnKeyboardUntil("F11", 0, [&] { return windowSize(game) == root; })) << "no fullscreen window";
+  EXPECT_TRUE(game.waitForScreen(showsThePauseIcons)) << "the icons stayed away after F11";
+
+  EXPECT_EQ(quitWithF4(game), 0) << game.output() << game.hangReport();
 }
