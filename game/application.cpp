@@ -293,10 +293,8 @@ int c_MyGame::p_MainMenu() {
   DrawBanner(cx, rise);
 
   if (MenuPos(MENU_PAGE) == PAGE_LIST) {
-    Array<String> items(3);
-    items[0] = String("Easy");
-    items[1] = String("Normal");
-    items[2] = String("Hard");
+    Array<String> items(SCORE_DIFFICULTIES);
+    for (int d = 0; d < SCORE_DIFFICULTIES; ++d) items[d] = String(DIFFICULTY_NAMES[d]);
     const int g = p_Menu_Basic(items);
     if (g >= 0) {
       zo_kesh_KESH_GameMode = GAMEMODE_START;

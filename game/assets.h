@@ -41,6 +41,38 @@ constexpr int SFX_KEY = 6;
 constexpr int SFX_BOMB_DROP = 7;
 constexpr int SFX_MUMMY_FIRST = 10;  // 10..15, one chosen at random
 
+// --- Frames of the board's sheets ----------------------------------------------------------------
+// "gfx", "floor", "bob" and "mummy" are cut into square frames, FRAMES_PER_ROW
+// to a row; the generator draws each frame where the game picks it.
+
+constexpr int FRAMES_PER_ROW = 7;
+
+// IMG_GFX: the bomb's fuse, the sparkles of a blast, the key, the exit's
+// gates and the protection glow.
+constexpr int FRAME_BOMB = 0;  // the first of the fuse's frames
+constexpr int BOMB_FRAMES = 7;
+constexpr int FRAME_SPARKLE = 7;  // the first of the sparkles
+constexpr int SPARKLE_FRAMES = 21;
+constexpr int FRAME_KEY = 28;
+constexpr int FRAME_EXIT_CLOSED = 29;
+constexpr int FRAME_EXIT_OPEN = 30;
+constexpr int FRAME_GLOW = 31;
+
+// IMG_FLOOR: the tile of theme t is frame FRAMES_PER_ROW * t + tile. The
+// floor, rubble and wall tiles carry the numbers of their cell types.
+constexpr int THEMES = 7;
+constexpr int TILE_FLOOR = 0;
+constexpr int TILE_BLOCK = 1;
+constexpr int TILE_RUBBLE = 2;
+constexpr int TILE_MARKER = 3;
+constexpr int TILE_MARKER_LIT = 4;
+constexpr int TILE_WALL = 5;
+constexpr int TILE_CRACKED = 6;  // not drawn by the game: a spare floor
+
+// IMG_HERO and IMG_MUMMY: frame FRAMES_PER_ROW * facing + walk phase, facing
+// 0 up, 1 right, 2 down, 3 left.
+constexpr int FACINGS = 4;
+
 // --- The table -----------------------------------------------------------------------------------
 
 struct GameImage {

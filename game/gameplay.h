@@ -89,16 +89,3 @@ constexpr int BOARD_BOTTOM_MARGIN = 8;
 // by the framework's direction controls.
 constexpr int CTRL_BOMB = CTRL_BUTTON1;
 constexpr int CTRL_SKIP_LEVEL = CTRL_BUTTON4;
-
-// Image slots and effects are in game/assets.h; frames of the board's sheets.
-constexpr int FRAME_SPARKLE = 7;  // the first of the sparkles
-constexpr int SPARKLE_FRAMES = 21;
-constexpr int FRAME_KEY = 28;
-constexpr int FRAME_EXIT_CLOSED = 29;
-constexpr int FRAME_EXIT_OPEN = 30;
-constexpr int FRAME_GLOW = 31;
-constexpr int FRAMES_PER_ROW = 7;  // frames per facing, per theme
-constexpr int TILE_FLOOR = 0;
-constexpr int TILE_BLOCK = 1;
-constexpr int TILE_MARKER = 3;
-constexpr int TILE_MARKER_LIT = 4;

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int THEMES = 7;
 constexpr float RUBBLE_PERCENT = 100.0f;
 constexpr float PILLAR_CHANCE = 7.0f;  // in tenths, for even-even cells
 constexpr int BLOCK_ATTEMPTS = 101;

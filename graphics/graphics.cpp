@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int kDefaultFontCells = 96;
-constexpr int kDefaultFontFirstChar = 32;
-
 bool IsIdentity(float ix, float iy, float jx, float jy, float tx, float ty) {
   return ix == 1 && iy == 0 && jx == 0 && jy == 1 && tx == 0 && ty == 0;
 }
@@ -211,11 +208,11 @@ int zo_graphics_SetFont(c_Image* font, int firstChar) {
   c_GraphicsContext* c = zo_graphics_context;
   if (!font) {
     if (!c->m_defaultFont) {
-      gc_assign(c->m_defaultFont,
-                zo_graphics_LoadImage(String(GRAPHICS_DEFAULT_FONT_FILE), kDefaultFontCells, c_Image::m_XPadding));
+      gc_assign(c->m_defaultFont, zo_graphics_LoadImage(String(GRAPHICS_DEFAULT_FONT_FILE), GRAPHICS_DEFAULT_FONT_CELLS,
+                                                        c_Image::m_XPadding));
     }
     font = c->m_defaultFont;
-    firstChar = kDefaultFontFirstChar;
+    firstChar = GRAPHICS_DEFAULT_FONT_FIRST_CHAR;
   }
   gc_assign(c->m_font, font);
   c->m_firstChar = firstChar;

@@ -3,6 +3,7 @@
 // the draw operations that forward to the graphics device.
 #pragma once
 
+#include "graphics/default_font.h"
 #include "graphics/device.h"
 #include "graphics/rotation.h"
 #include "graphics/surface.h"
@@ -112,9 +113,6 @@ int zo_graphics_PushMatrix();
 int zo_graphics_PopMatrix();
 
 // --- images --------------------------------------------------------------------------------------
-
-// The default font (zo_graphics_SetFont with no image), in the data folder.
-constexpr const char* GRAPHICS_DEFAULT_FONT_FILE = "pavo_font.png";
 
 c_Image* zo_graphics_LoadImage(String path, int frameCount, int flags);
 c_Image* zo_graphics_LoadImage2(String path, int frameWidth, int frameHeight, int frameCount, int flags);

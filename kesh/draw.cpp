@@ -19,17 +19,6 @@ int zo_kesh_KESH_Seed;
 
 namespace {
 
-// Advance of the characters 32..143: 22 unless listed, 0 beyond 126.
-const int FONT_KERN_START[KESH_KERN_LENGTH] = {
-    24, 9,  17, 22, 22, 22, 22, 9,  15, 15, 23, 22, 9,  22, 9,  22,  //  !"#$%&'()*+,-./
-    22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 9,  9,  22, 22, 22, 22,  // 0123456789:;<=>?
-    22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22,  // @ABCDEFGHIJKLMNO
-    22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 15, 22, 15, 22, 22,  // PQRSTUVWXYZ[\]^_
-    9,  22, 22, 22, 22, 22, 22, 22, 22, 11, 18, 22, 9,  22, 22, 22,  // `abcdefghijklmno
-    22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 18, 9,  18, 22, 0,   // pqrstuvwxyz{|}~
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,   // 128..143
-};
-
 struct InkFactors {
   float red, green, blue;
 };
@@ -49,7 +38,7 @@ constexpr int KERN_BASE = 28;            // advance = kern value = k + 28
 constexpr int WIDE_FONT_WIDTH = 64;
 constexpr int WIDE_FONT_K = 32;
 constexpr int ESCAPE_WIDTH = 30;
-constexpr int ESCAPE_K = 28;        // a button glyph advances 56
+constexpr int ESCAPE_K = KESH_BUTTON_ADVANCE - KERN_BASE;
 constexpr float TEXT_BAND = 44;     // height of a line of text
 constexpr int LINE_STEP_BASE = 44;  // a new line moves with k + 44
 constexpr int PEN_Y_BASE = 21;      // the pen's y moves with k + 21
@@ -173,7 +162,7 @@ void zoInit_kesh_draw() {
   gc_assign(zo_kesh_KESH_ImgH, Array<float>(KESH_IMAGE_SLOTS));
   gc_assign(zo_kesh_KESH_ImgD, Array<int>(KESH_IMAGE_SLOTS));
   zo_kesh_KESH_Font = 0;
-  gc_assign(zo_kesh_KESH_FontKern, Array<int>(FONT_KERN_START, KESH_KERN_LENGTH));
+  gc_assign(zo_kesh_KESH_FontKern, Array<int>(KESH_FONT_KERN_START, KESH_KERN_LENGTH));
   zo_kesh_KESH_GameNum = 0;
   zo_kesh_KESH_Seed = 0;
   gc_add_roots(MarkRoots);

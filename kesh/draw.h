@@ -18,10 +18,8 @@ class c_Image;
 
 constexpr int KESH_IMAGE_SLOTS = 150;
 constexpr int KESH_DRAWABLE_SLOT_END = 100;  // slots 1..99 can be drawn
-constexpr int KESH_KERN_FIRST = 32;          // the advance table covers 32..143
-constexpr int KESH_KERN_LENGTH = 112;
-constexpr int KESH_WIDE_FONT_SLOT = 65;  // a font slot whose characters all count 64
-constexpr char16_t KESH_ESCAPE = 0xAC;   // the button-glyph escape character
+constexpr int KESH_WIDE_FONT_SLOT = 65;      // a font slot whose characters all count 64
+constexpr char16_t KESH_ESCAPE = 0xAC;       // the button-glyph escape character
 
 // Markers for omitted arguments.
 constexpr float KESH_OMITTED = -37171;   // zo_kesh_SetSize's sy

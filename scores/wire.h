@@ -32,7 +32,10 @@ constexpr const char* SUBMISSION_END = "KESH{";  // the end marker with its own 
 constexpr int USER_ID_DIGITS = 17;
 constexpr int PLAYER_NAME_LENGTH = 13;  // the game sends every name padded to this length
 constexpr int NUMBER_FIELD_DIGITS = 4;  // the game, version and argument fields
-constexpr int SCORE_DIFFICULTIES = 3;   // Easy, Normal, Hard: one score pair each
+constexpr int SCORE_DIFFICULTIES = 3;   // one score pair each, in this order:
+// the difficulties' names, as the game's menu lists them and the server's
+// pages and lists title them.
+constexpr const char* DIFFICULTY_NAMES[SCORE_DIFFICULTIES] = {"Easy", "Normal", "Hard"};
 
 // --- Escaping ------------------------------------------------------------------------------------
 // Each character the query cannot carry becomes a token "*!A!*" .. "*!U!*"

@@ -5,9 +5,8 @@
 
 #include <string>
 
+#include "scores/wire.h"
 #include "server/recorder.h"
-
-constexpr const char* DIFFICULTY_NAMES[SCORE_DIFFICULTIES] = {"Easy", "Normal", "Hard"};
 
 // Thread safety: every function here, any thread.
 std::string HtmlEscape(const std::string& text);

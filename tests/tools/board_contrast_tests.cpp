@@ -86,10 +86,10 @@ struct Part {
   int x0, y0, x1, y1;
 };
 constexpr Part kParts[] = {
-    {"floor", TileFloor, 5, 15, 31, 34},
-    {"unlit plate", TileMarkerUnlit, 9, 15, 27, 22},
-    {"lit plate", TileMarkerLit, 9, 15, 27, 22},
-    {"rubble", TileRubble, 5, 15, 31, 34},
+    {"floor", TILE_FLOOR, 5, 15, 31, 34},
+    {"unlit plate", TILE_MARKER, 9, 15, 27, 22},
+    {"lit plate", TILE_MARKER_LIT, 9, 15, 27, 22},
+    {"rubble", TILE_RUBBLE, 5, 15, 31, 34},
     {"key", -1, 6, 5, 31, 30},
 };
 
@@ -97,8 +97,8 @@ TEST(BoardContrast, FloorPlatesRubbleAndKeyDifferAtAGlanceInEveryTheme) {
   const Sheet floor = load("floor.png"), gfx = load("gfx.png");
   ASSERT_FALSE(floor.rgba.empty());
   ASSERT_FALSE(gfx.rgba.empty());
-  const Lab key = meanColour(gfx, kGfxKey, kParts[4].x0, kParts[4].y0, kParts[4].x1, kParts[4].y1);
-  for (int theme = 0; theme < kThemes; ++theme) {
+  const Lab key = meanColour(gfx, FRAME_KEY, kParts[4].x0, kParts[4].y0, kParts[4].x1, kParts[4].y1);
+  for (int theme = 0; theme < THEMES; ++theme) {
     Lab lab[5];
     for (int i = 0; i < 5; ++i) {
       const Part& p = kParts[i];

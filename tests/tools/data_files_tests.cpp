@@ -172,9 +172,9 @@ TEST(DataFonts, PrintableCharactersAndButtonGlyphsAreDrawn) {
 TEST(DataFonts, DefaultFontIsOneRowOfPaddedCells) {
   Picture p = loadPicture(kData + "pavo_font.png");
   const int cw = datagen::kDefaultFontCellW;
-  ASSERT_EQ(p.w, cw * datagen::kDefaultFontCells);
+  ASSERT_EQ(p.w, cw * GRAPHICS_DEFAULT_FONT_CELLS);
   ASSERT_EQ(p.h, datagen::kDefaultFontH);
-  for (int cell = 0; cell < datagen::kDefaultFontCells; ++cell) {
+  for (int cell = 0; cell < GRAPHICS_DEFAULT_FONT_CELLS; ++cell) {
     EXPECT_EQ(inkPixels(p, cell * cw, 0, 1, p.h), 0) << "left edge of cell " << cell;
     EXPECT_EQ(inkPixels(p, cell * cw + cw - 1, 0, 1, p.h), 0) << "right edge of cell " << cell;
     int code = 32 + cell;

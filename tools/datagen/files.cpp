@@ -13,6 +13,7 @@
 #include "datagen/sprites.h"
 #include "datagen/synth.h"
 #include "datagen/typeface.h"
+#include "scores/wire.h"
 #include "stb_image.h"
 
 namespace datagen {
@@ -46,7 +47,7 @@ const std::vector<ImageMaker>& imageMakers() {
       {"common/circle.png", [](const Typeface&) { return makeRings(); }},
       {"common/KESHLogo.png", makeMakerLogo},
       {"common/bandwidth.png", makeBandwidthFont},
-      {"pavo_font.png", makeDefaultFont},
+      {GRAPHICS_DEFAULT_FONT_FILE, makeDefaultFont},
   };
   return makers;
 }
@@ -239,8 +240,10 @@ Canvas titlePreview(const std::string& dataDir, bool listPage) {
   blitFrame(c, icons, fileNamed("common/icons.png"), 10, W - 64, 48, 1.0f);
   if (listPage) {
     blitFrame(c, icons, fileNamed("common/icons.png"), 11, 64, 64, 1.0f, 0.75f);
-    const char* items[] = {"> Easy", "Normal", "Hard"};
-    for (int k = 0; k < 3; ++k) previewText(c, font, items[k], W * 0.25f, H - 48 * 3 + 48 * float(k), 1.0f, 0);
+    for (int k = 0; k < SCORE_DIFFICULTIES; ++k) {
+      const std::string item = (k == 0 ? "> " : "") + std::string(DIFFICULTY_NAMES[k]);
+      previewText(c, font, item, W * 0.25f, H - 48 * 3 + 48 * float(k), 1.0f, 0);
+    }
   } else {
     const char* items[] = {"> Start Game", "Name - Enter Name", "Options", "Credits", "Quit"};
     for (int k = 0; k < 5; ++k) previewText(c, font, items[k], W * 0.25f, H - 200 + 40 * float(k), 0.75f, 0);

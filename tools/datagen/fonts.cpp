@@ -209,7 +209,7 @@ void drawButtonGlyph(Canvas& c, const Typeface& tf, int cell) {
 Canvas makeBandwidthFont(const Typeface& tf) {
   Canvas c(kGlyphColumns * kGlyphCell, (kGlyphCells / kGlyphColumns) * kGlyphCell);
   for (int cell = 0; cell < kGlyphCells; ++cell) {
-    if (cell >= kButtonGlyphFirst && cell <= kButtonGlyphLast)
+    if (cell >= KESH_BUTTON_CELL_FIRST && cell <= KESH_BUTTON_CELL_LAST)
       drawButtonGlyph(c, tf, cell);
     else if (cell < 95)
       drawLetter(c, tf, cell);
@@ -221,8 +221,8 @@ Canvas makeDefaultFont(const Typeface& tf) {
   constexpr float kPixelHeight = 15.0f;
   constexpr int kBaseline = 12;
   constexpr int kRoom = kDefaultFontCellW - 2;
-  Canvas c(kDefaultFontCells * kDefaultFontCellW, kDefaultFontH);
-  for (int cell = 1; cell < kDefaultFontCells - 1; ++cell) {
+  Canvas c(GRAPHICS_DEFAULT_FONT_CELLS * kDefaultFontCellW, kDefaultFontH);
+  for (int cell = 1; cell < GRAPHICS_DEFAULT_FONT_CELLS - 1; ++cell) {
     std::string s(1, char(32 + cell));
     float stretch = 1.0f;
     Mask m(1, 1);

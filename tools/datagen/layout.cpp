@@ -55,7 +55,8 @@ const std::vector<ImageFile>& imageFiles() {
         *same = file;
       }
     }
-    list.push_back({kDefaultFontFile, kDefaultFontCellW, kDefaultFontH, kDefaultFontCells, kDefaultFontCells});
+    list.push_back({GRAPHICS_DEFAULT_FONT_FILE, kDefaultFontCellW, kDefaultFontH, GRAPHICS_DEFAULT_FONT_CELLS,
+                    GRAPHICS_DEFAULT_FONT_CELLS});
     return list;
   }();
   return files;
@@ -76,35 +77,13 @@ std::string effectFile(int number) { return GameEffectFile(number); }
 std::string tuneFile() { return GameTuneFile(); }
 
 int fontAdvance(int code) {
-  if (code < 32 || code >= 127) return 0;
-  switch (code) {
-    case ' ': return 24;
-    case '!':
-    case '\'':
-    case ',':
-    case '.':
-    case ':':
-    case ';':
-    case '`':
-    case 'l':
-    case '|': return 9;
-    case '"': return 17;
-    case '(':
-    case ')':
-    case '[':
-    case ']': return 15;
-    case '*': return 23;
-    case 'i': return 11;
-    case 'j':
-    case '{':
-    case '}': return 18;
-    default: return 22;
-  }
+  if (code < KESH_KERN_FIRST || code >= KESH_KERN_FIRST + KESH_KERN_LENGTH) return 0;
+  return KESH_FONT_KERN_START[code - KESH_KERN_FIRST];
 }
 
 int cellAdvance(int cell) {
-  if (cell >= kButtonGlyphFirst && cell <= kButtonGlyphLast) return kButtonGlyphAdvance;
-  return fontAdvance(32 + cell);
+  if (cell >= KESH_BUTTON_CELL_FIRST && cell <= KESH_BUTTON_CELL_LAST) return KESH_BUTTON_ADVANCE;
+  return fontAdvance(KESH_KERN_FIRST + cell);
 }
 
 }  // namespace datagen

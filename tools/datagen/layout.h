@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/assets.h"
+#include "graphics/default_font.h"
 
 namespace datagen {
 
@@ -37,7 +38,7 @@ std::string tuneFile();
 // --- The board's sheets: square frames, seven to a row -------------------------------------------
 
 constexpr int kBoardFrame = GameImageInSlot(IMG_GFX).frameW;
-constexpr int kBoardColumns = 7;
+constexpr int kBoardColumns = FRAMES_PER_ROW;
 constexpr int kBoardFrames = GameImageInSlot(IMG_GFX).frames;
 
 // --- "bandwidth", the framework's font -----------------------------------------------------------
@@ -51,22 +52,18 @@ constexpr int kGlyphCell = KESH_FONT_CELL;
 constexpr int kGlyphColumns = 16;
 constexpr int kGlyphCells = KESH_FONT_CELLS;
 constexpr int kGlyphInkLeft = 10;
-constexpr int kButtonGlyphFirst = 96;  // pad-button and key-cap glyphs
-constexpr int kButtonGlyphLast = 124;
-constexpr int kButtonGlyphAdvance = 56;
 
-// The text renderer's advance for a character code 32..143 (0 outside).
+// The text renderer's advance for a character code (kesh/data_files.h's
+// table for 32..143, 0 outside).
 int fontAdvance(int code);
 // The advance a cell's glyph gets: its character's, or the button glyphs'.
 int cellAdvance(int cell);
 
-// --- "pavo_font.png", the drawing module's default font ------------------------------------------
-// One row of 96 cells, characters 32..127, each cell with a transparent
-// pixel column at its left and right edge.
+// --- The drawing module's default font (graphics/default_font.h) ---------------------------------
+// One row of GRAPHICS_DEFAULT_FONT_CELLS cells, characters 32..127, each
+// cell with a transparent pixel column at its left and right edge.
 
-constexpr const char* kDefaultFontFile = "pavo_font.png";
 constexpr int kDefaultFontCellW = 10;
 constexpr int kDefaultFontH = 16;
-constexpr int kDefaultFontCells = 96;
 
 }  // namespace datagen

@@ -50,12 +50,12 @@ void crypt(Canvas& c, int ox, int oy) {
   for (int row = 0; row < rows; ++row)
     for (int col = 0; col < cols; ++col) {
       char k = map[row][col];
-      int tile = TileFloor;
-      if (k == 'W') tile = TileWall;
-      if (k == 'B') tile = TileBlock;
-      if (k == 'r') tile = TileRubble;
-      if (k == 'm') tile = TileMarkerUnlit;
-      if (k == 'M') tile = TileMarkerLit;
+      int tile = TILE_FLOOR;
+      if (k == 'W') tile = TILE_WALL;
+      if (k == 'B') tile = TILE_BLOCK;
+      if (k == 'r') tile = TILE_RUBBLE;
+      if (k == 'm') tile = TILE_MARKER;
+      if (k == 'M') tile = TILE_MARKER_LIT;
       float x = float(col) * cw - 70 - 18 * s, y = float(row) * ch - 40 - 18 * s;
       bigFrame(layer, x, y, s, tile, drawFloorFrame);
     }
@@ -95,15 +95,15 @@ void louPanel(Canvas& c, int ox, int oy) {
   const float scale = 10.0f, x = 690, y = 640;
   glow(layer, x - 60, y + 40, 400, rgb(255, 190, 90), 0.55f);
   glow(layer, x - 60, y + 40, 200, rgb(255, 220, 150), 0.35f);
-  bigFrame(layer, x - 18 * scale, y - 20 * scale, scale, 2 * kWalkFrames + 1, drawHeroFrame);
+  bigFrame(layer, x - 18 * scale, y - 20 * scale, scale, 2 * FRAMES_PER_ROW + 1, drawHeroFrame);
   c.composite(layer, ox, oy);
 }
 
 // Frame 1: mummies shuffling in from both sides.
 void mummyPanel(Canvas& c, int ox, int oy) {
   Canvas layer(1024, 1024);
-  bigFrame(layer, -110, 420, 10.0f, 1 * kWalkFrames + 1, drawMummyFrame);
-  bigFrame(layer, 1024 - 250, 470, 10.0f, 3 * kWalkFrames + 3, drawMummyFrame);
+  bigFrame(layer, -110, 420, 10.0f, 1 * FRAMES_PER_ROW + 1, drawMummyFrame);
+  bigFrame(layer, 1024 - 250, 470, 10.0f, 3 * FRAMES_PER_ROW + 3, drawMummyFrame);
   c.composite(layer, ox, oy);
 }
 

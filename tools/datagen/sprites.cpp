@@ -26,7 +26,7 @@ struct Theme {
 };
 
 const Theme& theme(int i) {
-  static const Theme themes[kThemes] = {
+  static const Theme themes[THEMES] = {
       {rgb(156, 124, 84), rgb(62, 46, 30), rgb(196, 160, 108), rgb(112, 80, 50), rgb(255, 205, 90), 11},   // sandstone
       {rgb(112, 112, 118), rgb(40, 40, 46), rgb(158, 158, 166), rgb(78, 78, 88), rgb(120, 210, 255), 23},  // granite
       {rgb(146, 82, 60), rgb(58, 28, 20), rgb(186, 110, 78), rgb(104, 52, 36), rgb(255, 150, 70), 37},     // red clay
@@ -219,13 +219,13 @@ void drawTile(const Pen& p, int frame) {
   int t = frame / kBoardColumns, tile = frame % kBoardColumns;
   const Theme& th = theme(t);
   switch (tile) {
-    case TileFloor: floorBase(p, th); break;
-    case TileBlock: blockTile(p, th, t); break;
-    case TileRubble: rubbleTile(p, th, 500 + t); break;
-    case TileMarkerUnlit: markerTile(p, th, false); break;
-    case TileMarkerLit: markerTile(p, th, true); break;
-    case TileWall: wallTile(p, th); break;
-    case TileCracked:
+    case TILE_FLOOR: floorBase(p, th); break;
+    case TILE_BLOCK: blockTile(p, th, t); break;
+    case TILE_RUBBLE: rubbleTile(p, th, 500 + t); break;
+    case TILE_MARKER: markerTile(p, th, false); break;
+    case TILE_MARKER_LIT: markerTile(p, th, true); break;
+    case TILE_WALL: wallTile(p, th); break;
+    case TILE_CRACKED:
       floorBase(p, th);
       floorCracks(p, th, 700 + t);
       break;
@@ -358,17 +358,17 @@ void protection(const Pen& p) {
 }
 
 void drawGfx(Pen& p, int f) {
-  if (f < kGfxSparkFirst)
+  if (f < FRAME_SPARKLE)
     bomb(p, f);
-  else if (f < kGfxKey)
-    spark(p, f - kGfxSparkFirst);
-  else if (f == kGfxKey)
+  else if (f < FRAME_KEY)
+    spark(p, f - FRAME_SPARKLE);
+  else if (f == FRAME_KEY)
     key(p);
-  else if (f == kGfxExitClosed)
+  else if (f == FRAME_EXIT_CLOSED)
     exitClosed(p);
-  else if (f == kGfxExitOpen)
+  else if (f == FRAME_EXIT_OPEN)
     exitOpen(p);
-  else if (f == kGfxProtection)
+  else if (f == FRAME_GLOW)
     protection(p);
 }
 
@@ -470,8 +470,8 @@ void louSide(const Pen& p, const Walk& w) {
 }
 
 void drawHero(Pen& p, int f) {
-  int facing = f / kWalkFrames, phase = f % kWalkFrames;
-  if (facing >= kFacings) return;
+  int facing = f / FRAMES_PER_ROW, phase = f % FRAMES_PER_ROW;
+  if (facing >= FACINGS) return;
   Walk w = walkPhase(phase);
   p.dy -= kHeroLift;
   p.ellipse(18, 33.4f, 8.5f, 2.4f, withAlpha(rgb(0, 0, 0), 0.33f));
@@ -559,8 +559,8 @@ void mummyArm(const Pen& p, float sx, float sy, float ex, float ey) {
 }
 
 void drawMummy(Pen& p, int f) {
-  int facing = f / kWalkFrames, phase = f % kWalkFrames;
-  if (facing >= kFacings) return;
+  int facing = f / FRAMES_PER_ROW, phase = f % FRAMES_PER_ROW;
+  if (facing >= FACINGS) return;
   static const float lurch[4] = {-0.8f, 0.0f, 0.8f, 0.0f};
   static const float steps[4] = {0.0f, 1.0f, 0.0f, -1.0f};
   MummyPose m{lurch[phase % 4], steps[phase % 4], facing == 1 || facing == 3, facing == 0};

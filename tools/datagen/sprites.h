@@ -9,27 +9,8 @@
 
 namespace datagen {
 
-// Frames of "gfx".
-constexpr int kGfxBombFirst = 0, kGfxBombFrames = 7;
-constexpr int kGfxSparkFirst = 7, kGfxSparkFrames = 21;
-constexpr int kGfxKey = 28, kGfxExitClosed = 29, kGfxExitOpen = 30, kGfxProtection = 31;
-
-// Tiles of "floor": frame = theme * 7 + tile.
-constexpr int kThemes = 7;
-enum Tile {
-  TileFloor = 0,
-  TileBlock = 1,
-  TileRubble = 2,
-  TileMarkerUnlit = 3,
-  TileMarkerLit = 4,
-  TileWall = 5,
-  TileCracked = 6  // not drawn by the game: a spare floor
-};
-
-// "bob" and "mummy": frame = facing * 7 + walk phase; facing 0 up,
-// 1 right, 2 down, 3 left.
-constexpr int kFacings = 4;
-constexpr int kWalkFrames = 7;
+// The frames' numbers (which frame shows what) are the game's, in
+// game/assets.h: FRAME_*, TILE_*, THEMES, FACINGS and FRAMES_PER_ROW.
 
 struct Pen;
 // One frame of each sheet, drawn with any pen (the title panels draw
