@@ -66,8 +66,12 @@ int Moderate(const CommandLine& line) {
 
 // Runs as a stop signal stops the service, on an HTTP thread: nothing here
 // may wait for standard error's reader. The thread that ends an overdue stop
-// touches nothing the process frees as it exits.
+// touches nothing the process frees as it exits, and takes no stop signal:
+// once the service is gone, a second one would end the process at once.
 void EndOverdueStop() {
+  const sigset_t stops = StopSignals();
+  sigset_t taken;
+  pthread_sigmask(SIG_BLOCK, &stops, &taken);
   std::thread([] {
     pthread_setname_np(pthread_self(), STOP_TIMER_THREAD_NAME);
     std::this_thread::sleep_for(STOP_TIME_MAX);
@@ -75,6 +79,7 @@ void EndOverdueStop() {
                 std::chrono::steady_clock::now() + LAST_LINES_WAIT);
     _exit(1);
   }).detach();
+  pthread_sigmask(SIG_SETMASK, &taken, nullptr);
 }
 
 int Serve(const ServerSettings& settings) {

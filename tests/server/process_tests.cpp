@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -326,6 +327,17 @@ TEST_F(ProcessTest, AStalledLogReaderHoldsUpNeitherRequestsNorTheStop) {
   server.PauseLog(true);
   EXPECT_EQ(answered(), 300);
   EXPECT_EQ(server.Stop(), 0) << server.Log().substr(0, 2000);
+}
+
+// Ctrl-C in a terminal stops the server as a service manager's SIGTERM does:
+// after the requests in flight, with status 0.
+TEST_F(ProcessTest, SigintStopsTheServerAsSigtermDoes) {
+  ServerProcess server(LL_SCORES_EXE, {"--database", Db()});
+  ASSERT_GT(server.port(), 0) << server.Log();
+  ASSERT_EQ(HttpGet(server.port(), "/api/top?difficulty=1"), 200);
+  kill(server.pid(), SIGINT);
+  EXPECT_TRUE(server.WaitForLog("lantern-scores: stopped")) << server.Log();
+  EXPECT_EQ(server.Stop(), 0) << server.Log();
 }
 
 // 100 idle connections from one address would take every place of a server
