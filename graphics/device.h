@@ -283,16 +283,15 @@ class gxtkGraphics : public Object {
   // Packs colour and alpha, premultiplied, all four channels at once:
   // (R, G, B, 255) clamped to [0, 255] (NaN becomes 0, so that one channel
   // never spills into the next byte), times alpha clamped to [0, 1], cut
-  // to whole numbers. A colour changed at every quad then costs no branches.
+  // to whole numbers. A colour changed at every quad then costs no branch
+  // per channel.
   void RepackColor() {
     typedef float Floats __attribute__((vector_size(4 * sizeof(float))));
     typedef int32_t Ints __attribute__((vector_size(4 * sizeof(int32_t))));
+    const float a = alpha > 0.0f ? (alpha < 1.0f ? alpha : 1.0f) : 0.0f;
     const Floats zero = {0, 0, 0, 0};
     const Floats full = {255, 255, 255, 255};
-    const Floats one = {1, 1, 1, 1};
-    const Floats a = Clamp(Floats{alpha, alpha, alpha, alpha}, zero, one);
-    const Floats scaled = Clamp(Floats{colorR, colorG, colorB, 255}, zero, full) * a;
-    const Ints bytes = __builtin_convertvector(scaled, Ints);
+    const Ints bytes = __builtin_convertvector(Clamp(Floats{colorR, colorG, colorB, 255}, zero, full) * a, Ints);
     packedColor = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                   static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
     colorStale = false;
