@@ -64,14 +64,18 @@ class c_MyGame : public c_App, public c_IOnHttpRequestComplete {
   void mark() override;
 
  private:
-  // Pieces of p_Game, in the order one update runs them.
+  // Steps of p_Game, in the order one update runs them (game/gameplay.h
+  // lists the rule each owns).
   bool p_RulesHintHolds();
   void p_DrawStill(const BoardView& board);
-  void p_DrawRow(int y, const BoardView& board, int chance, bool& opened, bool& released);
-  void p_DrawCell(int x, int y, const BoardView& board, int chance, bool& opened, bool& released);
+  void p_TakeKey();
+  void p_BoardRow(int y, const BoardView& board, int chance, bool& opened, bool& released);
+  void p_BoardCell(int x, int y, const BoardView& board, int chance, bool& opened, bool& released);
+  int p_OpenBlockCell(int x, int y, const BoardView& board, int chance, bool& opened, bool& released);
   void p_DrawActors(int y, const BoardView& board);
   void p_MoveHero();
   void p_Bombs();
+  void p_SkipLevel();
   void p_LevelComplete();
   bool p_Mummies(const BoardView& board);
   void p_Mummy(int slot, const BoardView& board, bool& caught);

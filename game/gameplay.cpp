@@ -1,7 +1,8 @@
-// One update of play: the temple drawn row by row (opening, sinking and
-// markers happen as each cell is drawn), the hero's move, the bomb, the skip
-// key, level completion, the mummies, catches and the distance field.
-// Everything lives in the framework's flat tables; nothing is allocated.
+// One update of play: the temple updated and drawn row by row (each cell
+// applies its rules, then is drawn), the hero's move, the bomb, the skip key,
+// level completion, the mummies, catches and the distance field; the steps
+// and the rules each owns are listed in gameplay.h. Everything lives in the
+// framework's flat tables; nothing is allocated.
 #include "game/gameplay.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ bool Held(int channel) { return zo_kesh_PlayKey(channel, PLAYER_ANY) != 0 || Poi
 // but the hero, no longer drawn, takes no orders and earns nothing more.
 bool HeroIsOut() { return Plr(PLR_LIVES) < 0; }
 
-int RandomMummySound() { return static_cast<int>(std::floor(SFX_MUMMY_FIRST + 5.99f * zo_random_Rnd())); }
+int RandomMummySound() { return static_cast<int>(std::floor(SFX_MUMMY_FIRST + MUMMY_SOUND_PICK * zo_random_Rnd())); }
 
 void ClampToField(int& x, int& y) {
   x = std::max(0, std::min(x, FieldW()));
@@ -117,6 +118,45 @@ int c_MyGame::p_Can(int x, int y) {
 
 // --- One update ----------------------------------------------------------------------------------
 
+namespace {
+
+void AdvanceExitGlow() {
+  Plr(PLR_EXIT_GLOW) = std::fmod(Plr(PLR_EXIT_GLOW) + EXIT_GLOW_STEP, static_cast<float>(THEMES));
+}
+
+// The flags found in the last update decide which blocks open in this one;
+// every block starts this update's flags lit and each unlit plate clears its own.
+void AgeBlockFlags() {
+  for (int k = 0; k < PLR_SIDE_FLAGS; ++k) {
+    Plr(PLR_SIDES_DONE + k) = Plr(PLR_SIDES_NOW + k);
+    Plr(PLR_SIDES_NOW + k) = 1;
+  }
+}
+
+void CountDownProtection() {
+  if (Plr(PLR_HURT) > 0) {
+    Plr(PLR_HURT) -= 1;
+    if (Plr(PLR_HURT) < 1) Plr(PLR_HURT) = 0;
+  }
+}
+
+void EndGameWhenOut() {
+  if (HeroIsOut() && zo_kesh_KESH_EndofGame == 0) {
+    zo_kesh_KESH_EndofGame = 1;
+    zo_kesh_KESH_EndReason = END_NONE;
+  }
+}
+
+// The key lies under its block, drawn before the board so that the block
+// hides it until it has sunk.
+void DrawKey(const BoardView& board) {
+  if (Plr(PLR_KEY_TAKEN) != 0) return;
+  zo_kesh_SetSize(board.scale, board.scale);
+  zo_kesh_DrawImg(IMG_GFX, board.X(Plr(PLR_KEY_X)), board.Y(Plr(PLR_KEY_Y)), FRAME_KEY);
+}
+
+}  // namespace
+
 int c_MyGame::p_Game() {
   zo_kesh_scrx = zo_kesh_scry = zo_kesh_aimx = zo_kesh_aimy = 0;
   zo_kesh_SetCLSCol(0, 0, 0, 1);
@@ -128,47 +168,23 @@ int c_MyGame::p_Game() {
     zo_kesh_ShowScores(1, 1, 0, 0, 0, 0);
     return 0;
   }
-  const int chance = std::max(1, std::min(static_cast<int>(Plr(PLR_LEVEL)), 5));
-  Plr(PLR_EXIT_GLOW) = std::fmod(Plr(PLR_EXIT_GLOW) + 0.05f, 7.0f);
-
-  for (int k = 0; k < PLR_SIDE_FLAGS; ++k) {
-    Plr(PLR_SIDES_DONE + k) = Plr(PLR_SIDES_NOW + k);
-    Plr(PLR_SIDES_NOW + k) = 1;
-  }
-
-  // The key is drawn before the board so that its block hides it.
-  if (Plr(PLR_KEY_TAKEN) == 0) {
-    zo_kesh_SetSize(board.scale, board.scale);
-    zo_kesh_DrawImg(IMG_GFX, board.X(Plr(PLR_KEY_X)), board.Y(Plr(PLR_KEY_Y)), FRAME_KEY);
-    if (std::trunc(Plr(PLR_HERO_X)) == Plr(PLR_KEY_X) && std::trunc(Plr(PLR_HERO_Y)) == Plr(PLR_KEY_Y)) {
-      zo_kesh_PlaySFX(SFX_KEY);
-      Plr(PLR_KEY_TAKEN) = 1;
-    }
-  }
+  const int chance = std::max(RELEASE_CHANCE_MIN, std::min(static_cast<int>(Plr(PLR_LEVEL)), RELEASE_CHANCE_MAX));
+  AdvanceExitGlow();
+  AgeBlockFlags();
+  DrawKey(board);
+  p_TakeKey();
 
   bool opened = false, released = false;
-  for (int y = 0; y <= FieldH(); ++y) p_DrawRow(y, board, chance, opened, released);
+  for (int y = 0; y <= FieldH(); ++y) p_BoardRow(y, board, chance, opened, released);
   if (opened) zo_kesh_PlaySFX(SFX_BLOCK);
   if (released) zo_kesh_PlaySFX(RandomMummySound());
 
-  if (Plr(PLR_HURT) > 0) {
-    Plr(PLR_HURT) -= 1;
-    if (Plr(PLR_HURT) < 1) Plr(PLR_HURT) = 0;
-  }
-
+  CountDownProtection();
   p_MoveHero();
   Plr(PLR_DRAW_X) = board.X(Plr(PLR_HERO_X) + Plr(PLR_HERO_DX));
   Plr(PLR_DRAW_Y) = board.Y(Plr(PLR_HERO_Y) + Plr(PLR_HERO_DY));
-
   p_Bombs();
-
-  if (!Held(CTRL_SKIP_LEVEL)) {
-    zo_kesh_kdis[CTRL_SKIP_LEVEL] = 0;
-  } else if (zo_kesh_kdis[CTRL_SKIP_LEVEL] == 0 && !HeroIsOut()) {
-    p_NewLevel();
-    zo_kesh_kdis[CTRL_SKIP_LEVEL] = 1;
-  }
-
+  p_SkipLevel();
   p_LevelComplete();
 
   const int hx = static_cast<int>(Plr(PLR_HERO_X));
@@ -179,124 +195,162 @@ int c_MyGame::p_Game() {
   if (caught && Plr(PLR_HURT) < 1 && Plr(PLR_COMPLETE) == 0) p_Hurt();
 
   p_Tracker(static_cast<int>(Plr(PLR_HERO_X)), static_cast<int>(Plr(PLR_HERO_Y)));
-
-  if (Plr(PLR_LIVES) < 0 && zo_kesh_KESH_EndofGame == 0) {
-    zo_kesh_KESH_EndofGame = 1;
-    zo_kesh_KESH_EndReason = END_NONE;
-  }
+  EndGameWhenOut();
   zo_kesh_ShowScores(1, 1, 0, 0, 0, 0);
   return 0;
 }
 
+// The hero on the key's cell takes it, and the exit opens.
+void c_MyGame::p_TakeKey() {
+  if (Plr(PLR_KEY_TAKEN) != 0) return;
+  if (std::trunc(Plr(PLR_HERO_X)) == Plr(PLR_KEY_X) && std::trunc(Plr(PLR_HERO_Y)) == Plr(PLR_KEY_Y)) {
+    zo_kesh_PlaySFX(SFX_KEY);
+    Plr(PLR_KEY_TAKEN) = 1;
+  }
+}
+
+// The skip key replaces the level at once, without points.
+void c_MyGame::p_SkipLevel() {
+  if (!Held(CTRL_SKIP_LEVEL)) {
+    zo_kesh_kdis[CTRL_SKIP_LEVEL] = 0;
+  } else if (zo_kesh_kdis[CTRL_SKIP_LEVEL] == 0 && !HeroIsOut()) {
+    p_NewLevel();
+    zo_kesh_kdis[CTRL_SKIP_LEVEL] = 1;
+  }
+}
+
 // --- The board -----------------------------------------------------------------------------------
 
-void c_MyGame::p_DrawRow(int y, const BoardView& board, int chance, bool& opened, bool& released) {
+void c_MyGame::p_BoardRow(int y, const BoardView& board, int chance, bool& opened, bool& released) {
   zo_kesh_SetSize(board.scale, board.scale);
-  for (int x = 0; x <= FieldW(); ++x) p_DrawCell(x, y, board, chance, opened, released);
+  for (int x = 0; x <= FieldW(); ++x) p_BoardCell(x, y, board, chance, opened, released);
   p_DrawActors(y, board);
 }
 
 namespace {
 
-// A cell's tile by its type, and the theme it is drawn in.
-int CellTile(int type, int& base) {
-  if (type == CELL_EXIT) {
-    // The open exit's floor cycles through the seven themes.
-    if (Plr(PLR_KEY_TAKEN) == 1) base = FRAMES_PER_ROW * static_cast<int>(std::floor(Plr(PLR_EXIT_GLOW)));
-    return TILE_FLOOR;
-  }
+bool IsOpenedBlock(int type) { return type > CELL_OPENED - 1 && type < 2 * CELL_OPENED; }
+bool HasMarker(int x, int y) { return Cell(x, y, GRID_MARKER) > MARKER_BASE - 2; }
+
+// A cell's tile by its type: the floor, rubble and wall tiles share their
+// types' numbers; the exit is floor and every block a block.
+static_assert(TILE_FLOOR == CELL_FLOOR && TILE_RUBBLE == CELL_RUBBLE && TILE_WALL == CELL_WALL);
+int CellTile(int type) {
+  if (type == CELL_EXIT) return TILE_FLOOR;
   return type <= CELL_BLOCK_FIRST - 1 ? type : TILE_BLOCK;
 }
 
-bool IsOpenedBlock(int type) { return type > CELL_OPENED - 1 && type < 2 * CELL_OPENED; }
+// --- Rules of a cell, in the order the cell applies them
 
-// An opened block as deep as it has sunk: faded by its depth; returns how
-// far down it is drawn.
-float SunkBlock(int x, int y, int& tile) {
-  const float sink = Cell(x, y, GRID_SINK);
-  zo_kesh_Alpha(1 - sink / SINK_FADE);
-  tile = TILE_BLOCK;
-  return sink;
-}
-
-// An opened block sinks and fades; returns how far down it is drawn.
-float SinkCell(int x, int y, int type, int& tile) {
-  if (!IsOpenedBlock(type)) return 0;
+// An opened block sinks by a random step, down to the depth at which it is walkable.
+void SinkOpenedBlock(int x, int y, int type) {
+  if (!IsOpenedBlock(type)) return;
   float& sink = Cell(x, y, GRID_SINK);
-  sink += 0.1f + 0.2f * zo_random_Rnd();
+  sink += SINK_STEP_MIN + SINK_STEP_SPREAD * zo_random_Rnd();
   if (sink > SINK_DEPTH) sink = SINK_DEPTH;
-  return SunkBlock(x, y, tile);
 }
 
-bool HasMarker(int x, int y) { return Cell(x, y, GRID_MARKER) > MARKER_BASE - 2; }
-int MarkerTile(float lit) { return lit > 0 ? TILE_MARKER_LIT : TILE_MARKER; }
-
-// A side marker clears its block's flag while unlit, counts down on
-// floor, and is lit by the hero standing on it.
-void MarkerCell(int x, int y, int& tile) {
-  if (!HasMarker(x, y)) return;
+// A plate (side marker) that is not lit clears its block's flag for this
+// update. On floor it counts down, and the hero standing on it lights it
+// again once it has run down below MARKER_RELIGHT_BELOW; under rubble it can
+// neither count down nor be lit. Returns the countdown the plate shows in
+// this update, taken before it counts.
+float LightPlate(int x, int y, bool onFloor) {
+  if (!HasMarker(x, y)) return 0;
   float& lit = Cell(x, y, GRID_LIT);
   const int block = static_cast<int>(Cell(x, y, GRID_MARKER)) - MARKER_BASE;
   if (lit < 1) {
     lit = 0;
     Plr(PLR_SIDES_NOW + CELL_BLOCK + block) = 0;
   }
-  if (tile != TILE_FLOOR) return;  // under rubble it can neither count down nor be lit
-  tile = MarkerTile(lit);
+  if (!onFloor) return lit;
+  const float shown = lit;
   if (lit > 0) lit -= 1;
   if (Plr(PLR_HERO_X) == x && Plr(PLR_HERO_Y) == y && lit < MARKER_RELIGHT_BELOW) {
     lit = MARKER_LIT_UPDATES;
     zo_kesh_PlaySFX(SFX_MARKER);
   }
+  return shown;
+}
+
+// A live blast counts down; returns the count it had, which its glow shows.
+float TickBlast(int x, int y) {
+  float& blast = Cell(x, y, GRID_BLAST);
+  if (blast <= 0) return 0;
+  const float shown = blast;
+  blast -= 1;
+  return shown;
+}
+
+// --- A cell's picture
+
+// The theme a cell is drawn in: the level's, but the open exit's floor
+// cycles through them all.
+int CellTheme(int type) {
+  if (type == CELL_EXIT && Plr(PLR_KEY_TAKEN) == 1) return static_cast<int>(std::floor(Plr(PLR_EXIT_GLOW)));
+  return static_cast<int>(Plr(PLR_THEME));
 }
 
 // The sparkles of a live blast, one additive and one normal, each a random
 // one of the sheet's sparkles, fading with the blast's countdown.
-constexpr float BLAST_GLOW_LAST = 0.3f;  // the glow of the countdown's last update
-constexpr float BLAST_GLOW_SPAN = 54;    // countdown updates per unit of glow
-constexpr float SPARKLE_PICK = SPARKLE_FRAMES - 0.01f;
-void BlastGlow(int x, int y, float sx, float sy) {
-  float& blast = Cell(x, y, GRID_BLAST);
-  if (blast <= 0) return;
-  const float v = blast / BLAST_GLOW_SPAN + BLAST_GLOW_LAST;
-  blast -= 1;
+void DrawBlastGlow(float sx, float sy, float countdown) {
+  const float v = countdown / BLAST_GLOW_SPAN + BLAST_GLOW_LAST;
   zo_kesh_Alpha(v / 2);
   zo_kesh_Blend(KESH_BLEND_ADDITIVE);
   zo_kesh_DrawImg(IMG_GFX, sx, sy, static_cast<int>(std::floor(FRAME_SPARKLE + SPARKLE_PICK * zo_random_Rnd())));
-  zo_kesh_Alpha(0.8f * v);
+  zo_kesh_Alpha(BLAST_GLOW_NORMAL * v);
   zo_kesh_Blend(KESH_BLEND_ALPHA);
   zo_kesh_DrawImg(IMG_GFX, sx, sy, static_cast<int>(std::floor(FRAME_SPARKLE + SPARKLE_PICK * zo_random_Rnd())));
   zo_kesh_Alpha(1);
 }
 
-}  // namespace
-
-void c_MyGame::p_DrawCell(int x, int y, const BoardView& board, int chance, bool& opened, bool& released) {
+// A cell as it stands: its tile (an opened block lowered and faded by its
+// depth, a plate on floor lit while `plateLit` is above 0), the glow of a
+// blast counting `blast` (none at 0), and the exit's gate.
+void DrawCell(int x, int y, const BoardView& board, int type, float plateLit, float blast) {
   const float sx = board.X(static_cast<float>(x));
   const float sy = board.Y(static_cast<float>(y));
-  int type = static_cast<int>(Cell(x, y, GRID_TYPE));
-  int base = FRAMES_PER_ROW * static_cast<int>(Plr(PLR_THEME));
-  int tile = CellTile(type, base);
-
-  // Opening: every cell of a block whose markers were all lit last update.
-  if (type > CELL_BLOCK_FIRST - 1 && type < BLOCK_TYPES_OPENABLE && Plr(PLR_SIDES_DONE + type) == 1) {
-    if (type != CELL_BLOCK && 10.0f * zo_random_Rnd() < chance) {
-      p_SpawnMummy(x, y);
-      released = true;
-    }
-    type += CELL_OPENED;
-    Cell(x, y, GRID_TYPE) = static_cast<float>(type);
-    zo_kesh_Gimme(BLOCK_CELL_POINTS, sx, sy, 1);
-    opened = true;
-  }
-
+  int tile = CellTile(type);
+  const bool onFloor = tile == TILE_FLOOR;
   zo_kesh_Alpha(1);
-  const float drop = SinkCell(x, y, type, tile);
-  MarkerCell(x, y, tile);
-  zo_kesh_DrawImg(IMG_FLOOR, sx, sy + drop * board.scale, base + tile);
-  BlastGlow(x, y, sx, sy);
+  float drop = 0;
+  if (IsOpenedBlock(type)) {
+    drop = Cell(x, y, GRID_SINK);
+    zo_kesh_Alpha(1 - drop / SINK_FADE);
+    tile = TILE_BLOCK;
+  }
+  if (HasMarker(x, y) && onFloor) tile = plateLit > 0 ? TILE_MARKER_LIT : TILE_MARKER;
+  zo_kesh_DrawImg(IMG_FLOOR, sx, sy + drop * board.scale, FRAMES_PER_ROW * CellTheme(type) + tile);
+  if (blast > 0) DrawBlastGlow(sx, sy, blast);
   if (type == CELL_EXIT)
     zo_kesh_DrawImg(IMG_GFX, sx, sy, Plr(PLR_KEY_TAKEN) == 0 ? FRAME_EXIT_CLOSED : FRAME_EXIT_OPEN);
+}
+
+}  // namespace
+
+// Every cell of a block whose plates were all found lit in the last update
+// opens in this one and scores; each but the key block's may release a mummy.
+// Returns the cell's type, opened or not.
+int c_MyGame::p_OpenBlockCell(int x, int y, const BoardView& board, int chance, bool& opened, bool& released) {
+  const int type = static_cast<int>(Cell(x, y, GRID_TYPE));
+  if (!(type > CELL_BLOCK_FIRST - 1 && type < BLOCK_TYPES_OPENABLE && Plr(PLR_SIDES_DONE + type) == 1)) return type;
+  if (type != CELL_BLOCK && CHANCE_TENTHS * zo_random_Rnd() < chance) {
+    p_SpawnMummy(x, y);
+    released = true;
+  }
+  Cell(x, y, GRID_TYPE) = static_cast<float>(type + CELL_OPENED);
+  zo_kesh_Gimme(BLOCK_CELL_POINTS, board.X(static_cast<float>(x)), board.Y(static_cast<float>(y)), 1);
+  opened = true;
+  return type + CELL_OPENED;
+}
+
+// A cell in its turn: its rules first, then its picture.
+void c_MyGame::p_BoardCell(int x, int y, const BoardView& board, int chance, bool& opened, bool& released) {
+  const int type = p_OpenBlockCell(x, y, board, chance, opened, released);
+  SinkOpenedBlock(x, y, type);
+  const float plateLit = LightPlate(x, y, CellTile(type) == TILE_FLOOR);
+  const float blast = TickBlast(x, y);
+  DrawCell(x, y, board, type, plateLit, blast);
 }
 
 // A held level's picture: the cells as they stand (a live blast without its
@@ -306,25 +360,11 @@ void c_MyGame::p_DrawStill(const BoardView& board) {
   // Where the hero stands: a new level has not placed his picture yet.
   Plr(PLR_DRAW_X) = board.X(Plr(PLR_HERO_X) + Plr(PLR_HERO_DX));
   Plr(PLR_DRAW_Y) = board.Y(Plr(PLR_HERO_Y) + Plr(PLR_HERO_DY));
-  if (Plr(PLR_KEY_TAKEN) == 0) {
-    zo_kesh_SetSize(board.scale, board.scale);
-    zo_kesh_DrawImg(IMG_GFX, board.X(Plr(PLR_KEY_X)), board.Y(Plr(PLR_KEY_Y)), FRAME_KEY);
-  }
+  DrawKey(board);
   for (int y = 0; y <= FieldH(); ++y) {
     zo_kesh_SetSize(board.scale, board.scale);
-    for (int x = 0; x <= FieldW(); ++x) {
-      const float sx = board.X(static_cast<float>(x));
-      const float sy = board.Y(static_cast<float>(y));
-      const int type = static_cast<int>(Cell(x, y, GRID_TYPE));
-      int base = FRAMES_PER_ROW * static_cast<int>(Plr(PLR_THEME));
-      int tile = CellTile(type, base);
-      zo_kesh_Alpha(1);
-      const float drop = IsOpenedBlock(type) ? SunkBlock(x, y, tile) : 0;
-      if (HasMarker(x, y) && tile == TILE_FLOOR) tile = MarkerTile(Cell(x, y, GRID_LIT));
-      zo_kesh_DrawImg(IMG_FLOOR, sx, sy + drop * board.scale, base + tile);
-      if (type == CELL_EXIT)
-        zo_kesh_DrawImg(IMG_GFX, sx, sy, Plr(PLR_KEY_TAKEN) == 0 ? FRAME_EXIT_CLOSED : FRAME_EXIT_OPEN);
-    }
+    for (int x = 0; x <= FieldW(); ++x)
+      DrawCell(x, y, board, static_cast<int>(Cell(x, y, GRID_TYPE)), Cell(x, y, GRID_LIT), 0);
     p_DrawActors(y, board);
   }
 }
@@ -336,21 +376,22 @@ void c_MyGame::p_DrawActors(int y, const BoardView& board) {
   if (Plr(PLR_BOMB_Y) == y && Plr(PLR_BOMB_TIMER) > 0) {
     const int t = zo_app_Millisecs();
     zo_kesh_SetSize(s, s);
-    zo_kesh_DrawImg(IMG_GFX, board.X(Plr(PLR_BOMB_X)), board.Y(Plr(PLR_BOMB_Y)), t / 40 - FRAMES_PER_ROW * (t / 280));
+    const int fuse = t / BOMB_FRAME_MS - BOMB_FRAMES * (t / (BOMB_FRAME_MS * BOMB_FRAMES));
+    zo_kesh_DrawImg(IMG_GFX, board.X(Plr(PLR_BOMB_X)), board.Y(Plr(PLR_BOMB_Y)), FRAME_BOMB + fuse);
   }
-  zo_kesh_SetSize(1.5f * s, 1.5f * s);
+  zo_kesh_SetSize(ACTOR_SCALE * s, ACTOR_SCALE * s);
   const bool alive = Plr(PLR_LIVES) > -1;
   const int heroFrame =
       FRAMES_PER_ROW * static_cast<int>(std::floor(Plr(PLR_FACING))) + static_cast<int>(Plr(PLR_ANIM));
   const float hx = Plr(PLR_DRAW_X);
-  const float hy = Plr(PLR_DRAW_Y) - 16 * s;
+  const float hy = Plr(PLR_DRAW_Y) - HERO_LIFT * s;
   const float dy = Plr(PLR_HERO_DY);
   const bool ownRow = Plr(PLR_HERO_Y) == y;
   const bool nextRow = (dy > 0 && y == Plr(PLR_HERO_Y) + 1) || (dy < 0 && y == Plr(PLR_HERO_Y) - 1);
   if (alive && (ownRow || nextRow)) {
     zo_kesh_DrawImg(IMG_HERO, hx, hy, heroFrame);
     if (Plr(PLR_HURT) > 0 && (nextRow || dy == 0)) {
-      zo_kesh_Alpha(0.5f);
+      zo_kesh_Alpha(GLOW_ALPHA);
       zo_kesh_DrawImg(IMG_GFX, hx, hy, FRAME_GLOW);
       zo_kesh_Alpha(1);
     }
@@ -361,7 +402,8 @@ void c_MyGame::p_DrawActors(int y, const BoardView& board) {
     if (!(std::trunc(my) == y || (my == y - 1 && Obj(m, OBJ_DY) > 0))) continue;
     const int frame =
         static_cast<int>(std::floor(FRAMES_PER_ROW * Obj(m, OBJ_DIR))) + static_cast<int>(Obj(m, OBJ_ANIM));
-    zo_kesh_DrawImg(IMG_MUMMY, board.X(Obj(m, OBJ_X) + Obj(m, OBJ_DX)), board.Y(my + Obj(m, OBJ_DY)) - 8 * s, frame);
+    zo_kesh_DrawImg(IMG_MUMMY, board.X(Obj(m, OBJ_X) + Obj(m, OBJ_DX)), board.Y(my + Obj(m, OBJ_DY)) - MUMMY_LIFT * s,
+                    frame);
   }
 }
 
@@ -372,12 +414,12 @@ void c_MyGame::p_MoveHero() {
   float& dy = Plr(PLR_HERO_DY);
   const float before = dx;
   if (StepAxis(dx, dy, Plr(PLR_HERO_X), STEP)) {
-    Plr(PLR_ANIM) = std::fmod(Plr(PLR_ANIM) + 0.5f, 4.0f);
+    Plr(PLR_ANIM) = std::fmod(Plr(PLR_ANIM) + HERO_ANIM_STEP, WALK_PHASES);
     Plr(PLR_FACING) = before < 0 ? 3 : 1;
   }
   const float beforeY = dy;
   if (StepAxis(dy, dx, Plr(PLR_HERO_Y), STEP)) {
-    Plr(PLR_ANIM) = std::fmod(Plr(PLR_ANIM) + 0.5f, 4.0f);
+    Plr(PLR_ANIM) = std::fmod(Plr(PLR_ANIM) + HERO_ANIM_STEP, WALK_PHASES);
     Plr(PLR_FACING) = beforeY < 0 ? 0 : 2;
   }
 
@@ -425,7 +467,7 @@ void c_MyGame::p_Bombs() {
   float& timer = Plr(PLR_BOMB_TIMER);
   if (timer > 0) {
     timer -= 1;
-    if (timer < 2) {
+    if (timer < BOMB_BURSTS_BELOW) {
       zo_kesh_PlaySFX(SFX_BOOM);
       timer = 0;
       const int bx = static_cast<int>(Plr(PLR_BOMB_X));
@@ -464,10 +506,10 @@ int c_MyGame::p_Boom(int x, int y) {
   zo_kesh_Gimme(RUBBLE_POINTS, sx, sy, 1);
   zo_kesh_ThrowParticle(sx, sy, PART_SMOKE, INK_WHITE, 0, 0);
   for (int n = 0; n < RUBBLE_PARTICLES; ++n) {
-    const float px = sx + std::floor(32.99f * zo_random_Rnd() - 16);
-    const float py = sy + std::floor(32.99f * zo_random_Rnd() - 16);
-    const float angle = std::floor(360.99f * zo_random_Rnd());
-    const float speed = zo_random_Rnd() + 1;
+    const float px = sx + std::floor(RUBBLE_SPREAD_PICK * zo_random_Rnd() - RUBBLE_SPREAD_HALF);
+    const float py = sy + std::floor(RUBBLE_SPREAD_PICK * zo_random_Rnd() - RUBBLE_SPREAD_HALF);
+    const float angle = std::floor(ANGLE_PICK * zo_random_Rnd());
+    const float speed = zo_random_Rnd() + RUBBLE_SPEED_MIN;
     zo_kesh_ThrowParticle(px, py, PART_SHAPE, INK_WHITE, angle, speed);
   }
   return 0;
@@ -490,13 +532,14 @@ void c_MyGame::p_LevelComplete() {
 
   zo_kesh_ResetDraw();
   zo_kesh_SetSize(1, 1);
-  const float s = std::max(0.0f, std::trunc((BANNER_SLIDE - Plr(PLR_COMPLETE)) * 16));
+  const float s = std::max(0.0f, std::trunc((BANNER_SLIDE - Plr(PLR_COMPLETE)) * BANNER_SLIDE_SPEED));
   if (zo_kesh_KESH_Font != 0) {
     // Made once: the banner must not allocate in every update it shows.
     static const String level("Level");
     static const String complete("Complete");
-    zo_kesh_Text(0.4f * zo_kesh_jscrw - s, 0.5f * zo_kesh_jscrh - 24, level, 1, 1, 0, 0);
-    zo_kesh_Text(0.6f * zo_kesh_jscrw + s, 0.5f * zo_kesh_jscrh + 24, complete, 1, 1, 0, 0);
+    const float middle = BANNER_MIDDLE_Y * zo_kesh_jscrh;
+    zo_kesh_Text(BANNER_FIRST_X * zo_kesh_jscrw - s, middle - BANNER_LINE_OFFSET, level, 1, 1, 0, 0);
+    zo_kesh_Text(BANNER_SECOND_X * zo_kesh_jscrw + s, middle + BANNER_LINE_OFFSET, complete, 1, 1, 0, 0);
   }
   if (Plr(PLR_COMPLETE) > COMPLETE_UPDATES) p_NewLevel();
 }
@@ -529,10 +572,10 @@ void c_MyGame::p_Mummy(int s, const BoardView& board, bool& caught) {
     const float py = board.Y(Obj(s, OBJ_Y) + Obj(s, OBJ_DY));
     zo_kesh_Gimme(MUMMY_POINTS, px, py, 1);
     for (int n = 0; n < MUMMY_PARTICLES; ++n) {
-      const float speed = zo_random_Rnd() + 2;
-      const float angle = 360 * zo_random_Rnd();
+      const float speed = zo_random_Rnd() + MUMMY_SPEED_MIN;
+      const float angle = FULL_TURN * zo_random_Rnd();
       // Red, orange or yellow.
-      const int colour = static_cast<int>(std::floor(INK_RED + 2.99f * zo_random_Rnd()));
+      const int colour = static_cast<int>(std::floor(INK_RED + MUMMY_COLOUR_PICK * zo_random_Rnd()));
       zo_kesh_ThrowParticle(px, py, PART_SHAPE, colour, angle, speed);
     }
     Obj(s, OBJ_USED) = 0;
@@ -548,13 +591,13 @@ void c_MyGame::p_Mummy(int s, const BoardView& board, bool& caught) {
   StepAxis(Obj(s, OBJ_DY), Obj(s, OBJ_DX), Obj(s, OBJ_Y), step);
 
   if (Obj(s, OBJ_WAIT) == 0)
-    Obj(s, OBJ_ANIM) = std::fmod(Obj(s, OBJ_ANIM) + MUMMY_ANIM_STEP + MUMMY_ANIM_STEP * zo_random_Rnd(), 4.0f);
+    Obj(s, OBJ_ANIM) = std::fmod(Obj(s, OBJ_ANIM) + MUMMY_ANIM_STEP + MUMMY_ANIM_STEP * zo_random_Rnd(), WALK_PHASES);
 }
 
 // At a cell centre: keep going most of the time, else turn, preferring the
 // neighbour one step nearer the hero on the distance field.
 void c_MyGame::p_MummyDecide(int s) {
-  const int q = static_cast<int>(10 * zo_random_Rnd());
+  const int q = static_cast<int>(CHANCE_TENTHS * zo_random_Rnd());
   const int threshold = Plr(PLR_KEY_TAKEN) == 1 ? KEEP_GOING_TENTHS_OPEN : KEEP_GOING_TENTHS;
   const int dir = static_cast<int>(Obj(s, OBJ_DIR));
   if (q < threshold) {
@@ -568,7 +611,7 @@ void c_MyGame::p_MummyDecide(int s) {
       return;
     }
   }
-  Obj(s, OBJ_DIR) = static_cast<float>(zo_kesh_Rand(0, 3));
+  Obj(s, OBJ_DIR) = static_cast<float>(zo_kesh_Rand(0, MUMMY_DIRECTIONS - 1));
   const int x = static_cast<int>(Obj(s, OBJ_X));
   const int y = static_cast<int>(Obj(s, OBJ_Y));
   const int d = static_cast<int>(Cell(x, y, GRID_DIST));
@@ -585,10 +628,10 @@ void c_MyGame::p_Hurt() {
   Plr(PLR_HURT) = PROTECTION_UPDATES;
   Plr(PLR_LIVES) -= 1;
   for (int n = 0; n < CATCH_PARTICLES; ++n) {
-    const float speed = std::floor(3 + 4.99f * zo_random_Rnd());
-    const float angle = std::floor(360.99f * zo_random_Rnd());
+    const float speed = std::floor(CATCH_SPEED_MIN + CATCH_SPEED_PICK * zo_random_Rnd());
+    const float angle = std::floor(ANGLE_PICK * zo_random_Rnd());
     // Debris, a bouncer or a shape.
-    const int kind = static_cast<int>(std::floor(PART_DEBRIS + 2.99f * zo_random_Rnd()));
+    const int kind = static_cast<int>(std::floor(PART_DEBRIS + CATCH_KIND_PICK * zo_random_Rnd()));
     zo_kesh_ThrowParticle(Plr(PLR_DRAW_X), Plr(PLR_DRAW_Y), kind, INK_RED, angle, speed);
   }
 }
@@ -669,17 +712,18 @@ void c_MyGame::p_RulesHint() {
   // The rules, then the prompt on a line of its own.
   const int shown = count + 1;
   const float top = zo_kesh_jscrh / 2.0f - RULES_HINT_LINE_STEP * shown / 2;
-  zo_kesh_SetCol(0, 0, 0, 0.7f);
-  zo_kesh_Rect(0, top - 10, static_cast<float>(zo_kesh_jscrw), RULES_HINT_LINE_STEP * shown + 20, 0, 0);
+  zo_kesh_SetCol(0, 0, 0, RULES_HINT_BAND_ALPHA);
+  zo_kesh_Rect(0, top - RULES_HINT_BAND_MARGIN, static_cast<float>(zo_kesh_jscrw),
+               RULES_HINT_LINE_STEP * shown + 2 * RULES_HINT_BAND_MARGIN, 0, 0);
   zo_kesh_SetSize(scale, scale);
   for (int i = 0; i < shown; ++i) {
     const String& line = i < count ? lines[i] : text.prompt;
     if (i < count) {
-      zo_kesh_SetCol(255, 240, 200, 1);
+      zo_kesh_SetCol(RULES_HINT_TEXT_RED, RULES_HINT_TEXT_GREEN, RULES_HINT_TEXT_BLUE, 1);
     } else {
       // The prompt breathes, so that the waiting level is seen to wait.
       const float degrees = 360.0f * (zo_app_Millisecs() % RULES_HINT_PULSE_MS) / RULES_HINT_PULSE_MS;
-      zo_kesh_SetCol(255, 255, 255, 0.7f + 0.3f * zo_math_Sin(degrees));
+      zo_kesh_SetCol(255, 255, 255, RULES_HINT_PROMPT_ALPHA + RULES_HINT_PULSE * zo_math_Sin(degrees));
     }
     // Each line starts where its own width centres it.
     const float x = (zo_kesh_jscrw - zo_kesh_TextUnitsWidth(line.Data(), line.Length())) / 2;
