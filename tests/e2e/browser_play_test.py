@@ -77,6 +77,17 @@ def lou(picture):
     return (xs / n, ys / n) if n >= 8 else None
 
 
+def find_lou(game):
+    """Lou's place once a picture shows him (he blinks while he is safe after a catch), or None."""
+    spot = {}
+
+    def shown():
+        spot['at'] = lou(game.grab())
+        return spot['at'] is not None
+
+    return spot['at'] if bs.wait_until(shown) else None
+
+
 def volume_marks(picture):
     """The columns of the sound effects bar that hold its white marks (the level's mark among the dots)."""
     def white(x):
@@ -155,7 +166,7 @@ def main(scores_exe, web_root):
         check(game.press_until_screen_changes('Up'), 'no Start Game item')
         check(game.press_until_screen_changes('Return'), 'no difficulty list')
         check(game.press_until('Return', lambda: bs.shows_the_board(game.grab())), 'the level never started')
-        start = bs.wait_until(lambda: lou(game.grab()) is not None) and lou(game.grab())
+        start = find_lou(game)
         check(start, 'Lou is not on the board')
         # What the page holds in a level: frames (passes of the loop) and updates per second,
         # and the processor time of a pass (updates and render) on the page's thread. Measured
@@ -171,7 +182,8 @@ def main(scores_exe, web_root):
         print('in a level: %.1f frames/s, %.1f updates/s, %.2f ms of processor time per frame' % tuple(figures))
 
         check(game.press_until('Right', lambda: (lou(game.grab()) or start)[0] > start[0] + 8), 'Lou did not walk right')
-        here = lou(game.grab())
+        here = find_lou(game)
+        check(here, 'Lou is not on the board after walking right')
         check(game.press_until('Down', lambda: (lou(game.grab()) or here)[1] > here[1] + 8), 'Lou did not walk down')
 
         # Pause, Quit: back on the list, the first game played is reported. On a slow software
