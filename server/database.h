@@ -61,11 +61,6 @@ class Database {
   virtual void BeginWrite() = 0;
   // Inside a transaction: keeps other servers from migrating the schema at the same time.
   virtual void LockSchema() = 0;
-  // True when a transaction that writes holds the whole database until it
-  // ends (SQLite): what it reads then cannot change under it. PostgreSQL
-  // locks rows, so a transaction that decides from what it read locks the
-  // rows it decides about first.
-  virtual bool WritesOneAtATime() const { return false; }
 
   // Runs statements without parameters and rows (schema changes).
   virtual void Execute(const std::string& sql) = 0;
@@ -102,6 +97,12 @@ class Database {
   // statement costs little, and its writer was slower with statements of
   // many rows than with one row each.
   virtual std::size_t RowsPerStatementMax() const { return 1; }
+
+  // From now on the connection's plans read a table through an index
+  // wherever one serves the query, whatever the engine's figures say about
+  // the table's size (see PostgresDatabase). For a connection whose
+  // statements look rows up by key in tables that grow without end.
+  virtual void PlanReadsByKey() {}
 
   // Brings the figures the engine plans queries from (row counts, how values
   // are spread) up to date with the named tables. PostgreSQL plans from

@@ -14,6 +14,18 @@ constexpr const char* SERIALIZATION_FAILURE = "40001";
 constexpr const char* DEADLOCK_DETECTED = "40P01";
 // Held for the length of a schema migration, so servers starting together take turns.
 constexpr const char* SCHEMA_LOCK = "SELECT pg_advisory_xact_lock(523001)";
+// PostgreSQL plans a prepared statement once and keeps the plan until the
+// table's figures are gathered again, about once a minute at most. Planned
+// while the tables were small, the writer's reads by key (a batch's rate
+// hits and its players' last reports, each a VALUES list joined to a table)
+// became a hash join over the whole table, and as the table grew every
+// batch read all of it: 613 full reads of 2.6 million rows in ten seconds of
+// load, a third of the throughput. With the figures up to date it still
+// prefers the whole table up to some tens of thousands of rows, as it counts
+// each index lookup as a read from disk. These make every other plan look
+// dearer, so an index is used wherever one serves the query.
+constexpr const char* PLAN_READS_BY_KEY =
+    "SET enable_seqscan = off; SET enable_hashjoin = off; SET enable_mergejoin = off";
 
 // libpq reads only a lower-case scheme.
 std::string WithLowerCaseScheme(std::string location) {
@@ -54,6 +66,12 @@ class PostgresDatabase : public Database {
     beginPending_ = true;
   }
   void LockSchema() override { Execute(SCHEMA_LOCK); }
+
+  void PlanReadsByKey() override {
+    if (readsByKey_) return;
+    readsByKey_ = true;
+    if (PQstatus(conn_) == CONNECTION_OK) Check(PQexec(conn_, PLAN_READS_BY_KEY));  // else at the reconnection
+  }
 
   void UpdateStatistics(const std::vector<std::string>& tables) override {
     std::string sql = "ANALYZE ";
@@ -222,7 +240,10 @@ class PostgresDatabase : public Database {
     Check(PQexec(conn_, "BEGIN"));
   }
 
-  void Configure() { Check(PQexec(conn_, "SET client_min_messages = warning")); }
+  void Configure() {
+    Check(PQexec(conn_, "SET client_min_messages = warning"));
+    if (readsByKey_) Check(PQexec(conn_, PLAN_READS_BY_KEY));
+  }
 
   // A connection lost between transactions is opened again, with its
   // settings and statements; within one, the transaction is lost with it.
@@ -256,7 +277,8 @@ class PostgresDatabase : public Database {
   std::vector<std::string> prepared_;                  // kept to prepare again after a reconnection
   std::chrono::steady_clock::time_point nextAttempt_;  // no attempt to reconnect before
   std::chrono::milliseconds delay_ = POSTGRES_RECONNECT_DELAY_FIRST;
-  std::string lastError_;  // of the last attempt to reconnect
+  std::string lastError_;    // of the last attempt to reconnect
+  bool readsByKey_ = false;  // see PlanReadsByKey
 };
 
 }  // namespace

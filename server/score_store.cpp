@@ -10,6 +10,16 @@ namespace {
 
 // --- Schema --------------------------------------------------------------------------------------
 
+// The hits of each address and player per second, for the minute up to now.
+// Each batch appends its own rows, never updating another's: a row that
+// every batch updated (one address sending a lot) made the batches of all
+// writers wait for each other. Rows of one subject and second add up.
+constexpr const char* RATE_HITS_TABLE =
+    "CREATE TABLE IF NOT EXISTS rate_hits (scope TEXT NOT NULL, subject TEXT NOT NULL,"
+    " second BIGINT NOT NULL, hits INTEGER NOT NULL)";
+constexpr const char* RATE_HITS_INDEX =
+    "CREATE INDEX IF NOT EXISTS rate_hits_by_subject ON rate_hits (scope, subject, second)";
+
 std::vector<std::string> SchemaStatements(const char* autoKey) {
   return {
       "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)",
@@ -23,22 +33,20 @@ std::vector<std::string> SchemaStatements(const char* autoKey) {
           ", received BIGINT NOT NULL, source TEXT NOT NULL, player_id TEXT NOT NULL, name TEXT NOT NULL,"
           " version INTEGER NOT NULL, scores TEXT NOT NULL)",
       "CREATE INDEX IF NOT EXISTS submissions_by_player ON submissions (player_id, seq)",
-      // The hits of each address and player per second, for the minute up to now.
-      "CREATE TABLE IF NOT EXISTS rate_hits (scope TEXT NOT NULL, subject TEXT NOT NULL,"
-      " second BIGINT NOT NULL, hits INTEGER NOT NULL, PRIMARY KEY (scope, subject, second))",
-      // One row per address and player counted lately: the row a transaction
-      // locks before it reads the subject's hits (see Database::WritesOneAtATime).
-      "CREATE TABLE IF NOT EXISTS rate_subjects (scope TEXT NOT NULL, subject TEXT NOT NULL,"
-      " last BIGINT NOT NULL, PRIMARY KEY (scope, subject))",
+      RATE_HITS_TABLE,
+      RATE_HITS_INDEX,
   };
 }
 
 // What brings a database of each earlier schema version to the next one.
-// Counts per calendar minute (version 1) are dropped: they cover one minute.
+// Counts per calendar minute (version 1) and hits one row per subject and
+// second with a row to lock per subject (version 2) are dropped: they cover
+// one minute.
 const std::map<int, std::vector<std::string>> MIGRATIONS = {
     {1,
      {"ALTER TABLE players ADD COLUMN report TEXT NOT NULL DEFAULT ''",
       "ALTER TABLE bests ADD COLUMN held INTEGER NOT NULL DEFAULT 0", "DROP TABLE IF EXISTS rate_counts"}},
+    {2, {"DROP TABLE IF EXISTS rate_subjects", "DROP TABLE rate_hits", RATE_HITS_TABLE, RATE_HITS_INDEX}},
 };
 
 // --- Queries -------------------------------------------------------------------------------------
@@ -54,7 +62,6 @@ enum Statement {
   APPROVE,
   PLAYER_EXISTS,
   FORGET_RATES,
-  FORGET_RATE_SUBJECTS,
   COUNT_SUBMISSIONS,
 };
 
@@ -76,7 +83,6 @@ const std::map<int, const char*> QUERIES = {
     {APPROVE, "UPDATE bests SET held = 0 WHERE player_id = $1 AND held = 1 RETURNING difficulty"},
     {PLAYER_EXISTS, "SELECT id FROM players WHERE id = $1"},
     {FORGET_RATES, "DELETE FROM rate_hits WHERE second < $1"},
-    {FORGET_RATE_SUBJECTS, "DELETE FROM rate_subjects WHERE last < $1"},
     {COUNT_SUBMISSIONS, "SELECT COUNT(*) FROM submissions WHERE player_id = $1"},
 };
 
@@ -94,7 +100,6 @@ const std::map<int, const char*> QUERIES = {
 // name column1, column2, ...
 
 enum RowsStatement {
-  LOCK_RATE_SUBJECTS,
   READ_RATE_HITS,
   READ_REPORTS,
   ADD_RATE_HITS,
@@ -111,14 +116,11 @@ struct RowsQuery {
 };
 
 const RowsQuery ROWS_QUERIES[ROWS_STATEMENTS] = {
-    {"INSERT INTO rate_subjects (scope, subject, last) VALUES ", "(?, ?, ?)",
-     " ON CONFLICT (scope, subject) DO UPDATE SET last = excluded.last"},
     // Each subject's hits after the given second.
     {"SELECT h.scope, h.subject, h.second, h.hits FROM rate_hits h JOIN (VALUES ", "(?, ?, CAST(? AS BIGINT))",
      ") AS w ON h.scope = w.column1 AND h.subject = w.column2 AND h.second > w.column3"},
     {"SELECT p.id, p.report FROM players p JOIN (VALUES ", "(?)", ") AS w ON p.id = w.column1"},
-    {"INSERT INTO rate_hits (scope, subject, second, hits) VALUES ", "(?, ?, ?, ?)",
-     " ON CONFLICT (scope, subject, second) DO UPDATE SET hits = rate_hits.hits + excluded.hits"},
+    {"INSERT INTO rate_hits (scope, subject, second, hits) VALUES ", "(?, ?, ?, ?)", ""},
     {"INSERT INTO submissions (received, source, player_id, name, version, scores) VALUES ", "(?, ?, ?, ?, ?, ?)",
      " RETURNING player_id, seq"},
     {"INSERT INTO players (id, name, hidden, updated, report) VALUES ", "(?, ?, ?, ?, ?)",
@@ -244,11 +246,10 @@ void ScoreStore::PrepareStatements() {
 std::vector<Verdict> ScoreStore::Record(const std::vector<ScoreEntry>& entries, const RateLimits& limits,
                                         std::vector<Placement>* placed, const ReviewThresholds& review) {
   std::vector<Verdict> verdicts;
+  db_->PlanReadsByKey();
   InTransaction(*db_, [&] {
-    std::vector<Database::Call> hits;
-    verdicts = Count(entries, limits, hits);
-    DropRepeats(entries, verdicts);
-    std::vector<Placement> p = Keep(entries, verdicts, std::move(hits), review);
+    verdicts = Judge(entries, limits);
+    std::vector<Placement> p = Keep(entries, verdicts, review);
     if (placed) *placed = std::move(p);
   });
   return verdicts;
@@ -274,19 +275,30 @@ void ScoreStore::AddRows(int kind, std::vector<std::vector<SqlValue>> rows, std:
 }
 
 // Counts every entry against its address's and its player's hits in the 60
-// seconds up to its arrival: those stored, and those of the batch's earlier
-// entries. On PostgreSQL the subjects' rows are locked first, in sorted order
-// so that servers sharing a database always take them in the same order.
-// Appends to `hits` the statements that store the batch's own hits.
-std::vector<Verdict> ScoreStore::Count(const std::vector<ScoreEntry>& entries, const RateLimits& limits,
-                                       std::vector<Database::Call>& hits) {
+// seconds up to its arrival (those stored, and those of the batch's earlier
+// entries), then tells the accepted entries that repeat their player's last
+// accepted report. The reads and the batch's own hits go out together.
+//
+// Nothing is locked: a batch counts the hits committed before it reads them.
+// SQLite writes one transaction at a time, and one connection's batches
+// follow each other, so with one writing connection (the default) the count
+// is exact. Batches recorded at the same moment on several connections
+// (--writers above 1, or several servers on one database) miss each other's
+// hits. Each connection still accepts at most the limit in any 60 seconds,
+// as it sees all its own earlier batches; so a subject gets at most the limit
+// times the number of writing connections, and beyond the limit only with
+// reports that reach different connections within the same transaction's
+// few milliseconds. A player's reports all go to one writer of a server, so a
+// player's limit is exact on one server whatever its writers.
+std::vector<Verdict> ScoreStore::Judge(const std::vector<ScoreEntry>& entries, const RateLimits& limits) {
   std::vector<Verdict> verdicts(entries.size(), Verdict::Accepted);
   struct Counted {
     std::vector<std::size_t> entries;  // in arrival order
     int limit = 0;
     Verdict over = Verdict::Accepted;
-    int64_t first = 0, last = 0;      // the earliest and latest arrival
-    std::map<int64_t, int64_t> hits;  // by second: stored, then the batch's so far
+    int64_t first = 0;                 // the earliest arrival
+    std::map<int64_t, int64_t> hits;   // by second: stored, then the batch's so far
+    std::map<int64_t, int64_t> batch;  // the batch's own hits by second
   };
   using Key = std::pair<std::string, std::string>;  // scope, subject
   std::map<Key, Counted> subjects;
@@ -294,37 +306,42 @@ std::vector<Verdict> ScoreStore::Count(const std::vector<ScoreEntry>& entries, c
     Counted& c = subjects[std::move(key)];
     const int64_t at = entries[i].received;
     if (c.entries.empty() || at < c.first) c.first = at;
-    if (c.entries.empty() || at > c.last) c.last = at;
     c.entries.push_back(i);
     c.limit = limit;
     c.over = over;
+    ++c.batch[at];
   };
+  std::map<std::string, std::string> last;  // each player's last accepted report
   for (std::size_t i = 0; i < entries.size(); ++i) {
+    last.emplace(entries[i].submission.userId, "");
     if (limits.perAddress > 0)
       count({ADDRESS_SCOPE, entries[i].source}, i, limits.perAddress, Verdict::TooManyFromAddress);
     if (limits.perPlayer > 0)
       count({PLAYER_SCOPE, entries[i].submission.userId}, i, limits.perPlayer, Verdict::TooManyForPlayer);
   }
-  if (subjects.empty()) return verdicts;
 
-  std::vector<std::vector<SqlValue>> locks, reads;
+  std::vector<std::vector<SqlValue>> reads, added, players;
   for (const auto& [key, c] : subjects) {
-    locks.push_back({key.first, key.second, c.last});
     reads.push_back({key.first, key.second, c.first - RATE_WINDOW_SECONDS});
+    for (const auto& [second, n] : c.batch) added.push_back({key.first, key.second, second, n});
   }
+  for (const auto& [player, report] : last) players.push_back({player});
   std::vector<Database::Call> calls;
-  if (!db_->WritesOneAtATime()) AddRows(LOCK_RATE_SUBJECTS, std::move(locks), calls);
-  const std::size_t firstRead = calls.size();
   AddRows(READ_RATE_HITS, std::move(reads), calls);
+  const std::size_t firstReport = calls.size();
+  AddRows(READ_REPORTS, std::move(players), calls);
+  const std::size_t firstAdded = calls.size();
+  AddRows(ADD_RATE_HITS, std::move(added), calls);
   const std::vector<std::vector<SqlRow>> results = db_->RunAll(calls);
-  for (std::size_t r = firstRead; r < results.size(); ++r) {
+  for (std::size_t r = 0; r < firstReport; ++r) {
     for (const SqlRow& row : results[r])
       subjects.at({row.at(0), row.at(1)}).hits[std::stoll(row.at(2))] += std::stoll(row.at(3));
   }
+  for (std::size_t r = firstReport; r < firstAdded; ++r) {
+    for (const SqlRow& row : results[r]) last[row.at(0)] = row.at(1);
+  }
 
-  std::vector<std::vector<SqlValue>> added;
   for (auto& [key, c] : subjects) {
-    std::map<int64_t, int64_t> batch;  // the batch's hits by second
     for (std::size_t i : c.entries) {
       const int64_t at = entries[i].received;
       int64_t before = 0;
@@ -332,29 +349,16 @@ std::vector<Verdict> ScoreStore::Count(const std::vector<ScoreEntry>& entries, c
       Verdict& v = verdicts[i];
       if (before + 1 > c.limit && v == Verdict::Accepted) v = c.over;
       ++c.hits[at];
-      ++batch[at];
     }
-    for (const auto& [second, n] : batch) added.push_back({key.first, key.second, second, n});
   }
-  AddRows(ADD_RATE_HITS, std::move(added), hits);
+  DropRepeats(entries, last, verdicts);
   return verdicts;
 }
 
 // An accepted entry that says what its player's last accepted report said
-// (the stored one, or an earlier entry of the batch) is a repeat.
-void ScoreStore::DropRepeats(const std::vector<ScoreEntry>& entries, std::vector<Verdict>& verdicts) {
-  std::map<std::string, std::string> last;  // by player
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (verdicts[i] == Verdict::Accepted) last.emplace(entries[i].submission.userId, "");
-  }
-  if (last.empty()) return;
-  std::vector<std::vector<SqlValue>> players;
-  for (const auto& [player, report] : last) players.push_back({player});
-  std::vector<Database::Call> calls;
-  AddRows(READ_REPORTS, std::move(players), calls);
-  for (const std::vector<SqlRow>& result : db_->RunAll(calls)) {
-    for (const SqlRow& row : result) last[row.at(0)] = row.at(1);
-  }
+// (`last`: the stored one, then an earlier entry of the batch) is a repeat.
+void ScoreStore::DropRepeats(const std::vector<ScoreEntry>& entries, std::map<std::string, std::string>& last,
+                             std::vector<Verdict>& verdicts) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (verdicts[i] != Verdict::Accepted) continue;
     std::string report = ReportText(entries[i].submission);
@@ -371,9 +375,8 @@ void ScoreStore::DropRepeats(const std::vector<ScoreEntry>& entries, std::vector
 // player with several entries in the batch has them kept in rounds, the
 // first of each player's entries in the first round and so on, so that a
 // statement names each player once and a player's entries keep their order.
-// `hits` go out with the log's statements.
 std::vector<Placement> ScoreStore::Keep(const std::vector<ScoreEntry>& entries, const std::vector<Verdict>& verdicts,
-                                        std::vector<Database::Call> hits, const ReviewThresholds& review) {
+                                        const ReviewThresholds& review) {
   std::vector<std::size_t> accepted;
   std::vector<std::vector<std::size_t>> rounds;
   std::map<std::string, std::size_t> seen;
@@ -385,8 +388,8 @@ std::vector<Placement> ScoreStore::Keep(const std::vector<ScoreEntry>& entries, 
     rounds[round].push_back(i);
   }
   std::vector<Placement> placed(entries.size());
-  const std::vector<int64_t> seq = Log(entries, accepted, std::move(hits));
   if (accepted.empty()) return placed;
+  const std::vector<int64_t> seq = Log(entries, accepted);
 
   const auto heldAbove = [&](std::size_t d, int64_t score) { return review[d] > 0 && score > review[d]; };
   std::vector<Database::Call> keeps;
@@ -437,25 +440,21 @@ std::vector<Placement> ScoreStore::Keep(const std::vector<ScoreEntry>& entries, 
   return placed;
 }
 
-// Logs the entries in arrival order, with the statements `hits`, and returns
-// each one's submission number. Rows are numbered in the order of their
-// statements' VALUES lists, so a player's numbers, sorted, follow the
-// player's entries.
-std::vector<int64_t> ScoreStore::Log(const std::vector<ScoreEntry>& entries, const std::vector<std::size_t>& accepted,
-                                     std::vector<Database::Call> hits) {
+// Logs the entries in arrival order and returns each one's submission
+// number. Rows are numbered in the order of their statements' VALUES lists,
+// so a player's numbers, sorted, follow the player's entries.
+std::vector<int64_t> ScoreStore::Log(const std::vector<ScoreEntry>& entries, const std::vector<std::size_t>& accepted) {
   std::vector<std::vector<SqlValue>> rows;
   for (std::size_t i : accepted) {
     const ScoreEntry& e = entries[i];
     rows.push_back({e.received, e.source, e.submission.userId, e.submission.name, int64_t{e.submission.version},
                     ScoresText(e.submission)});
   }
-  std::vector<Database::Call> calls = std::move(hits);
-  const std::size_t firstLog = calls.size();
+  std::vector<Database::Call> calls;
   AddRows(LOG_SUBMISSIONS, std::move(rows), calls);
-  const std::vector<std::vector<SqlRow>> results = db_->RunAll(calls);
   std::map<std::string, std::vector<int64_t>> numbers;
-  for (std::size_t r = firstLog; r < results.size(); ++r) {
-    for (const SqlRow& row : results[r]) numbers[row.at(0)].push_back(std::stoll(row.at(1)));
+  for (const std::vector<SqlRow>& result : db_->RunAll(calls)) {
+    for (const SqlRow& row : result) numbers[row.at(0)].push_back(std::stoll(row.at(1)));
   }
   for (auto& [player, n] : numbers) std::sort(n.begin(), n.end(), std::greater<int64_t>());
   std::vector<int64_t> seq(entries.size(), 0);
@@ -503,10 +502,7 @@ bool ScoreStore::Approve(const std::string& playerId, int* held) {
 }
 
 void ScoreStore::ForgetRatesBefore(int64_t second) {
-  InTransaction(*db_, [&] {
-    db_->Run(FORGET_RATES, {second});
-    db_->Run(FORGET_RATE_SUBJECTS, {second});
-  });
+  InTransaction(*db_, [&] { db_->Run(FORGET_RATES, {second}); });
 }
 
 int64_t ScoreStore::SubmissionCount(const std::string& playerId) {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -66,7 +67,7 @@ struct TopEntry {
 };
 using TopList = std::vector<TopEntry>;
 
-constexpr int SCHEMA_VERSION = 2;
+constexpr int SCHEMA_VERSION = 3;
 
 // What opening a store does with a database that has no score tables yet.
 enum class Schema { CreateOrMigrate, MustExist };
@@ -84,7 +85,8 @@ class ScoreStore {
 
   // Records the entries in one transaction, committed when this returns:
   // counts each against the rate limits over the 60 seconds up to its
-  // arrival (every entry counts, refused or not), logs the accepted ones
+  // arrival (every entry counts, refused or not; exactly with one writing
+  // connection, see Judge for several), logs the accepted ones
   // that differ from their player's last accepted report, updates their
   // players' names and keeps each better score, held for review above
   // `review`. Returns one verdict per entry; `placed`, when given, tells
@@ -124,13 +126,12 @@ class ScoreStore {
   void Migrate(Schema schema);
   void PrepareStatements();
   void AddRows(int kind, std::vector<std::vector<SqlValue>> rows, std::vector<Database::Call>& calls);
-  std::vector<Verdict> Count(const std::vector<ScoreEntry>& entries, const RateLimits& limits,
-                             std::vector<Database::Call>& hits);
-  void DropRepeats(const std::vector<ScoreEntry>& entries, std::vector<Verdict>& verdicts);
+  std::vector<Verdict> Judge(const std::vector<ScoreEntry>& entries, const RateLimits& limits);
+  void DropRepeats(const std::vector<ScoreEntry>& entries, std::map<std::string, std::string>& last,
+                   std::vector<Verdict>& verdicts);
   std::vector<Placement> Keep(const std::vector<ScoreEntry>& entries, const std::vector<Verdict>& verdicts,
-                              std::vector<Database::Call> hits, const ReviewThresholds& review);
-  std::vector<int64_t> Log(const std::vector<ScoreEntry>& entries, const std::vector<std::size_t>& accepted,
-                           std::vector<Database::Call> hits);
+                              const ReviewThresholds& review);
+  std::vector<int64_t> Log(const std::vector<ScoreEntry>& entries, const std::vector<std::size_t>& accepted);
 
   std::unique_ptr<Database> db_;
   std::set<int> prepared_;  // the many-row statements prepared so far

@@ -241,7 +241,6 @@ class SqliteDatabase : public Database {
   const char* AutoKey() const override { return "INTEGER PRIMARY KEY"; }
   void BeginWrite() override { Execute("BEGIN IMMEDIATE"); }
   void LockSchema() override {}  // BEGIN IMMEDIATE already holds the only write lock
-  bool WritesOneAtATime() const override { return true; }
 
   void Execute(const std::string& sql) override {
     char* error = nullptr;
