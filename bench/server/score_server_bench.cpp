@@ -4,8 +4,9 @@
 // list and of the leaderboard page per second, the latencies and the
 // server's peak resident memory. Each benchmark runs its load once for
 // LOAD_SECONDS; the figures are its counters. The processor time each side
-// spends per answered request tells where the two cores go, whatever else
-// the machine is running at the time.
+// spends per answered request (the load client, the server and, on
+// PostgreSQL, the database cluster) tells where the two cores go, whatever
+// else the machine is running at the time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -110,6 +111,7 @@ struct LoadResult {
   double p50 = 0, p99 = 0;  // milliseconds
   long ok = 0, failed = 0;
   double serverCpuUs = 0, writerCpuUs = 0, clientCpuUs = 0;  // processor time per answered request
+  double databaseCpuUs = 0;                                  // the same, of the PostgreSQL cluster
 };
 
 // The processor time a process or thread has used so far (user and system),
@@ -141,6 +143,43 @@ double WriterCpuSeconds(pid_t pid) {
     if (name == WRITER_THREAD_NAME) seconds += CpuSeconds(task.path() / "stat");
   }
   return seconds;
+}
+
+// The processor time of a PostgreSQL cluster so far: its postmaster's and
+// its processes', including those that have ended (a process that ends adds
+// its time to its parent's). 0 without a cluster.
+double ClusterCpuSeconds(pid_t postmaster) {
+  if (postmaster <= 0) return 0;
+  double ticks = 0;
+  for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = process.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;  // not a process
+    std::ifstream in(process.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.empty()) continue;
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    pid_t parent = 0;
+    double used = 0;
+    for (int k = 3; k <= 17 && fields >> field; ++k) {
+      if (k == 4) parent = std::stoi(field);
+      if (k >= 14) used += std::stod(field);  // utime, stime, cutime, cstime
+    }
+    if (parent == postmaster || name == std::to_string(postmaster)) ticks += used;
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The postmaster of the cluster that holds `database` (a postgresql:// URL
+// whose host is the cluster's folder), or -1.
+pid_t Postmaster(const std::string& database) {
+  const std::size_t host = database.find("host=");
+  if (host == std::string::npos) return -1;
+  const std::string dir = database.substr(host + 5, database.find('&', host) - host - 5);
+  std::ifstream pidFile(dir + "/data/postmaster.pid");
+  pid_t pid = -1;
+  pidFile >> pid;
+  return pid;
 }
 
 double OwnCpuSeconds() {
@@ -193,9 +232,9 @@ std::size_t TakeReply(const std::string& buffer, int& status, std::string& body,
 // through epoll, as wrk does: a client of a thread per connection spent as
 // much processor time as a fifth of the server's, on the same two cores.
 LoadResult RunLoad(int port, pid_t server, const Targets& targets,
-                   const std::function<bool(int, const std::string&)>& good, double rate = 0) {
+                   const std::function<bool(int, const std::string&)>& good, double rate = 0, pid_t database = -1) {
   const double serverCpuBefore = ProcessCpuSeconds(server), writerCpuBefore = WriterCpuSeconds(server),
-               clientCpuBefore = OwnCpuSeconds();
+               clientCpuBefore = OwnCpuSeconds(), databaseCpuBefore = ClusterCpuSeconds(database);
   std::vector<float> latencies;
   latencies.reserve(1000000);
   long ok = 0, failed = 0;
@@ -299,7 +338,8 @@ LoadResult RunLoad(int port, pid_t server, const Targets& targets,
   close(poller);
 
   const double serverCpu = ProcessCpuSeconds(server) - serverCpuBefore,
-               writerCpu = WriterCpuSeconds(server) - writerCpuBefore, clientCpu = OwnCpuSeconds() - clientCpuBefore;
+               writerCpu = WriterCpuSeconds(server) - writerCpuBefore, clientCpu = OwnCpuSeconds() - clientCpuBefore,
+               databaseCpu = ClusterCpuSeconds(database) - databaseCpuBefore;
   std::sort(latencies.begin(), latencies.end());
   LoadResult r;
   r.ok = ok;
@@ -309,6 +349,7 @@ LoadResult RunLoad(int port, pid_t server, const Targets& targets,
   r.serverCpuUs = serverCpu * 1e6 / answered;
   r.writerCpuUs = writerCpu * 1e6 / answered;
   r.clientCpuUs = clientCpu * 1e6 / answered;
+  r.databaseCpuUs = databaseCpu * 1e6 / answered;
   if (!latencies.empty()) {
     r.p50 = latencies[latencies.size() / 2];
     r.p99 = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
@@ -357,6 +398,7 @@ void Report(benchmark::State& state, const LoadResult& r, pid_t server) {
   state.counters["server_cpu_us"] = r.serverCpuUs;
   state.counters["writer_cpu_us"] = r.writerCpuUs;
   state.counters["client_cpu_us"] = r.clientCpuUs;
+  if (r.databaseCpuUs > 0) state.counters["database_cpu_us"] = r.databaseCpuUs;
   state.counters["server_peak_rss_mb"] = PeakResidentMb(server);
 }
 
@@ -368,7 +410,9 @@ void Submissions(benchmark::State& state, const std::string& database) {
   if (server.port() < 0) return state.SkipWithError("lantern-scores did not start");
   const Targets targets = MakeTargets(SubmissionTarget, REPORTS_PER_CONNECTION);
   const double rate = static_cast<double>(state.range(0));
-  for (auto _ : state) Report(state, RunLoad(server.port(), server.pid(), targets, Acknowledged, rate), server.pid());
+  const pid_t postmaster = Postmaster(database);
+  for (auto _ : state)
+    Report(state, RunLoad(server.port(), server.pid(), targets, Acknowledged, rate, postmaster), server.pid());
 }
 
 void BM_SubmissionsSqlite(benchmark::State& state) {
