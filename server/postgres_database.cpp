@@ -14,16 +14,15 @@ constexpr const char* SERIALIZATION_FAILURE = "40001";
 constexpr const char* DEADLOCK_DETECTED = "40P01";
 // Held for the length of a schema migration, so servers starting together take turns.
 constexpr const char* SCHEMA_LOCK = "SELECT pg_advisory_xact_lock(523001)";
-// PostgreSQL plans a prepared statement once and keeps the plan until the
-// table's figures are gathered again, about once a minute at most. Planned
+// PostgreSQL plans a prepared statement once and keeps the plan until it
+// gathers the table's figures again, about once a minute at most. Planned
 // while the tables were small, the writer's reads by key (a batch's rate
 // hits and its players' last reports, each a VALUES list joined to a table)
-// became a hash join over the whole table, and as the table grew every
-// batch read all of it: 613 full reads of 2.6 million rows in ten seconds of
-// load, a third of the throughput. With the figures up to date it still
-// prefers the whole table up to some tens of thousands of rows, as it counts
-// each index lookup as a read from disk. These make every other plan look
-// dearer, so an index is used wherever one serves the query.
+// became hash joins over the whole tables, so every batch read all of both
+// as they grew. Even with fresh figures it prefers reading a table whole up
+// to some tens of thousands of rows, as it counts each index lookup as a
+// read from disk. These settings make every other plan look dearer, so that
+// an index is used wherever one serves the query.
 constexpr const char* PLAN_READS_BY_KEY =
     "SET enable_seqscan = off; SET enable_hashjoin = off; SET enable_mergejoin = off";
 
