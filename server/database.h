@@ -1,9 +1,9 @@
 // The two storage engines behind one small interface: SQLite (a file, the
 // default) and PostgreSQL (through libpq). The score store speaks the same
 // SQL to both, and asks each engine what differs: the column type of an
-// automatic key, how the schema is locked during a migration, whether a
-// writing transaction holds the whole database (WritesOneAtATime), how many
-// rows a statement carries (RowsPerStatementMax), whether several statements
+// automatic key, how the schema is locked during a migration, how a
+// connection that looks rows up by key plans its reads (PlanReadsByKey), how
+// many rows a statement carries (RowsPerStatementMax), whether several statements
 // go out in one round trip (RunAll), what updating the planner's figures
 // does (UpdateStatistics), and whether commits can be made durable from
 // another thread (DeferCommitSync: SQLite only). A lost PostgreSQL connection
