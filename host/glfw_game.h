@@ -102,10 +102,12 @@ class ZoGame {
 
   virtual void SetDelegate(ZoGameDelegate* delegate);
   virtual ZoGameDelegate* Delegate();
+  // Kept, with no caller, for the host's promised interface: the on-screen keyboard's flag.
   virtual void SetKeyboardEnabled(bool enabled);
   virtual bool KeyboardEnabled();
   virtual void SetUpdateRate(int hertz);
   virtual int UpdateRate();
+  // Kept, with no caller, for the host's promised interface: the queries of its state.
   virtual bool Started();
   virtual bool Suspended();
   virtual int Millisecs();

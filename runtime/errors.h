@@ -35,6 +35,7 @@ extern String dbg_exstack;
 
 // Returns only when the other side answers with a continue command (e, l, r, s).
 void dbg_stop();
+// dbg_stop; kept, with no caller, for the runtime's promised interface to a script.
 int zoDebugStop();
 // dbg_info and a line feed when set and not empty, else the empty string.
 String dbg_stacktrace();

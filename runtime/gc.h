@@ -130,6 +130,7 @@ void* gc_object_alloc_zeroed(int size);
 // memory (on a kernel without a shared zero page, even reading it would).
 void gc_zero_fill(void* data, std::size_t bytes);
 // Frees the block of an object whose destructor has run (the object starts its block).
+// Kept, with no caller, for the collector's promised interface; the sweep frees its own blocks.
 void gc_object_free(gc_object* object);
 // Destroys swept objects until gc_free_bytes dropped by `bytes` or reached 0.
 void gc_flush_free(int bytes);
@@ -185,7 +186,8 @@ void gc_mark_queued(int target);  // scan grey objects until gc_marked_bytes >= 
 void gc_sweep();                  // only with the queued list empty
 void gc_collect();                // one collector step
 void gc_collect_all();            // mark all, sweep, queue the roots
-void gc_mark_locals();            // locals are never scanned: does nothing
+// Kept, with no caller, for the collector's promised interface: locals are never scanned, so it does nothing.
+void gc_mark_locals();
 
 // Checks one list's links; on failure prints the message and "LIST ERROR!"
 // and exits with status -1.

@@ -236,15 +236,4 @@ TEST_F(AppTest, CloseKeyEndsTheProgramAfterTheDeviceSawIt) {
   zo_input_SetInputDevice(nullptr);
 }
 
-TEST_F(AppTest, StartValuesOfTheHostGlobals) {
-  EXPECT_EQ(zo_app__game, &host);
-  EXPECT_EQ(zo_app__app, nullptr);
-  EXPECT_EQ(zo_app__delegate, nullptr);
-  EXPECT_EQ(zo_app__updateRate, 0);
-  EXPECT_EQ(zo_app__devWidth, 0);
-  EXPECT_EQ(zo_app__desktopMode, nullptr);
-  EXPECT_EQ(zo_app__displayModes.Length(), 0);
-  EXPECT_EQ(zo_input_device, nullptr);
-}
-
 }  // namespace

@@ -44,12 +44,6 @@ bool startALevel(GameSession& game) {
          game.pressUntil("Return", [&] { return showsTheBoard(game.grab()); });
 }
 
-// Quits with F4, held until the process is gone; its exit status.
-int quitWithF4(GameSession& game) {
-  game.pressUntil("F4", [&] { return !game.running(); });
-  return game.waitExit();
-}
-
 }  // namespace
 
 TEST(GameEndToEnd, OpensItsWindowAndTheCloseButtonEndsWithStatusZero) {
@@ -84,39 +78,8 @@ TEST(GameEndToEnd, TheTitleScreenIsDrawnAfterLoading) {
 
 namespace {
 
-const int kProfileParts = 10535;    // a complete record split at "|"
 const int kUserIdFirstField = 219;  // the two halves of the player's id
 const int kGamesPlayedField = 6;    // setting 5, the number of games played
-
-std::vector<std::string> splitRecord(const std::string& record) {
-  std::vector<std::string> parts;
-  std::string::size_type start = 0;
-  for (;;) {
-    std::string::size_type bar = record.find('|', start);
-    if (bar == std::string::npos) {
-      parts.push_back(record.substr(start));
-      return parts;
-    }
-    parts.push_back(record.substr(start, bar - start));
-    start = bar + 1;
-  }
-}
-
-bool isCompleteRecord(const std::string& record) {
-  return static_cast<int>(std::count(record.begin(), record.end(), '|')) == kProfileParts - 1;
-}
-
-// Title menu -> Options -> back to the title, where the cursor still stands on
-// Options: the options screen saves the profile when it is left. False when
-// a step never showed its effect.
-bool visitOptions(GameSession& game) {
-  if (!game.waitForTitle() || !game.pressUntilScreenChanges("Down") || !game.pressUntilScreenChanges("Down")) {
-    return false;
-  }
-  const WindowImage title = game.grab();
-  return game.pressUntilScreenChanges("Return") &&
-         game.pressUntil("Escape", [&] { return game.grab().pixels == title.pixels; });
-}
 
 std::string runAndVisitOptions(const std::string& profile) {
   GameSession game(profile);

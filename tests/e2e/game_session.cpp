@@ -359,3 +359,45 @@ void GameSession::sendSignal(int number) { kill(pid_, number); }
 std::string GameSession::output() const { return readFile(dir_ + "/stdout.txt"); }
 
 std::string GameSession::savedState() const { return readFile(dir_ + "/.velkstate"); }
+
+// --- Player actions that more than one test takes ------------------------------------------------
+
+bool visitOptions(GameSession& game) {
+  if (!game.waitForTitle() || !game.pressUntilScreenChanges("Down") || !game.pressUntilScreenChanges("Down")) {
+    return false;
+  }
+  const WindowImage title = game.grab();
+  return game.pressUntilScreenChanges("Return") &&
+         game.pressUntil("Escape", [&] { return game.grab().pixels == title.pixels; });
+}
+
+int quitWithF4(GameSession& game) {
+  game.pressUntil("F4", [&] { return !game.running(); });
+  return game.waitExit();
+}
+
+// --- The saved profile ---------------------------------------------------------------------------
+
+std::vector<std::string> splitRecord(const std::string& record) {
+  std::vector<std::string> parts;
+  std::string::size_type start = 0;
+  for (;;) {
+    const std::string::size_type bar = record.find('|', start);
+    if (bar == std::string::npos) {
+      parts.push_back(record.substr(start));
+      return parts;
+    }
+    parts.push_back(record.substr(start, bar - start));
+    start = bar + 1;
+  }
+}
+
+std::string joinRecord(const std::vector<std::string>& parts) {
+  std::string record;
+  for (std::size_t i = 0; i < parts.size(); ++i) record += (i == 0 ? "" : "|") + parts[i];
+  return record;
+}
+
+bool isCompleteRecord(const std::string& record) {
+  return static_cast<int>(std::count(record.begin(), record.end(), '|')) == kProfileParts - 1;
+}

@@ -122,3 +122,21 @@ class GameSession {
 
 // Runs a shell command and returns what it printed on standard output.
 std::string runCommand(const std::string& command);
+
+// --- Player actions that more than one test takes ------------------------------------------------
+// Title menu -> Options -> back to the title, where the cursor still stands on
+// Options: the options screen saves the profile when it is left. False when
+// a step never showed its effect.
+bool visitOptions(GameSession& game);
+// Quits with F4, held until the process is gone; its exit status.
+int quitWithF4(GameSession& game);
+
+// --- The saved profile ---------------------------------------------------------------------------
+// Every field of the save record, the last one too, is followed by "|".
+constexpr int kProfileParts = 10535;  // a complete record split at "|"
+
+// The parts between the bars, with the empty part after the last "|".
+std::vector<std::string> splitRecord(const std::string& record);
+// The parts with "|" between them, so that joinRecord(splitRecord(r)) == r.
+std::string joinRecord(const std::vector<std::string>& parts);
+bool isCompleteRecord(const std::string& record);

@@ -4,7 +4,6 @@
 // the row. Every step waits for what it needs to see, with a deadline.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,6 @@ constexpr int kNormalAwards = 50;
 constexpr const char* kSeededBest = "4321";
 // The block check's modulus for this game (number 523).
 constexpr long long kBlockModulus = 7000003 + 3 * 523;
-constexpr int kProfileParts = 10535;  // a complete record split at "|"
 
 // The share of a region's pixels bright enough to be the panels' white text.
 double textShare(const WindowImage& image, int x, int y, int w, int h) {
@@ -38,20 +36,6 @@ bool onNameEntry(const WindowImage& image) {
   const uint32_t corner = image.at(2, 2);
   const int r = corner >> 16, b = corner & 0xFF;
   return r < 26 && b > 77;
-}
-
-std::vector<std::string> splitRecord(const std::string& record) {
-  std::vector<std::string> parts;
-  std::string::size_type start = 0, bar;
-  while ((bar = record.find('|', start)) != std::string::npos) {
-    parts.push_back(record.substr(start, bar - start));
-    start = bar + 1;
-  }
-  return parts;
-}
-
-bool isCompleteRecord(const std::string& record) {
-  return static_cast<int>(std::count(record.begin(), record.end(), '|')) == kProfileParts - 1;
 }
 
 int scoreField(int k) { return kScoresField + k + k / kScoreBlock; }
@@ -71,24 +55,15 @@ void recheckBlock(std::vector<std::string>& parts, int k) {
 // value to match, so the player starts with a best score to report.
 std::string profileWithANormalBest() {
   GameSession game;
-  if (!game.start() || !game.waitForWindow() || !game.waitForTitle()) return "";
-  if (!game.pressUntilScreenChanges("Down") || !game.pressUntilScreenChanges("Down")) return "";
-  const WindowImage title = game.grab();
-  if (!game.pressUntilScreenChanges("Return") ||
-      !game.pressUntil("Escape", [&] { return game.grab().pixels == title.pixels; })) {
-    return "";
-  }
+  if (!game.start() || !game.waitForWindow() || !visitOptions(game)) return "";
   if (!game.waitForFile(".velkstate", isCompleteRecord)) return "";
-  game.pressUntil("F4", [&] { return !game.running(); });
-  game.waitExit();
+  quitWithF4(game);
   std::vector<std::string> parts = splitRecord(game.savedState());
-  if (static_cast<int>(parts.size()) != kProfileParts - 1) return "";
+  if (static_cast<int>(parts.size()) != kProfileParts) return "";
   parts[scoreField(kNormalBest)] = kSeededBest;
   parts[scoreField(kNormalAwards)] = "3";
   recheckBlock(parts, kNormalBest);
-  std::string record;
-  for (const std::string& p : parts) record += p + "|";
-  return record;
+  return joinRecord(parts);
 }
 
 long countOf(const std::string& text, const std::string& word) {
@@ -145,8 +120,7 @@ TEST(OnlineScoresEndToEnd, AReportedGameShowsInTheOnlinePanelAndTheDatabase) {
   ASSERT_TRUE(named) << "no name in the Online panel: see " << shot;
   EXPECT_GT(textShare(panel, 38, 278, 44, 18), 2 * textShare(panel, 38, 296, 44, 22)) << "no score beside the name";
 
-  game.pressUntil("F4", [&] { return !game.running(); });
-  EXPECT_EQ(game.waitExit(), 0) << game.output() << game.hangReport();
+  EXPECT_EQ(quitWithF4(game), 0) << game.output() << game.hangReport();
   EXPECT_EQ(server.Stop(), 0);
 
   ScoreStore store(OpenDatabase(database));

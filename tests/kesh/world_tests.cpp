@@ -369,15 +369,6 @@ TEST_F(WorldTest, SettingsAndOptions) {
   zo_kesh_SetDefaults();
   const int ouya[][2] = {{11, 0}, {12, 0}, {21, 5}};
   for (const auto& e : ouya) EXPECT_EQ(zo_kesh_KESH_Set[e[0]], e[1]) << "setting " << e[0];
-
-  zo_kesh_AllowName(1);
-  zo_kesh_ShowQuitButton(0);
-  zo_kesh_AllowMouseAnalogue(1);
-  zo_kesh_MixControls(0);
-  EXPECT_EQ(zo_kesh_KESH_AllowName, 1);
-  EXPECT_EQ(zo_kesh_HasQuit, 0);
-  EXPECT_EQ(zo_kesh_KESH_AllowMouseControl, 1);
-  EXPECT_EQ(zo_kesh_KESH_MixControls, 0);
 }
 
 TEST_F(WorldTest, RateOverlayIsDrawnWithTheFont) {

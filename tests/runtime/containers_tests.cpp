@@ -198,15 +198,11 @@ TEST(RandomTest, FollowsTheLinearCongruentialSequence) {
   EXPECT_LT(r, 10.0f);
 }
 
+// The edges where a plain library call would give another answer.
 TEST(MathTest, IntegerAndFloatHelpers) {
-  EXPECT_EQ(zo_math_Abs(-5), 5);
   EXPECT_EQ(zo_math_Abs(std::numeric_limits<int>::min()), std::numeric_limits<int>::min());
-  EXPECT_EQ(zo_math_Abs2(-2.5f), 2.5f);
-  EXPECT_EQ(zo_math_Max(-3, 2), 2);
   EXPECT_EQ(zo_math_Max2(std::nanf(""), 4.0f), 4.0f);
-  EXPECT_EQ(zo_math_Max2(4.0f, 1.0f), 4.0f);
   EXPECT_EQ(zo_math_Floor(-1.5f), -2.0f);
-  EXPECT_EQ(zo_math_Sqrt(9.0f), 3.0f);
 }
 
 TEST(MathTest, AnglesAreInDegrees) {

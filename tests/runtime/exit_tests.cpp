@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -34,12 +35,12 @@ class ExitTest : public ::testing::Test {
     errPath_ = base + ".err";
   }
 
+  // A stream that cannot be redirected aborts the child, which fails the test.
   void RedirectInChild(const char* input) {
-    std::freopen(outPath_.c_str(), "w", stdout);
-    std::freopen(errPath_.c_str(), "w", stderr);
+    if (!std::freopen(outPath_.c_str(), "w", stdout) || !std::freopen(errPath_.c_str(), "w", stderr)) std::abort();
     if (input) {
       std::ofstream(inPath_, std::ios::binary) << input;
-      std::freopen(inPath_.c_str(), "r", stdin);
+      if (!std::freopen(inPath_.c_str(), "r", stdin)) std::abort();
     } else {
       close(0);
     }
