@@ -6,6 +6,8 @@
 #include <system_error>
 #include <thread>
 
+#include "net/data_buffer.h"
+#include "net/script_socket.h"
 #include "net/socket.h"
 
 namespace {
@@ -205,51 +207,6 @@ void c_AsyncQueue::mark() {
   c_Thread::mark();
   gc_mark_q(m_source);
   gc_mark_q(m_ops);
-}
-
-// --- The socket's asynchronous side --------------------------------------------------------------
-int c_Socket::p_Start() {
-  gc_assign(m_readQueue, (new c_AsyncQueue)->m_new(this));
-  gc_assign(m_writeQueue, (new c_AsyncQueue)->m_new(this));
-  zo_asyncevent_AddAsyncEventSource(this);
-  return 0;
-}
-
-int c_Socket::p_ConnectAsync(String host, int port, c_IOnConnectComplete* onComplete) {
-  if ((m_state & (SOCKET_OPEN | SOCKET_CONNECTED | SOCKET_LISTENING)) != SOCKET_OPEN) return 0;
-  m_readQueue->p_Enqueue((new c_AsyncConnectOp)->m_new(m_sock, host, port, onComplete));
-  return 0;
-}
-
-int c_Socket::p_SendAsync(c_DataBuffer* data, int offset, int count, c_IOnSendComplete* onComplete) {
-  if (!p_IsConnected()) return 0;
-  m_writeQueue->p_Enqueue((new c_AsyncSendOp)->m_new(m_sock, data, offset, count, onComplete));
-  return 0;
-}
-
-int c_Socket::p_ReceiveAsync(c_DataBuffer* data, int offset, int count, c_IOnReceiveComplete* onComplete) {
-  if (!p_IsConnected()) return 0;
-  m_readQueue->p_Enqueue((new c_AsyncReceiveOp)->m_new(m_sock, data, offset, count, onComplete));
-  return 0;
-}
-
-int c_Socket::p_UpdateAsyncEvents() {
-  m_readQueue->p_UpdateAsyncEvents();
-  m_writeQueue->p_UpdateAsyncEvents();
-  // Closed, and no worker will touch it again: its handle is released, the
-  // pump lets it go, and the collector may take it once its owner does.
-  if (!p_IsOpen() && p_IsIdle()) {
-    if (m_sock) m_sock->Close();
-    zo_asyncevent_RemoveAsyncEventSource(this);
-  }
-  return 0;
-}
-
-bool c_Socket::p_IsIdle() { return m_readQueue->p_IsIdle() && m_writeQueue->p_IsIdle(); }
-
-int c_Socket::p_OnConnectComplete2() {
-  m_state |= SOCKET_BOUND | SOCKET_CONNECTED;
-  return 0;
 }
 
 // --- The event pump ------------------------------------------------------------------------------

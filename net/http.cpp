@@ -209,7 +209,7 @@ int c_HttpRequest::p_Send2(String data, String mimeType, String encoding) {
 int c_HttpRequest::p_Finish() {
   if (m_connection) m_connection->p_Close();
   if (m_response) {
-    m_response->p_Push4(c_DataBuffer::DecodeUtf8Replacing(m_bodyBytes.data(), int(m_bodyBytes.size())));
+    m_response->p_Push4(String::FromUtf8Replacing(m_bodyBytes.data(), m_bodyBytes.size()));
     m_bodyBytes.clear();
     m_responseText = m_response->p_Join(String());
   }
@@ -274,7 +274,7 @@ void c_HttpRequest::ReadHead(int offset, int count) {
   for (int i = offset; i < end; ++i) {
     if (bytes[i] != LINE_FEED) continue;
     m_headBytes += i + 1 - lineStart;
-    String line = TrimBlanks(c_DataBuffer::DecodeAscii(bytes + lineStart, i - lineStart));
+    String line = TrimBlanks(String::FromLatin1(bytes + lineStart, size_t(i - lineStart)));
     lineStart = i + 1;
     if (!line.IsEmpty()) {
       if (m_headBytes > HTTP_HEAD_BYTES_MAX || m_header->p_Length2() == HTTP_HEAD_LINES_MAX) {

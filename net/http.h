@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "net/async.h"
-#include "net/socket.h"
+#include "net/data_buffer.h"
+#include "net/script_socket.h"
 #include "runtime/runtime.h"
 
 // --- URLs ----------------------------------------------------------------------------------------

@@ -4,5 +4,7 @@
 #pragma once
 
 #include "net/async.h"
+#include "net/data_buffer.h"
 #include "net/http.h"
+#include "net/script_socket.h"
 #include "net/socket.h"

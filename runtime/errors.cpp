@@ -26,13 +26,9 @@ std::string& DebugBuffer() {
   return *buffer;
 }
 
-// One character per byte, byte values 0..255 as character codes.
+// One character per byte of a C string, byte values 0..255 as character codes.
 String FromBytes8(const char* text) {
-  std::u16string units;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    units.push_back(*p);
-  }
-  return String(units.data(), static_cast<int>(units.size()));
+  return String::FromLatin1(reinterpret_cast<const unsigned char*>(text), std::strlen(text));
 }
 
 // The marker line's text when no debug location is set.

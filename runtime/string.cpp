@@ -47,7 +47,12 @@ String MapUnits(const String& text, Map map) {
   });
 }
 
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+constexpr int ONE_BYTE_LIMIT = 0x80;
+constexpr int TWO_BYTE_LIMIT = 0x800;
+constexpr int CONTINUATION_BITS = 0x80;
+constexpr int SIX_BITS = 0x3F;
+
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == CONTINUATION_BITS; }
 
 // Strict decode of the three-byte UTF-8 subset; false on any bad sequence.
 bool DecodeUtf8(const unsigned char* p, std::size_t n, std::vector<String::Char>& out) {
@@ -56,22 +61,43 @@ bool DecodeUtf8(const unsigned char* p, std::size_t n, std::vector<String::Char>
   std::size_t i = 0;
   while (i < n) {
     const unsigned char c = p[i];
-    if (c < 0x80) {
+    if (c < ONE_BYTE_LIMIT) {
       out.push_back(c);
       i += 1;
     } else if ((c & 0xE0) == 0xC0) {
       if (i + 1 >= n || !IsContinuation(p[i + 1])) return false;
-      out.push_back(static_cast<String::Char>(((c * 64) & 0x7FF) | (p[i + 1] & 0x3F)));
+      out.push_back(static_cast<String::Char>(((c & 0x1F) << 6) | (p[i + 1] & SIX_BITS)));
       i += 2;
     } else if ((c & 0xF0) == 0xE0) {
       if (i + 2 >= n || !IsContinuation(p[i + 1]) || !IsContinuation(p[i + 2])) return false;
-      out.push_back(static_cast<String::Char>((c * 4096) | ((p[i + 1] * 64) & 0xFFF) | (p[i + 2] & 0x3F)));
+      out.push_back(
+          static_cast<String::Char>(((c & 0x0F) << 12) | ((p[i + 1] & SIX_BITS) << 6) | (p[i + 2] & SIX_BITS)));
       i += 3;
     } else {
       return false;
     }
   }
   return true;
+}
+
+// The lead bytes of well-formed UTF-8 and the range each allows for the byte
+// after it (later bytes are plain continuations, 0x80..0xBF).
+struct Utf8Lead {
+  unsigned char first, last;  // lead bytes
+  int trailing;               // continuation bytes that follow
+  unsigned char low, high;    // the second byte's range
+};
+constexpr Utf8Lead UTF8_LEADS[] = {
+    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF}, {0xED, 0xED, 2, 0x80, 0x9F},
+    {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF}, {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
+};
+constexpr int LARGEST_CHARACTER = 0xFFFF;  // a String's characters are 16 bits
+
+const Utf8Lead* LeadOf(unsigned char b) {
+  for (const Utf8Lead& lead : UTF8_LEADS) {
+    if (b >= lead.first && b <= lead.last) return &lead;
+  }
+  return nullptr;
 }
 
 String FromUtf16(const unsigned char* p, std::size_t n, bool bigEndian) {
@@ -262,15 +288,15 @@ std::string String::ToCString() const {
 void String::AppendUtf8(std::string& out) const {
   for (int i = 0; i < Length(); ++i) {
     const int c = (*this)[i];
-    if (c < 0x80) {
+    if (c < ONE_BYTE_LIMIT) {
       out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
+    } else if (c < TWO_BYTE_LIMIT) {
       out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      out.push_back(static_cast<char>(CONTINUATION_BITS | (c & SIX_BITS)));
     } else {
       out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      out.push_back(static_cast<char>(CONTINUATION_BITS | ((c >> 6) & SIX_BITS)));
+      out.push_back(static_cast<char>(CONTINUATION_BITS | (c & SIX_BITS)));
     }
   }
 }
@@ -290,8 +316,46 @@ String String::FromBytes(const unsigned char* bytes, std::size_t count) {
     bytes += 3;
     count -= 3;
   }
+  return FromUtf8(bytes, count);
+}
+
+String String::FromUtf8(const unsigned char* bytes, std::size_t count) {
   std::vector<Char> units;
   if (DecodeUtf8(bytes, count, units)) return String(units.data(), static_cast<int>(units.size()));
+  return FromLatin1(bytes, count);
+}
+
+String String::FromUtf8Replacing(const unsigned char* bytes, std::size_t count) {
+  std::u16string text;
+  text.reserve(count);
+  for (std::size_t i = 0; i < count;) {
+    const unsigned char b0 = bytes[i++];
+    if (b0 < ONE_BYTE_LIMIT) {
+      text.push_back(b0);
+      continue;
+    }
+    const Utf8Lead* lead = LeadOf(b0);
+    if (!lead) {
+      text.push_back(REPLACEMENT_CHARACTER);
+      continue;
+    }
+    // The lead's payload bits, then six bits per continuation byte.
+    int code = b0 & (SIX_BITS >> lead->trailing);
+    int missing = lead->trailing;
+    unsigned char low = lead->low, high = lead->high;
+    while (missing > 0 && i < count && bytes[i] >= low && bytes[i] <= high) {
+      code = (code << 6) | (bytes[i++] & SIX_BITS);
+      --missing;
+      low = CONTINUATION_BITS;
+      high = 0xBF;
+    }
+    const bool whole = missing == 0 && code <= LARGEST_CHARACTER;
+    text.push_back(whole ? static_cast<Char>(code) : REPLACEMENT_CHARACTER);
+  }
+  return String(text.data(), static_cast<int>(text.size()));
+}
+
+String String::FromLatin1(const unsigned char* bytes, std::size_t count) {
   return MakeString(static_cast<int>(count), [&](Char* out) {
     for (std::size_t i = 0; i < count; ++i) out[i] = bytes[i];
   });

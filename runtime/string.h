@@ -118,6 +118,17 @@ class String {
   // Decodes a whole text: UTF-16 with a byte-order mark (either order), else
   // UTF-8 with or without its mark, else (bad UTF-8) one character per byte.
   static String FromBytes(const unsigned char* bytes, std::size_t count);
+  // UTF-8 of one, two or three bytes a character; a bad sequence anywhere
+  // makes the whole result one character per byte (FromLatin1).
+  static String FromUtf8(const unsigned char* bytes, std::size_t count);
+  // UTF-8 read character by character, for text from outside: what is not
+  // a well-formed sequence (a stray byte, a cut, overlong or surrogate form)
+  // becomes one REPLACEMENT_CHARACTER for its longest valid beginning, and so
+  // does a well-formed character beyond the 16 bits a String holds.
+  static String FromUtf8Replacing(const unsigned char* bytes, std::size_t count);
+  static constexpr Char REPLACEMENT_CHARACTER = 0xFFFD;
+  // One character per byte, each byte 0..255 as the code.
+  static String FromLatin1(const unsigned char* bytes, std::size_t count);
   // Reads the rest of an open file and decodes it as FromBytes does.
   static String Load(std::FILE* file);
 

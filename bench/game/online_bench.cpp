@@ -53,8 +53,8 @@ void ReadReply(benchmark::State& state, const std::string& bytes) {
   c_MyGame* game = Game();
   c_HttpRequest* request = (new c_HttpRequest)->m_new();
   gc_assign(game->m_request, request);
-  request->m_responseText = c_DataBuffer::DecodeUtf8Replacing(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                              static_cast<int>(bytes.size()));
+  request->m_responseText =
+      String::FromUtf8Replacing(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   for (auto _ : state) game->p_OnHttpRequestComplete(request);
   if (zo_kesh_KESH_OnlineBoard != 1) state.SkipWithError("reply not read");
 }

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   c_MyGame* game = new c_MyGame;
   c_HttpRequest* request = (new c_HttpRequest)->m_new();
-  request->m_responseText = c_DataBuffer::DecodeUtf8Replacing(data, static_cast<int>(size));
+  request->m_responseText = String::FromUtf8Replacing(data, size);
   game->p_OnHttpRequestComplete(request);
 
   Require(zo_kesh_KESH_CanSend == 1, "a reply allows the next report");

@@ -60,8 +60,8 @@ class OnlineTest : public GameTest {
   // client decodes it).
   void Complete(const std::string& text) {
     c_HttpRequest* request = (new c_HttpRequest)->m_new();
-    request->m_responseText = c_DataBuffer::DecodeUtf8Replacing(reinterpret_cast<const unsigned char*>(text.data()),
-                                                                static_cast<int>(text.size()));
+    request->m_responseText =
+        String::FromUtf8Replacing(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     game->p_OnHttpRequestComplete(request);
   }
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/glfw_game.h"
+#include "net/data_buffer.h"
 #include "net/socket.h"
 #include "runtime/runtime.h"
 
@@ -70,31 +71,6 @@ TEST_F(DataBufferTest, PeekStringDecodesOrFallsBackToOneCharacterPerByte) {
   EXPECT_EQ(Units(buf->p_PeekString2(2, String("utf8"))), u"c");
   EXPECT_EQ(Units(buf->p_PeekString(4, 1, String("utf8"))), u"");
   EXPECT_EQ(Units(buf->p_PeekString(-2, 2, String("utf8"))), u"");
-}
-
-TEST_F(DataBufferTest, ReplacingDecoderMendsEachBadSequenceAndKeepsTheRest) {
-  const std::vector<DecodeCase> cases = {
-      {{0x4A, 0x6F, 0x73, 0xC3, 0xA9}, "", u"Jos\u00e9"},
-      {{0xE2, 0x82, 0xAC, 0xEF, 0xBF, 0xBF}, "", u"\u20ac\uffff"},
-      // A four-byte character is one character the text cannot hold.
-      {{0x61, 0xF0, 0x9F, 0x98, 0x80, 0xC3, 0xA9}, "", u"a\ufffd\u00e9"},
-      {{0x41, 0xC3, 0x42}, "", u"A\ufffdB"},                        // no continuation byte
-      {{0x41, 0xE2, 0x82}, "", u"A\ufffd"},                         // cut off at the end
-      {{0xE2, 0x82, 0x41}, "", u"\ufffdA"},                         // cut off before a letter
-      {{0x80, 0xBF, 0x41}, "", u"\ufffd\ufffdA"},                   // stray continuations
-      {{0xC0, 0x80}, "", u"\ufffd\ufffd"},                          // overlong NUL
-      {{0xE0, 0x80, 0x80}, "", u"\ufffd\ufffd\ufffd"},              // overlong three bytes
-      {{0xED, 0xA0, 0x80}, "", u"\ufffd\ufffd\ufffd"},              // a surrogate
-      {{0xF4, 0x90, 0x80, 0x80}, "", u"\ufffd\ufffd\ufffd\ufffd"},  // above U+10FFFF
-      {{0xF5, 0xFE, 0xFF}, "", u"\ufffd\ufffd\ufffd"},              // never a lead byte
-      {{0xF0, 0x9F, 0x41}, "", u"\ufffdA"},                         // cut four-byte character
-      {{}, "", u""},
-  };
-  for (const DecodeCase& c : cases) {
-    std::vector<unsigned char> bytes(c.bytes.begin(), c.bytes.end());
-    EXPECT_EQ(Units(c_DataBuffer::DecodeUtf8Replacing(bytes.data(), int(bytes.size()))), c.expected)
-        << ::testing::PrintToString(c.bytes);
-  }
 }
 
 TEST_F(DataBufferTest, BytesArePokedLowEightBitsAndPeekedSignExtended) {

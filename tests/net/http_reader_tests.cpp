@@ -13,8 +13,7 @@ namespace {
 
 std::string Utf8(const String& text) { return text.ToUtf8(); }
 String Text(const char* utf8) {
-  return c_DataBuffer::DecodeUtf8Replacing(reinterpret_cast<const unsigned char*>(utf8),
-                                           int(std::char_traits<char>::length(utf8)));
+  return String::FromUtf8Replacing(reinterpret_cast<const unsigned char*>(utf8), std::char_traits<char>::length(utf8));
 }
 
 // --- URLs ----------------------------------------------------------------------------------------

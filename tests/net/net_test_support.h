@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "net/async.h"
+#include "net/data_buffer.h"
 #include "net/http.h"
+#include "net/script_socket.h"
 #include "net/socket.h"
 #include "runtime/runtime.h"
 
@@ -344,8 +346,7 @@ class RequestRecorder : public Object, public c_IOnHttpRequestComplete {
 
 // A String from UTF-8 source text.
 inline String Text(const char* utf8) {
-  return c_DataBuffer::DecodeUtf8(reinterpret_cast<const unsigned char*>(utf8),
-                                  int(std::char_traits<char>::length(utf8)));
+  return String::FromUtf8(reinterpret_cast<const unsigned char*>(utf8), std::char_traits<char>::length(utf8));
 }
 
 inline std::string Utf8(const String& text) { return text.ToUtf8(); }
