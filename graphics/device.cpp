@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/texture.h"
 #include "host/platform.h"
 
 namespace {

@@ -1,13 +1,7 @@
 #include "graphics/picture_stack.h"
 
-#include "graphics/surface.h"
+#include "graphics/texture.h"
 #include "host/platform.h"
-
-namespace {
-
-constexpr int kRgba = 4;
-
-}  // namespace
 
 gxtkPictureStack::~gxtkPictureStack() {
   if (contextSeq == glfwGraphicsSeq) glDeleteTextures(1, &textureName);

@@ -4,15 +4,11 @@
 
 #include "graphics/device.h"
 #include "graphics/image_file.h"
+#include "graphics/texture.h"
 #include "host/platform.h"
 #include "runtime/gc.h"
 
 namespace {
-
-constexpr int kGrey = 1;
-constexpr int kGreyAlpha = 2;
-constexpr int kRgb = 3;
-constexpr int kRgba = 4;
 
 GLenum FormatForDepth(int depth) {
   switch (depth) {
@@ -28,40 +24,12 @@ unsigned char Premultiply(unsigned channel, unsigned alpha) {
   return static_cast<unsigned char>(channel * alpha / 255);
 }
 
-int PowerOfTwoAtLeast(int n) {
-  int p = 1;
-  while (p < n && p < (1 << 30)) p <<= 1;
-  return p;
-}
-
-bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
-
-// Errors left over from earlier calls would look like a refusal of the next
-// texture allocation.
-void DrainGlErrors() {
-  constexpr int kMaxPendingErrors = 16;
-  for (int i = 0; i < kMaxPendingErrors && glGetError() != GL_NO_ERROR; ++i) {
-  }
-}
-
 // Uploads w x h texels to (x, y) of the bound texture of target.
 void Upload(GLenum target, int x, int y, int w, int h, GLenum format, const unsigned char* data) {
   if (target == GL_TEXTURE_3D) {
     glTexSubImage3D(target, 0, x, y, 0, w, h, 1, format, GL_UNSIGNED_BYTE, data);
   } else {
     glTexSubImage2D(target, 0, x, y, w, h, format, GL_UNSIGNED_BYTE, data);
-  }
-}
-
-bool IsPowerOfTwoSize(gxtkTextureSize size) {
-  return IsPowerOfTwo(size.width) && IsPowerOfTwo(size.height) && IsPowerOfTwo(size.depth);
-}
-
-void AllocateTexture(GLenum target, GLenum format, gxtkTextureSize size) {
-  if (target == GL_TEXTURE_3D) {
-    glTexImage3D(target, 0, format, size.width, size.height, size.depth, 0, format, GL_UNSIGNED_BYTE, nullptr);
-  } else {
-    glTexImage2D(target, 0, format, size.width, size.height, 0, format, GL_UNSIGNED_BYTE, nullptr);
   }
 }
 
@@ -84,38 +52,6 @@ void PremultiplyPixels(unsigned char* data, int w, int h, int depth) {
 }
 
 }  // namespace
-
-bool gxtkSurface::refuseNonPowerOfTwo = false;
-
-bool gxtkUses3DTextures() { return zo_platform_Has3DTextures(); }
-
-// An OpenGL without 3-D textures reports no largest side for them.
-GLenum gxtkTextureTarget(int w, int h) {
-  if (!gxtkUses3DTextures()) return GL_TEXTURE_2D;
-  GLint largest = 0;
-  glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &largest);
-  return w <= largest && h <= largest ? GL_TEXTURE_3D : GL_TEXTURE_2D;
-}
-
-GLuint gxtkMakeTexture(GLenum target, GLenum format, gxtkTextureSize wanted, gxtkTextureSize* made) {
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(target, name);
-  glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  if (target == GL_TEXTURE_3D) glTexParameteri(target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-  *made = wanted;
-  DrainGlErrors();
-  AllocateTexture(target, format, wanted);
-  const bool refused = glGetError() != GL_NO_ERROR;
-  if (refused || (gxtkSurface::refuseNonPowerOfTwo && !IsPowerOfTwoSize(wanted))) {
-    *made = {PowerOfTwoAtLeast(wanted.width), PowerOfTwoAtLeast(wanted.height), PowerOfTwoAtLeast(wanted.depth)};
-    AllocateTexture(target, format, *made);
-  }
-  return name;
-}
 
 gxtkSurface::~gxtkSurface() {
   DeleteTexture();

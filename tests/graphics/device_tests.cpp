@@ -379,10 +379,10 @@ TEST_F(DeviceTest, SourceRectanglesAndTexturedPolygonsPickTheirPixels) {
 }
 
 TEST_F(DeviceTest, RefusedNonPowerOfTwoTextureFallsBackToPowerOfTwoWithScales) {
-  gxtkSurface::refuseNonPowerOfTwo = true;
+  gxtkRefuseNonPowerOfTwo = true;
   gxtkSurface* s = SolidSurface(100, 60, 0x00ff00);
   s->Bind();
-  gxtkSurface::refuseNonPowerOfTwo = false;
+  gxtkRefuseNonPowerOfTwo = false;
   EXPECT_FLOAT_EQ(s->uScale, 1.0f / 128);
   EXPECT_FLOAT_EQ(s->vScale, 1.0f / 64);
   GLint texWidth = 0, texHeight = 0;

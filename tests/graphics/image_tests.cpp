@@ -345,7 +345,7 @@ TEST_F(Images, ScaledAndTurnedPicturesSampleLikeATextureOfTheirOwn) {
 // A stack whose size OpenGL refuses gets the next powers of two in every
 // direction, and its pictures the scales and slice coordinates that go with them.
 TEST_F(Images, StackRefusedAtItsSizeFallsBackToPowersOfTwo) {
-  gxtkSurface::refuseNonPowerOfTwo = true;
+  gxtkRefuseNonPowerOfTwo = true;
   gxtkSurface* pictures[3];
   const uint32_t colours[3] = {kRed, kBlue, kGreen};
   for (int i = 0; i < 3; ++i) {
@@ -354,7 +354,7 @@ TEST_F(Images, StackRefusedAtItsSizeFallsBackToPowersOfTwo) {
     ASSERT_NE(pictures[i], nullptr);
   }
   for (int i = 0; i < 3; ++i) device->DrawSurface(pictures[i], 4, 4 + 10.0f * i);
-  gxtkSurface::refuseNonPowerOfTwo = false;
+  gxtkRefuseNonPowerOfTwo = false;
   const gxtkPictureStack* stack = pictures[2]->stack;
   ASSERT_NE(stack, nullptr);
   EXPECT_EQ(stack->textureWidth, 8);
