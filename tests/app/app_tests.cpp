@@ -121,7 +121,7 @@ TEST_F(AppTest, TheApplicationRegistersItsDelegateAndASecondOneIsAnError) {
   EXPECT_EXIT(
       {
         dup2(STDERR_FILENO, STDOUT_FILENO);
-        std::freopen("/dev/null", "r", stdin);
+        if (!std::freopen("/dev/null", "r", stdin)) std::abort();
         (new c_App)->m_new();
       },
       ::testing::ExitedWithCode(255), "Velk Runtime Error : App has already been created");

@@ -36,7 +36,7 @@ class DataCheckTest : public ::testing::Test {
     root = MakeTempFolder();
     host.dataDir = root + "/data";
   }
-  void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
+  void TearDown() override { EXPECT_EQ(std::system(("rm -rf '" + root + "'").c_str()), 0); }
 
   // Runs the check; its lines by the file they name, relative to the data folder.
   std::map<std::string, std::string> Check(int* lines) {

@@ -10,6 +10,7 @@
 
 #include "graphics/device.h"
 #include "graphics/surface.h"
+#include "graphics/texture.h"
 #include "host/glfw_game.h"
 #include "runtime/array.h"
 #include "tests/graphics/gl_fixture.h"

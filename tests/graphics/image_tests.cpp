@@ -17,6 +17,7 @@
 #include <stb_image_write.h>
 
 #include "graphics/graphics.h"
+#include "graphics/texture.h"
 #include "host/glfw_game.h"
 #include "tests/graphics/gl_fixture.h"
 

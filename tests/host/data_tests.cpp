@@ -107,7 +107,7 @@ class DataTest : public ::testing::Test {
   void TearDown() override {
     delete host;
     ASSERT_EQ(chdir(oldCwd.c_str()), 0);
-    std::system(("rm -rf '" + dir + "'").c_str());
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
   }
 
   std::string dir;

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "host/glfw_game.h"
+#include "net/async.h"
 #include "net/data_buffer.h"
+#include "net/script_socket.h"
 #include "net/socket.h"
 #include "runtime/runtime.h"
 

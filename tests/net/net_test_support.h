@@ -193,12 +193,12 @@ class HostileServer {
       return;
     }
     ::listen(listener_, 64);
-    ::pipe(stop_);
+    if (::pipe(stop_) != 0) ADD_FAILURE() << "no pipe to stop the hostile server";
     thread_ = std::thread([this] { Serve(); });
   }
   ~HostileServer() {
     if (thread_.joinable()) {
-      ::write(stop_[1], "x", 1);
+      if (::write(stop_[1], "x", 1) != 1) ADD_FAILURE() << "the hostile server was not told to stop";
       thread_.join();
       ::close(stop_[0]);
       ::close(stop_[1]);
