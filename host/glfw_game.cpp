@@ -1,3 +1,11 @@
+// Index of this file:
+// - ZoGame
+// - The windowing system
+// - ZoGlfwGame: construction, time and settings
+// - Display modes
+// - Windows
+// - The loop
+
 #include "host/glfw_game.h"
 
 #include <csignal>
