@@ -41,11 +41,6 @@ SOUNDS_STARTED = ('AL.currentCtx ? Object.values(AL.currentCtx.sources).filter(f
                   '  return b.id !== 0; }); }).length : -1')
 
 
-def check(condition, message):
-    if not condition:
-        raise AssertionError(message)
-
-
 def click_until(game, x, y, condition):
     """Clicks at (x, y), holding the button longer each try, until condition holds: the
     game reads a button at its updates, so a press and release within one may pass unseen."""
@@ -83,57 +78,41 @@ def press_pad_until_screen_changes(game, button):
     return False
 
 
+def drive(browser, game, server, folder):
+    browser.call('Page.addScriptToEvaluateOnNewDocument', source=FAKE_PADS)
+    browser.open(server.base() + '/play/')
+    bs.check(game.wait_for_title(), 'no title')
+    title = game.grab()
+
+    # Sound: silent until the first gesture, which starts it; the menu's move plays a sound.
+    bs.check(browser.evaluate(AUDIO_STATE) == 'suspended',
+             'the sound ran before any gesture: ' + str(browser.evaluate(AUDIO_STATE)))
+    started = browser.evaluate(SOUNDS_STARTED)
+    bs.check(game.press_until_screen_changes('Down'), 'the menu did not move')
+    bs.check(bs.wait_until(lambda: browser.evaluate(AUDIO_STATE) == 'running'),
+             'the first key did not start the sound: ' + str(browser.evaluate(AUDIO_STATE)))
+    bs.check(bs.wait_until(lambda: browser.evaluate(SOUNDS_STARTED) > started), 'the menu played no sound')
+
+    # The mouse: the first click on Options selects it (the cursor comes to its line), the
+    # second opens the options. A moving mouse also shows the fullscreen button, elsewhere.
+    unselected = options_line(game.grab())
+    bs.check(click_until(game, *OPTIONS_ITEM, lambda p: options_line(p) != unselected and p.at(0, 0) == title.at(0, 0)),
+             'the click did not select Options')
+    bs.check(click_until(game, *OPTIONS_ITEM, lambda p: p.at(0, 0) != title.at(0, 0)),
+             'the second click did not open the options')
+    bs.check(game.press_until('Escape', lambda: game.grab().at(0, 0) == title.at(0, 0)),
+             'the options did not close')
+    bs.check(game.wait_for_title(), 'no title after the options')
+
+    # A game pad revealed after the start: its select button opens the item under the cursor.
+    on_title = game.grab()
+    browser.evaluate(CONNECT_PAD)
+    bs.check(press_pad_until_screen_changes(game, PAD_SELECT), 'the game pad did nothing')
+    bs.check(game.wait_for_screen(lambda p: p.at(0, 0) != on_title.at(0, 0)), 'the pad did not open the item')
+
+
 def main(scores_exe, web_root):
-    if not os.path.exists(os.path.join(web_root, 'lantern-lou.wasm')):
-        print('no browser build in %s: skipped' % web_root)
-        return 77
-    folder = bs.make_folder()
-    server = bs.ScoreServer(scores_exe, web_root, folder)
-    browser = bs.Browser(folder, gesture_starts_sound=True)
-    game = bs.Game(browser)
-    try:
-        browser.call('Page.addScriptToEvaluateOnNewDocument', source=FAKE_PADS)
-        browser.open(server.base() + '/play/')
-        check(game.wait_for_title(), 'no title')
-        title = game.grab()
-
-        # Sound: silent until the first gesture, which starts it; the menu's move plays a sound.
-        check(browser.evaluate(AUDIO_STATE) == 'suspended',
-              'the sound ran before any gesture: ' + str(browser.evaluate(AUDIO_STATE)))
-        started = browser.evaluate(SOUNDS_STARTED)
-        check(game.press_until_screen_changes('Down'), 'the menu did not move')
-        check(bs.wait_until(lambda: browser.evaluate(AUDIO_STATE) == 'running'),
-              'the first key did not start the sound: ' + str(browser.evaluate(AUDIO_STATE)))
-        check(bs.wait_until(lambda: browser.evaluate(SOUNDS_STARTED) > started), 'the menu played no sound')
-
-        # The mouse: the first click on Options selects it (the cursor comes to its line), the
-        # second opens the options. A moving mouse also shows the fullscreen button, elsewhere.
-        unselected = options_line(game.grab())
-        check(click_until(game, *OPTIONS_ITEM, lambda p: options_line(p) != unselected and p.at(0, 0) == title.at(0, 0)),
-              'the click did not select Options')
-        check(click_until(game, *OPTIONS_ITEM, lambda p: p.at(0, 0) != title.at(0, 0)),
-              'the second click did not open the options')
-        check(game.press_until('Escape', lambda: game.grab().at(0, 0) == title.at(0, 0)),
-              'the options did not close')
-        check(game.wait_for_title(), 'no title after the options')
-
-        # A game pad revealed after the start: its select button opens the item under the cursor.
-        on_title = game.grab()
-        browser.evaluate(CONNECT_PAD)
-        check(press_pad_until_screen_changes(game, PAD_SELECT), 'the game pad did nothing')
-        check(game.wait_for_screen(lambda p: p.at(0, 0) != on_title.at(0, 0)), 'the pad did not open the item')
-    except AssertionError as failure:
-        shot = os.path.join(folder, 'failure.png')
-        with open(shot, 'wb') as f:
-            f.write(browser.screenshot_png())
-        print('FAILED: %s\nthe page (%s) said:\n%s' % (failure, shot, '\n'.join(browser.console[-30:])))
-        return 1
-    finally:
-        browser.close()
-        server.stop()
-    bs.remove_folder(folder)
-    print('passed')
-    return 0
+    return bs.run_page_test(scores_exe, web_root, drive, gesture_starts_sound=True)
 
 
 if __name__ == '__main__':

@@ -109,135 +109,114 @@ def steady_volume(game):
     return state['last']
 
 
-def check(condition, message):
-    if not condition:
-        raise AssertionError(message)
+def play(browser, game, server, folder):
+    opened = time.monotonic()
+    browser.open(server.base() + '/play/')
+    bs.check(game.wait_for_title(), 'no title')
+    print('time from opening the page to the title at rest: %.1f s' % (time.monotonic() - opened - bs.TITLE_REST_S))
+    fresh_title = game.grab()
+
+    # A setting: the sound effects one step quieter. Leaving the options saves the profile.
+    for key in ('Down', 'Down', 'Return', 'Down', 'Down'):
+        bs.check(game.press_until_screen_changes(key), 'options: ' + key)
+    default_volume = steady_volume(game)
+    bs.check(game.press_until('Left', lambda: volume_marks(game.grab()) != default_volume), 'the volume did not change')
+    volume = steady_volume(game)
+    bs.check(game.press_until('Escape', lambda: game.grab() == fresh_title or bs.wait_until(
+           lambda: game.grab().at(0, 0) == fresh_title.at(0, 0), 0.5)), 'the options did not close')
+    bs.check(bs.wait_until(lambda: saved_record(browser).count('|') == PROFILE_PARTS - 1), 'no profile saved')
+
+    # The stored profile gets a best score to report, then the page is loaded again.
+    record = seed_normal_best(saved_record(browser))
+    browser.evaluate("FS.writeFile('%s', %r); new Promise(function (done) { FS.syncfs(false, done); })"
+                     % (PROFILE, record))
+    browser.reload()
+    bs.check(game.wait_for_title(), 'no title after the reload')
+    for key in ('Down', 'Down', 'Return', 'Down', 'Down'):
+        bs.check(game.press_until_screen_changes(key), 'options again: ' + key)
+    bs.check(steady_volume(game) == volume, 'the changed setting did not survive the reload')
+    bs.check(game.press_until_screen_changes('Escape'), 'the options did not close again')
+    bs.check(game.wait_for_title(), 'no title after the options')
+
+    # Name entry: the default name "Name" becomes "Oame", and finishing it reports.
+    bs.check(game.press_until_screen_changes('Up'), 'no Name item')
+    bs.check(game.press_until('Return', lambda: on_name_entry(game.grab())), 'no name entry')
+    bs.check(game.press_until_screen_changes('Up'), 'the name did not change')
+    bs.check(game.press_until('Return', lambda: 'accepted player' in server.log()),
+             'no report reached the server:\n' + server.log())
+    bs.check(game.wait_for_screen(lambda p: not on_name_entry(p)), 'the name entry stayed')
+    bs.check(game.wait_for_title(), 'no title after the name entry')
+    named_title = game.grab()
+    bs.check(named_title != fresh_title, 'the title does not show the new name')
+
+    # Start Game, the difficulty list (its cursor on Normal), a level, and Lou walks.
+    bs.check(game.press_until_screen_changes('Up'), 'no Start Game item')
+    bs.check(game.press_until_screen_changes('Return'), 'no difficulty list')
+    bs.check(game.press_until('Return', lambda: bs.shows_the_board(game.grab())), 'the level never started')
+    start = find_lou(game)
+    bs.check(start, 'Lou is not on the board')
+    # What the page holds in a level: frames (passes of the loop) and updates per second,
+    # and the processor time of a pass (updates and render) on the page's thread. Measured
+    # while the level waits for its first key, so that no mummy ends the game meanwhile.
+    figures = browser.evaluate(
+        'new Promise(function (done) {'
+        ' var f = function (i) { return _ll_pass_figure(i); };'
+        ' var before = [f(0), f(1), f(2), performance.now()];'
+        ' setTimeout(function () {'
+        '  var s = (performance.now() - before[3]) / 1000;'
+        '  done([(f(0) - before[0]) / s, (f(1) - before[1]) / s, (f(2) - before[2]) / (f(0) - before[0])]);'
+        ' }, 5000); })')
+    print('in a level: %.1f frames/s, %.1f updates/s, %.2f ms of processor time per frame' % tuple(figures))
+
+    bs.check(game.press_until('Right', lambda: (lou(game.grab()) or start)[0] > start[0] + 8), 'Lou did not walk right')
+    here = find_lou(game)
+    bs.check(here, 'Lou is not on the board after walking right')
+    bs.check(game.press_until('Down', lambda: (lou(game.grab()) or here)[1] > here[1] + 8), 'Lou did not walk down')
+
+    # Pause, Quit: back on the list, the first game played is reported. On a slow software
+    # renderer the walk can take long enough for the mummies to end the game first: then it
+    # reports itself and goes back to the title, and no more keys are sent into the level.
+    def reported():
+        return server.log().count('accepted player') >= 2
+
+    for key in ('Escape', 'Up', 'Up', 'z'):
+        if reported():
+            break
+        bs.check(game.press_until_screen_changes(key) or reported(), 'pause and quit: ' + key)
+    bs.check(bs.wait_until(reported), 'the game was not reported:\n' + server.log())
+
+    # The Online panel's first line holds the name, the score beside it.
+    panel = {}
+
+    def named(picture):
+        panel['picture'] = picture
+        return text_share(picture, 0, 266, 40, 16) > 0.05
+
+    named_seen = game.wait_for_screen(named, PANEL_AFTER_QUIT_S)
+    if not named_seen and game.wait_for_title():
+        named_seen = game.press_until('Return', lambda: named(game.grab()))
+    shot = os.path.join(folder, 'online_panel.png')
+    with open(shot, 'wb') as f:
+        f.write(browser.screenshot_png())
+    bs.check(named_seen, 'no name in the Online panel: see ' + shot)
+    picture = panel['picture']
+    bs.check(text_share(picture, 38, 278, 44, 18) > 2 * text_share(picture, 38, 296, 44, 22),
+             'no score beside the name: see ' + shot)
+
+    # Back to the title and a last reload: the name is kept.
+    browser.reload()
+    bs.check(game.wait_for_title(), 'no title after the last reload')
+    # Against the first title (its cursor on Start Game too), only the name's line differs.
+    reloaded = game.grab()
+    changed = [y for y in range(reloaded.height) if reloaded.rows[y] != fresh_title.rows[y]]
+    bs.check(changed and all(NAME_LINE[0] <= y < NAME_LINE[1] for y in changed),
+             'the reloaded title does not show the name (rows %s differ)' % changed[:5])
+    errors = [line for line in browser.console if 'exception' in line or 'rror' in line]
+    bs.check(not errors, 'the page reported errors:\n' + '\n'.join(errors))
 
 
 def main(scores_exe, web_root):
-    if not os.path.exists(os.path.join(web_root, 'lantern-lou.wasm')):
-        print('no browser build in %s: skipped' % web_root)
-        return 77
-    folder = bs.make_folder()
-    server = bs.ScoreServer(scores_exe, web_root, folder)
-    browser = bs.Browser(folder)
-    game = bs.Game(browser)
-    try:
-        opened = time.monotonic()
-        browser.open(server.base() + '/play/')
-        check(game.wait_for_title(), 'no title')
-        print('time from opening the page to the title at rest: %.1f s' % (time.monotonic() - opened - bs.TITLE_REST_S))
-        fresh_title = game.grab()
-
-        # A setting: the sound effects one step quieter. Leaving the options saves the profile.
-        for key in ('Down', 'Down', 'Return', 'Down', 'Down'):
-            check(game.press_until_screen_changes(key), 'options: ' + key)
-        default_volume = steady_volume(game)
-        check(game.press_until('Left', lambda: volume_marks(game.grab()) != default_volume), 'the volume did not change')
-        volume = steady_volume(game)
-        check(game.press_until('Escape', lambda: game.grab() == fresh_title or bs.wait_until(
-            lambda: game.grab().at(0, 0) == fresh_title.at(0, 0), 0.5)), 'the options did not close')
-        check(bs.wait_until(lambda: saved_record(browser).count('|') == PROFILE_PARTS - 1), 'no profile saved')
-
-        # The stored profile gets a best score to report, then the page is loaded again.
-        record = seed_normal_best(saved_record(browser))
-        browser.evaluate("FS.writeFile('%s', %r); new Promise(function (done) { FS.syncfs(false, done); })"
-                         % (PROFILE, record))
-        browser.reload()
-        check(game.wait_for_title(), 'no title after the reload')
-        for key in ('Down', 'Down', 'Return', 'Down', 'Down'):
-            check(game.press_until_screen_changes(key), 'options again: ' + key)
-        check(steady_volume(game) == volume, 'the changed setting did not survive the reload')
-        check(game.press_until_screen_changes('Escape'), 'the options did not close again')
-        check(game.wait_for_title(), 'no title after the options')
-
-        # Name entry: the default name "Name" becomes "Oame", and finishing it reports.
-        check(game.press_until_screen_changes('Up'), 'no Name item')
-        check(game.press_until('Return', lambda: on_name_entry(game.grab())), 'no name entry')
-        check(game.press_until_screen_changes('Up'), 'the name did not change')
-        check(game.press_until('Return', lambda: 'accepted player' in server.log()),
-              'no report reached the server:\n' + server.log())
-        check(game.wait_for_screen(lambda p: not on_name_entry(p)), 'the name entry stayed')
-        check(game.wait_for_title(), 'no title after the name entry')
-        named_title = game.grab()
-        check(named_title != fresh_title, 'the title does not show the new name')
-
-        # Start Game, the difficulty list (its cursor on Normal), a level, and Lou walks.
-        check(game.press_until_screen_changes('Up'), 'no Start Game item')
-        check(game.press_until_screen_changes('Return'), 'no difficulty list')
-        check(game.press_until('Return', lambda: bs.shows_the_board(game.grab())), 'the level never started')
-        start = find_lou(game)
-        check(start, 'Lou is not on the board')
-        # What the page holds in a level: frames (passes of the loop) and updates per second,
-        # and the processor time of a pass (updates and render) on the page's thread. Measured
-        # while the level waits for its first key, so that no mummy ends the game meanwhile.
-        figures = browser.evaluate(
-            'new Promise(function (done) {'
-            ' var f = function (i) { return _ll_pass_figure(i); };'
-            ' var before = [f(0), f(1), f(2), performance.now()];'
-            ' setTimeout(function () {'
-            '  var s = (performance.now() - before[3]) / 1000;'
-            '  done([(f(0) - before[0]) / s, (f(1) - before[1]) / s, (f(2) - before[2]) / (f(0) - before[0])]);'
-            ' }, 5000); })')
-        print('in a level: %.1f frames/s, %.1f updates/s, %.2f ms of processor time per frame' % tuple(figures))
-
-        check(game.press_until('Right', lambda: (lou(game.grab()) or start)[0] > start[0] + 8), 'Lou did not walk right')
-        here = find_lou(game)
-        check(here, 'Lou is not on the board after walking right')
-        check(game.press_until('Down', lambda: (lou(game.grab()) or here)[1] > here[1] + 8), 'Lou did not walk down')
-
-        # Pause, Quit: back on the list, the first game played is reported. On a slow software
-        # renderer the walk can take long enough for the mummies to end the game first: then it
-        # reports itself and goes back to the title, and no more keys are sent into the level.
-        def reported():
-            return server.log().count('accepted player') >= 2
-
-        for key in ('Escape', 'Up', 'Up', 'z'):
-            if reported():
-                break
-            check(game.press_until_screen_changes(key) or reported(), 'pause and quit: ' + key)
-        check(bs.wait_until(reported), 'the game was not reported:\n' + server.log())
-
-        # The Online panel's first line holds the name, the score beside it.
-        panel = {}
-
-        def named(picture):
-            panel['picture'] = picture
-            return text_share(picture, 0, 266, 40, 16) > 0.05
-
-        named_seen = game.wait_for_screen(named, PANEL_AFTER_QUIT_S)
-        if not named_seen and game.wait_for_title():
-            named_seen = game.press_until('Return', lambda: named(game.grab()))
-        shot = os.path.join(folder, 'online_panel.png')
-        with open(shot, 'wb') as f:
-            f.write(browser.screenshot_png())
-        check(named_seen, 'no name in the Online panel: see ' + shot)
-        picture = panel['picture']
-        check(text_share(picture, 38, 278, 44, 18) > 2 * text_share(picture, 38, 296, 44, 22),
-              'no score beside the name: see ' + shot)
-
-        # Back to the title and a last reload: the name is kept.
-        browser.reload()
-        check(game.wait_for_title(), 'no title after the last reload')
-        # Against the first title (its cursor on Start Game too), only the name's line differs.
-        reloaded = game.grab()
-        changed = [y for y in range(reloaded.height) if reloaded.rows[y] != fresh_title.rows[y]]
-        check(changed and all(NAME_LINE[0] <= y < NAME_LINE[1] for y in changed),
-              'the reloaded title does not show the name (rows %s differ)' % changed[:5])
-        errors = [line for line in browser.console if 'exception' in line or 'rror' in line]
-        check(not errors, 'the page reported errors:\n' + '\n'.join(errors))
-    except AssertionError as failure:
-        shot = os.path.join(folder, 'failure.png')
-        with open(shot, 'wb') as f:
-            f.write(browser.screenshot_png())
-        print('FAILED: %s\nthe page (%s) said:\n%s' % (failure, shot, '\n'.join(browser.console[-30:])))
-        return 1
-    finally:
-        browser.close()
-        server.stop()
-    bs.remove_folder(folder)
-    print('passed')
-    return 0
+    return bs.run_page_test(scores_exe, web_root, play)
 
 
 if __name__ == '__main__':

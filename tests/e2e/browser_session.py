@@ -323,3 +323,34 @@ def make_folder():
 
 def remove_folder(folder):
     shutil.rmtree(folder, ignore_errors=True)
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def run_page_test(scores_exe, web_root, steps, **browser_options):
+    """Serves the browser build with a real lantern-scores, opens Chromium and runs
+    steps(browser, game, server, folder). Returns the test's exit status: 0 passed, 1 failed
+    (with a screenshot and the page's last lines), 77 skipped without a browser build."""
+    if not os.path.exists(os.path.join(web_root, 'lantern-lou.wasm')):
+        print('no browser build in %s: skipped' % web_root)
+        return 77
+    folder = make_folder()
+    server = ScoreServer(scores_exe, web_root, folder)
+    browser = Browser(folder, **browser_options)
+    try:
+        steps(browser, Game(browser), server, folder)
+    except AssertionError as failure:
+        shot = os.path.join(folder, 'failure.png')
+        with open(shot, 'wb') as f:
+            f.write(browser.screenshot_png())
+        print('FAILED: %s\nthe page (%s) said:\n%s' % (failure, shot, '\n'.join(browser.console[-30:])))
+        return 1
+    finally:
+        browser.close()
+        server.stop()
+    remove_folder(folder)
+    print('passed')
+    return 0
