@@ -88,7 +88,7 @@ gxtkAudio* gxtkAudio::audio = nullptr;
 
 namespace {
 
-// --- A quiet start ---------------------------------------------------------------------------------
+// --- A quiet start -------------------------------------------------------------------------------
 // Without a sound card, OpenAL Soft and the ALSA library below it describe
 // every step of the failed start on standard error (ten lines, and a broken
 // OpenAL configuration file is echoed line by line, raw bytes and all). The

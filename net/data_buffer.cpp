@@ -8,7 +8,7 @@
 #include "net/async.h"
 #include "runtime/gc.h"
 
-// --- Native buffers --------------------------------------------------------------------------------
+// --- Native buffers ------------------------------------------------------------------------------
 ZoDataBuffer::~ZoDataBuffer() { std::free(data); }
 
 // The bytes lie outside the collector, which sees only the small object:

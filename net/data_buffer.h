@@ -10,7 +10,7 @@
 
 class ZoThread;
 
-// --- Native buffers --------------------------------------------------------------------------------
+// --- Native buffers ------------------------------------------------------------------------------
 class ZoDataBuffer : public Object {
  public:
   unsigned char* data = nullptr;  // from the C allocator

@@ -207,7 +207,7 @@ constexpr std::chrono::seconds LAST_LINES_WAIT{1};
 // the next request. Override: none.
 constexpr int HEAP_RELEASE_THRESHOLD = 32 * 1024 * 1024;
 
-// --- Thread names, as process viewers show them (server/THREADS.md says what each does) -----------
+// --- Thread names, as process viewers show them (server/THREADS.md says what each does) ----------
 
 constexpr const char* HTTP_THREAD_NAME = "scores-http";
 constexpr const char* WRITER_THREAD_NAME = "scores-writer";

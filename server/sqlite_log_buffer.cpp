@@ -53,7 +53,7 @@ int WriteBuffer(File& f) {
   return result;
 }
 
-// --- Passed on unchanged (the database file, journals, and the log's other calls) ---------------
+// --- Passed on unchanged (the database file, journals, and the log's other calls) ----------------
 
 int Close(sqlite3_file* file) {
   File& f = Of(file);

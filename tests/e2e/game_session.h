@@ -61,7 +61,7 @@ class GameSession {
   bool start();                               // spawns the game in its folder
   bool start(const std::string& executable);  // spawns a copy of it installed elsewhere
 
-  // --- Waiting: each returns whether it saw what it waits for in time. -------------------------
+  // --- Waiting: each returns whether it saw what it waits for in time. ---------------------------
   bool waitForWindow(int timeoutMilliseconds = E2E_DEADLINE_MS);  // by title and process
   // The title menu drawn and at rest (loading over, its slide-in done), ready for keys.
   bool waitForTitle(int timeoutMilliseconds = E2E_DEADLINE_MS);
@@ -78,11 +78,11 @@ class GameSession {
   // where its threads were, when gdb is installed).
   int waitExit(int timeoutMilliseconds = E2E_DEADLINE_MS);
 
-  // --- The window. -----------------------------------------------------------------------------
+  // --- The window. -------------------------------------------------------------------------------
   std::string windowId() const { return window_; }
   WindowImage grab();  // the window's picture now; empty once it is gone
 
-  // --- Input. A key the game reads as held must be down across an update. ----------------------
+  // --- Input. A key the game reads as held must be down across an update. ------------------------
   // Holds `key` on a screen that moves (play, pause): down until the game
   // has run updates since, then up until it has run updates since.
   bool press(const std::string& key);
@@ -101,7 +101,7 @@ class GameSession {
   void requestClose();  // the title bar's close button
   void sendSignal(int number);
 
-  // --- The process and its folder. -------------------------------------------------------------
+  // --- The process and its folder. ---------------------------------------------------------------
   bool running();
   std::string hangReport() const { return hangReport_; }
   std::string workDir() const { return dir_; }

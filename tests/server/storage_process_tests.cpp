@@ -123,7 +123,7 @@ TEST_F(PostgresRestart, EveryConnectionReconnectsAndTheOutageIsToldOnce) {
   EXPECT_EQ(server.Stop(), 0);
 }
 
-// --- At start -------------------------------------------------------------------------------------
+// --- At start ------------------------------------------------------------------------------------
 
 class StartTest : public ::testing::Test {
  protected:
