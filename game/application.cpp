@@ -2,6 +2,18 @@
 // screens, the loading screen with its falling-tile logo, the title menu, the
 // difficulty list, and the moves into and out of a game with the local score
 // table.
+
+// Index of this file:
+// - Numbers of the screens
+// - Loading steps, the falling logo and the title art
+// - The object, start-up and the host's other calls
+// - One update
+// - Loading
+// - Menu screen
+// - Title menu
+// - Difficulty list, and the entry both menus draw
+// - Into and out of a game, and the local score table
+
 #include "game/application.h"
 
 #include <algorithm>
@@ -12,6 +24,8 @@
 #include "game/level.h"
 #include "game/online_scores.h"
 #include "scores/wire.h"
+
+// --- Numbers of the screens ----------------------------------------------------------------------
 
 namespace {
 
@@ -55,6 +69,8 @@ constexpr int SEND_EVERY = 5;  // games 1, 6, 11, ... report their scores
 int& MenuPos(int element) { return zo_kesh_KESH_MenuPos[element]; }
 bool Held(int channel) { return zo_kesh_PlayKey(channel, PLAYER_ANY) != 0; }
 void Sfx(int n) { zo_kesh_PlaySFX(n); }
+
+// --- Loading steps, the falling logo and the title art -------------------------------------------
 
 // The loading actions of step `step`: the files game/assets.h loads at it,
 // and the jingle played once it is loaded.
@@ -127,6 +143,8 @@ void DrawBanner(float cx, float slide) {
 
 }  // namespace
 
+// --- The object, start-up and the host's other calls ---------------------------------------------
+
 c_MyGame* c_MyGame::m_new() {
   c_App::m_new();
   return this;
@@ -136,8 +154,6 @@ void c_MyGame::mark() {
   c_App::mark();
   gc_mark_q(m_request);
 }
-
-// --- Start-up ------------------------------------------------------------------------------------
 
 int c_MyGame::p_OnCreate() {
   zo_kesh_KESH_GameNum = LANTERN_GAME_NUMBER;
@@ -334,6 +350,8 @@ int c_MyGame::p_MainMenu() {
   return 0;
 }
 
+// --- Title menu ----------------------------------------------------------------------------------
+
 namespace {
 
 enum TitleAction { START_GAME, NAME, OPTIONS, CREDITS, QUIT };
@@ -425,6 +443,8 @@ int c_MyGame::p_Menu_A() {
   return 0;
 }
 
+// --- Difficulty list, and the entry both menus draw ----------------------------------------------
+
 int c_MyGame::p_Menu_Basic(Array<String> items) {
   const int n = items.Length();
   zo_kesh_KESH_Levels = n;
@@ -488,7 +508,7 @@ int c_MyGame::p_TBut(float x, float y, String label, int selected, int height) {
   return zo_kesh_MouseIn(x, y - (height - 8) / 2, end - x, height - 8);
 }
 
-// --- Into and out of a game ----------------------------------------------------------------------
+// --- Into and out of a game, and the local score table -------------------------------------------
 
 int c_MyGame::p_GotoGame() {
   zo_kesh_FlushGame(1, 1, 1);

@@ -3,6 +3,24 @@
 // level completion, the mummies, catches and the distance field; the steps
 // and the rules each owns are listed in gameplay.h. Everything lives in the
 // framework's flat tables; nothing is allocated.
+
+// Index of this file:
+// - Table cells, held controls and a step of a move
+// - Where the board is drawn
+// - Probes
+// - One update
+// - The board
+// - Rules of a cell, in the order the cell applies them
+// - A cell's picture
+// - A cell in its turn, a held level's picture and each row's actors
+// - The hero
+// - Bombs
+// - Level completion
+// - Mummies
+// - Catches
+// - The rules hint
+// - Distance field
+
 #include "game/gameplay.h"
 
 #include <algorithm>
@@ -11,6 +29,8 @@
 #include "game/application.h"
 #include "game/level.h"
 #include "host/input.h"
+
+// --- Table cells, held controls and a step of a move ---------------------------------------------
 
 namespace {
 
@@ -240,7 +260,27 @@ int CellTile(int type) {
   return type <= CELL_BLOCK_FIRST - 1 ? type : TILE_BLOCK;
 }
 
-// --- Rules of a cell, in the order the cell applies them
+}  // namespace
+
+// --- Rules of a cell, in the order the cell applies them -----------------------------------------
+
+// Every cell of a block whose plates were all found lit in the last update
+// opens in this one and scores; each but the key block's may release a mummy.
+// Returns the cell's type, opened or not.
+int c_MyGame::p_OpenBlockCell(int x, int y, const BoardView& board, int chance, bool& opened, bool& released) {
+  const int type = static_cast<int>(Cell(x, y, GRID_TYPE));
+  if (!(type > CELL_BLOCK_FIRST - 1 && type < BLOCK_TYPES_OPENABLE && Plr(PLR_SIDES_DONE + type) == 1)) return type;
+  if (type != CELL_BLOCK && CHANCE_TENTHS * zo_random_Rnd() < chance) {
+    p_SpawnMummy(x, y);
+    released = true;
+  }
+  Cell(x, y, GRID_TYPE) = static_cast<float>(type + CELL_OPENED);
+  zo_kesh_Gimme(BLOCK_CELL_POINTS, board.X(static_cast<float>(x)), board.Y(static_cast<float>(y)), 1);
+  opened = true;
+  return type + CELL_OPENED;
+}
+
+namespace {
 
 // An opened block sinks by a random step, down to the depth at which it is walkable.
 void SinkOpenedBlock(int x, int y, int type) {
@@ -282,7 +322,7 @@ float TickBlast(int x, int y) {
   return shown;
 }
 
-// --- A cell's picture
+// --- A cell's picture ----------------------------------------------------------------------------
 
 // The theme a cell is drawn in: the level's, but the open exit's floor
 // cycles through them all.
@@ -328,21 +368,7 @@ void DrawCell(int x, int y, const BoardView& board, int type, float plateLit, fl
 
 }  // namespace
 
-// Every cell of a block whose plates were all found lit in the last update
-// opens in this one and scores; each but the key block's may release a mummy.
-// Returns the cell's type, opened or not.
-int c_MyGame::p_OpenBlockCell(int x, int y, const BoardView& board, int chance, bool& opened, bool& released) {
-  const int type = static_cast<int>(Cell(x, y, GRID_TYPE));
-  if (!(type > CELL_BLOCK_FIRST - 1 && type < BLOCK_TYPES_OPENABLE && Plr(PLR_SIDES_DONE + type) == 1)) return type;
-  if (type != CELL_BLOCK && CHANCE_TENTHS * zo_random_Rnd() < chance) {
-    p_SpawnMummy(x, y);
-    released = true;
-  }
-  Cell(x, y, GRID_TYPE) = static_cast<float>(type + CELL_OPENED);
-  zo_kesh_Gimme(BLOCK_CELL_POINTS, board.X(static_cast<float>(x)), board.Y(static_cast<float>(y)), 1);
-  opened = true;
-  return type + CELL_OPENED;
-}
+// --- A cell in its turn, a held level's picture and each row's actors ----------------------------
 
 // A cell in its turn: its rules first, then its picture.
 void c_MyGame::p_BoardCell(int x, int y, const BoardView& board, int chance, bool& opened, bool& released) {

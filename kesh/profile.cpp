@@ -1,6 +1,18 @@
 // The player profile: the saved record (written, and read back with its check
 // values), the player's identity and the online board's state. The name entry
 // and the score panels are in name_entry.cpp and score_panels.cpp.
+
+// Index of this file:
+// - Check values
+// - Settings with load-time meaning
+// - Identity arithmetic
+// - Writing a record
+// - Reading a record
+// - Profile state and the online board
+// - Saving and loading
+// - Identity
+// - Start values
+
 #include "kesh/profile.h"
 
 #include <algorithm>
@@ -246,6 +258,8 @@ void MarkRoots() {
   gc_mark_q(zo_kesh_KESH_OnName);
 }
 }  // namespace
+
+// --- Profile state and the online board ----------------------------------------------------------
 
 Array<int> zo_kesh_KESH_Username;
 int zo_kesh_KESH_UserIDA = 0;

@@ -1,3 +1,12 @@
+// Index of this file:
+// - Units, and the decoders of UTF-8 and UTF-16
+// - The shared representation (Rep)
+// - Construction
+// - Comparison and concatenation
+// - Slicing and searching
+// - Case and numbers
+// - Encodings, and a whole file as text
+
 #include "runtime/string.h"
 
 #include <cstdlib>
@@ -7,6 +16,7 @@
 
 #include "runtime/array.h"
 
+// --- Units, and the decoders of UTF-8 and UTF-16 -------------------------------------------------
 namespace {
 
 constexpr std::size_t LOAD_BLOCK = 4096;
@@ -112,7 +122,7 @@ String FromUtf16(const unsigned char* p, std::size_t n, bool bigEndian) {
 
 }  // namespace
 
-// --- Rep -----------------------------------------------------------------------------------------
+// --- The shared representation (Rep) -------------------------------------------------------------
 void String::Rep::release() {
   if (this == &nullRep) return;
   if (--refs == 0) std::free(this);
@@ -278,7 +288,7 @@ int String::ToInt() const {
   return std::atoi(text);
 }
 
-// --- Encodings -----------------------------------------------------------------------------------
+// --- Encodings, and a whole file as text ---------------------------------------------------------
 std::string String::ToCString() const {
   std::string out(static_cast<std::size_t>(Length()), '\0');
   for (int i = 0; i < Length(); ++i) out[i] = static_cast<char>((*this)[i] & 0xFF);

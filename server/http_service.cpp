@@ -1,3 +1,12 @@
+// Index of this file:
+// - The request log
+// - Queries
+// - The event loop
+// - Connections
+// - Admission and accepting
+// - The service: binding, serving and stopping
+// - Routes
+
 #include "server/http_service.h"
 
 #include <pthread.h>
@@ -250,6 +259,8 @@ class ScoreService::Connection : public std::enable_shared_from_this<Connection>
   std::chrono::steady_clock::time_point start_;
 };
 
+// --- Admission and accepting ---------------------------------------------------------------------
+
 ScoreService::Admission ScoreService::Admit(const std::string& remote) {
   std::lock_guard<std::mutex> lock(connectionsMutex_);
   if (open_ >= settings_.maxConnections + REFUSED_CONNECTIONS_MAX) return Admission::Close;
@@ -310,7 +321,7 @@ void ScoreService::AcceptLater() {
   });
 }
 
-// --- The service ---------------------------------------------------------------------------------
+// --- The service: binding, serving and stopping --------------------------------------------------
 
 sigset_t StopSignals() {
   sigset_t stops;

@@ -1,3 +1,11 @@
+// Index of this file:
+// - Schema
+// - Query texts
+// - Writes of many rows
+// - Opening: schema versions and prepared statements
+// - Recording a batch: judging, keeping, logging
+// - Top lists, moderation and upkeep
+
 #include "server/score_store.h"
 
 #include <algorithm>
@@ -49,7 +57,7 @@ const std::map<int, std::vector<std::string>> MIGRATIONS = {
     {2, {"DROP TABLE IF EXISTS rate_subjects", "DROP TABLE rate_hits", RATE_HITS_TABLE, RATE_HITS_INDEX}},
 };
 
-// --- Queries -------------------------------------------------------------------------------------
+// --- Query texts ---------------------------------------------------------------------------------
 
 enum Statement {
   SCHEMA_VERSION_READ,
@@ -187,6 +195,8 @@ void InTransaction(Database& db, Body body) {
 
 }  // namespace
 
+// --- Opening: schema versions and prepared statements --------------------------------------------
+
 ScoreStore::ScoreStore(std::unique_ptr<Database> db, Schema schema) : db_(std::move(db)) {
   Migrate(schema);
   PrepareStatements();
@@ -242,6 +252,8 @@ void ScoreStore::PrepareStatements() {
       db_->Prepare(id, sql);
   }
 }
+
+// --- Recording a batch: judging, keeping, logging ------------------------------------------------
 
 std::vector<Verdict> ScoreStore::Record(const std::vector<ScoreEntry>& entries, const RateLimits& limits,
                                         std::vector<Placement>* placed, const ReviewThresholds& review) {
@@ -465,6 +477,8 @@ std::vector<int64_t> ScoreStore::Log(const std::vector<ScoreEntry>& entries, con
   }
   return seq;
 }
+
+// --- Top lists, moderation and upkeep ------------------------------------------------------------
 
 TopList ScoreStore::Top(int difficulty, int limit) {
   TopList list;

@@ -7,6 +7,14 @@
 // spends per answered request (the load client, the server and, on
 // PostgreSQL, the database cluster) tells where the two cores go, whatever
 // else the machine is running at the time.
+
+// Index of this file:
+// - A connection that waits for each reply
+// - The figures of a load, and processor time
+// - The load client
+// - Peak memory, targets and the counters
+// - The benchmarks
+
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -44,6 +52,8 @@ constexpr int POSTGRES_GOAL_RATE = 3000;
 // The targets of one connection, made in advance so that the load client
 // spends its share of the two cores on sending.
 using Targets = std::vector<std::vector<std::string>>;
+
+// --- A connection that waits for each reply ------------------------------------------------------
 
 // One kept-alive HTTP/1.1 connection that waits for each reply (fills the
 // lists before the read benchmark).
@@ -105,6 +115,8 @@ class Connection {
   int fd_ = -1;
   std::string buffer_;
 };
+
+// --- The figures of a load, and processor time ---------------------------------------------------
 
 struct LoadResult {
   double perSecond = 0;
@@ -188,6 +200,8 @@ double OwnCpuSeconds() {
   const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
+
+// --- The load client -----------------------------------------------------------------------------
 
 // One kept-alive connection of the load client: what it is waiting for.
 struct LoadConnection {
@@ -357,6 +371,8 @@ LoadResult RunLoad(int port, pid_t server, const Targets& targets,
   return r;
 }
 
+// --- Peak memory, targets and the counters -------------------------------------------------------
+
 // The peak resident memory of a process, in megabytes.
 double PeakResidentMb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -401,6 +417,8 @@ void Report(benchmark::State& state, const LoadResult& r, pid_t server) {
   if (r.databaseCpuUs > 0) state.counters["database_cpu_us"] = r.databaseCpuUs;
   state.counters["server_peak_rss_mb"] = PeakResidentMb(server);
 }
+
+// --- The benchmarks ------------------------------------------------------------------------------
 
 // Every report comes from 127.0.0.1 here, so the per-address limits are off;
 // the per-player limit stays on.

@@ -1,3 +1,12 @@
+// Index of this file:
+// - Waiting and pictures
+// - The session
+// - The window
+// - Input
+// - The process and its folder
+// - Player actions that more than one test takes
+// - The saved profile
+
 #include "game_session.h"
 
 #include <X11/Xlib.h>

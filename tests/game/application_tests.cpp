@@ -1,6 +1,13 @@
 // The application's screens and the way out of a game: the difficulty list,
 // the title menu, starting a game, and the local score table with the rule
 // that decides when scores are reported.
+
+// Index of this file:
+// - The local score table and its reports
+// - The difficulty list and the title menu
+// - The title at every window shape
+// - Start-up, loading and the start of a game
+
 #include <algorithm>
 
 #include "game/assets.h"
@@ -47,6 +54,8 @@ class AppTest : public GameTest {
   static int Recent(int t, int i) { return zo_kesh_KESH_Score[20 * t + 5 + i]; }
   static int Award(int t, int i) { return zo_kesh_KESH_Score[20 * t + 10 + i]; }
 };
+
+// --- The local score table and its reports -------------------------------------------------------
 
 TEST_F(AppTest, ScoreEnteringTheBestFiveMovesTheRestDownWithTheirAwards) {
   const int best[] = {900, 500, 300, 200, 100};
@@ -115,6 +124,8 @@ TEST_F(AppTest, OnlyOneUnforcedReportIsOutstanding) {
   game->p_SendScores(0);
   EXPECT_NE(game->m_request, first);
 }
+
+// --- The difficulty list and the title menu ------------------------------------------------------
 
 TEST_F(AppTest, DifficultyListWrapsAndGoesBack) {
   struct Case {
@@ -194,6 +205,8 @@ TEST_F(AppTest, TitleMenuMovesByKeysAndOpensTheScreens) {
   game->p_Menu_A_Plus();
   EXPECT_EQ(zo_kesh_KESH_MenuPos[1], 3);
 }
+
+// --- The title at every window shape -------------------------------------------------------------
 
 // On a screen as narrow as the window allows (1:3) the title logo and the
 // title entries shrink to fit across it; at 4:3 they keep their sizes.
@@ -285,6 +298,8 @@ TEST_F(AppTest, TheTitleArtCoversTheScreenAndShowsItsBannerWhole) {
     }
   }
 }
+
+// --- Start-up, loading and the start of a game ---------------------------------------------------
 
 TEST_F(AppTest, StartUpSetsTheGameUp) {
   game->p_OnCreate();

@@ -1,5 +1,18 @@
 // The rules of play, driven update by update with scripted controls on small
 // temples drawn as text.
+
+// Index of this file:
+// - Markers, blocks, the key and the exit
+// - The hero
+// - Bombs
+// - Catches and lives
+// - Skip key
+// - Mummies
+// - Distance field
+// - Probes
+// - The rules hint
+// - Every window shape plays
+
 #include <algorithm>
 #include <deque>
 #include <set>
@@ -39,7 +52,7 @@ class PlayTest : public GameTest {
   }
 };
 
-// --- Markers and blocks --------------------------------------------------------------------------
+// --- Markers, blocks, the key and the exit -------------------------------------------------------
 
 TEST_F(PlayTest, BlockOpensTheUpdateAfterAllFourMarkersAreFoundLit) {
   Build(MARKED_BLOCK);

@@ -1,4 +1,13 @@
 // Data paths, file loading, the saved state, the date and URL opening.
+
+// Index of this file:
+// - Paths
+// - Files
+// - State
+// - Date
+// - Binary reading
+// - URLs
+
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,12 @@
 // Input translation (keys, characters, pads) and the input device, without a
 // window: the callbacks are called as GLFW would call them.
+
+// Index of this file:
+// - Translation tables
+// - Callbacks
+// - Pads
+// - The input device
+
 #include <gtest/gtest.h>
 
 #include "tests/host/host_fixture.h"

@@ -1,5 +1,14 @@
 // The framework's screens: name entry, score line and panels, options, pause
 // and its toy, the game-over banner and the credits, driven update by update.
+
+// Index of this file:
+// - Name entry
+// - Score line and panels
+// - Options
+// - Pause
+// - Game-over banner
+// - Credits
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,5 +1,11 @@
 // The HTTP client against real servers on 127.0.0.1, through the real worker
 // threads and the event pump.
+
+// Index of this file:
+// - Requests and responses
+// - Exchanges that fail or break off
+// - Hostile servers, and no file handles left
+
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -29,6 +35,8 @@ class HttpTest : public NetTest {
 
   RequestRecorder* recorder = nullptr;
 };
+
+// --- Requests and responses ----------------------------------------------------------------------
 
 TEST_F(HttpTest, GetSendsExactlyTheRequestLineAndHostAndReadsTheResponse) {
   std::string request;
@@ -108,6 +116,20 @@ TEST_F(HttpTest, BodySplitOverManyReceivesIsJoinedInOrderEvenInsideACharacter) {
   EXPECT_EQ(r->m_received, int(body.size()));
 }
 
+TEST_F(HttpTest, LongRequestHeadIsSentWhole) {
+  const std::string path = "/" + std::string(HTTP_WRITE_BUFFER_BYTES, 'p');
+  std::string request;
+  LoopbackServer server([&](int fd) {
+    request = LoopbackServer::ReadRequest(fd);
+    LoopbackServer::SendAll(fd, "HTTP/1.0 200 OK\r\n\r\n");
+  });
+  c_HttpRequest* r = Get(server.Url(path));
+  server.Join();
+
+  EXPECT_EQ(request, "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+  EXPECT_EQ(r->m_status, 200);
+}
+
 // A request's buffers lie outside the collector: they count as outside memory,
 // so that a program making a request now and then (a score report from the
 // menus) gets its full collection when a few megabytes of them are held, not
@@ -143,6 +165,8 @@ TEST_F(HttpTest, RequestBuffersCountTowardTheNextFullCollection) {
   EXPECT_LE(made, most);
   EXPECT_GT(gc_free_bytes, 0) << "the dropped requests are garbage, freed as new objects are made";
 }
+
+// --- Exchanges that fail or break off ------------------------------------------------------------
 
 // Every way a request can end without a usable response: the handler runs
 // exactly once, with status -1 and no text.
@@ -242,23 +266,9 @@ TEST_F(HttpTest, ResetAfterTheHeadKeepsTheStatusAndTheBodySoFar) {
   ExpectFinishedOnce();
 }
 
-TEST_F(HttpTest, LongRequestHeadIsSentWhole) {
-  const std::string path = "/" + std::string(HTTP_WRITE_BUFFER_BYTES, 'p');
-  std::string request;
-  LoopbackServer server([&](int fd) {
-    request = LoopbackServer::ReadRequest(fd);
-    LoopbackServer::SendAll(fd, "HTTP/1.0 200 OK\r\n\r\n");
-  });
-  c_HttpRequest* r = Get(server.Url(path));
-  server.Join();
-
-  EXPECT_EQ(request, "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
-  EXPECT_EQ(r->m_status, 200);
-}
-
 }  // namespace
 
-// --- Hostile servers -----------------------------------------------------------------------------
+// --- Hostile servers, and no file handles left ---------------------------------------------------
 constexpr int CONNECT_TIMEOUT_MS = 300;
 constexpr int TIMEOUT_MS = 600;
 // How late a request may end after its time-out on a loaded machine, and

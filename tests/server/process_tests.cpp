@@ -1,6 +1,15 @@
 // The real lantern-scores process: the wire format over HTTP/1.0 and 1.1,
 // refusals with their statuses, the limits against abuse, the hide command,
 // a graceful stop, and no acknowledged submission lost to kill -9.
+
+// Index of this file:
+// - Reports, refusals and HEAD
+// - Limits against abuse
+// - Moderation from the command line
+// - Stopping
+// - Acknowledged submissions after kill -9
+// - The help text
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -50,6 +59,8 @@ class ProcessTest : public ::testing::Test {
   std::string Db() const { return dir_ + "/scores.db"; }
   std::string dir_;
 };
+
+// --- Reports, refusals and HEAD ------------------------------------------------------------------
 
 TEST_F(ProcessTest, ReferenceReportIsAnsweredOverBothHttpVersionsAndLoggedWithoutTheKey) {
   ServerProcess server(LL_SCORES_EXE, {"--database", Db()});
@@ -123,6 +134,24 @@ TEST_F(ProcessTest, RefusalsGetAStatusAndAOneLineReason) {
   EXPECT_TRUE(server.WaitForLog("refused: score of difficulty 1 is above the ceiling"));
 }
 
+TEST_F(ProcessTest, HeadOfAReportIsAnsweredAsGetWouldBeAndStoresNothing) {
+  ServerProcess server(LL_SCORES_EXE, {"--database", Db()});
+  ASSERT_GT(server.port(), 0) << server.Log();
+  const auto head = [&](const std::string& target) {
+    return SendRaw(server.port(), "HEAD " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  };
+  const std::string accepted = head(ScoresTarget(GameReport(PlayerId(11), "Head", 40, 0, 0)));
+  EXPECT_EQ(accepted.rfind("HTTP/1.1 200", 0), 0u) << accepted;
+  EXPECT_EQ(accepted.find("\r\n\r\n") + 4, accepted.size()) << "a body after the head";
+  EXPECT_EQ(accepted.find("Content-Length: 0\r\n"), std::string::npos) << accepted;
+  EXPECT_EQ(head(ScoresTarget("garbage")).rfind("HTTP/1.1 400", 0), 0u);
+  EXPECT_TRUE(server.WaitForLog("not stored: HEAD, player " + PlayerId(11)));
+  EXPECT_EQ(server.Stop(), 0);
+  EXPECT_EQ(ScoreStore(OpenDatabase(Db())).SubmissionCount(PlayerId(11)), 0);
+}
+
+// --- Limits against abuse ------------------------------------------------------------------------
+
 TEST_F(ProcessTest, LimitsAgainstAbuse) {
   {
     ServerProcess server(LL_SCORES_EXE, {"--database", Db(), "--timeout", "1"});
@@ -167,6 +196,39 @@ TEST_F(ProcessTest, LimitsAgainstAbuse) {
   for (int fd : held) close(fd);
   EXPECT_TRUE(server.WaitForLog("GET / 503"));
 }
+
+// 100 idle connections from one address would take every place of a server
+// that holds 40 (and the 64 it answers 503). Past the per-address cap they
+// are closed at once, and the ones held are closed when their first request
+// has not come in time, long before the time-out.
+TEST_F(ProcessTest, OneAddressCannotTakeEveryPlaceAndAnUnsentRequestLosesItsPlace) {
+  constexpr int PER_ADDRESS = 16;
+  ServerProcess server(LL_SCORES_EXE, {"--database", Db(), "--max-connections", "40", "--per-address-connections",
+                                       std::to_string(PER_ADDRESS), "--timeout", "60"});
+  ASSERT_GT(server.port(), 0) << server.Log();
+  std::vector<pollfd> flood;
+  for (int i = 0; i < 100; ++i) flood.push_back({ConnectLoopback(server.port(), INADDR_LOOPBACK + 1), POLLIN, 0});
+  const auto start = std::chrono::steady_clock::now();
+  // Accepted after the flood: every flood connection has been admitted or closed.
+  EXPECT_EQ(HttpGet(server.port(), "/api/top?difficulty=1"), 200);
+  ASSERT_GE(poll(flood.data(), flood.size(), 0), 0);
+  EXPECT_GE(std::count_if(flood.begin(), flood.end(), [](const pollfd& p) { return p.revents != 0; }),
+            100 - PER_ADDRESS);
+  std::size_t closed = 0;
+  while (closed < flood.size() && std::chrono::steady_clock::now() - start < std::chrono::seconds(40)) {
+    poll(flood.data(), flood.size(), 100);
+    closed = static_cast<std::size_t>(
+        std::count_if(flood.begin(), flood.end(), [](const pollfd& p) { return p.revents != 0; }));
+  }
+  EXPECT_EQ(closed, flood.size()) << "still open after 40 s";
+  for (const pollfd& p : flood) {
+    char c;
+    EXPECT_LE(recv(p.fd, &c, 1, MSG_DONTWAIT), 0) << "a flood connection got an answer";
+    close(p.fd);
+  }
+}
+
+// --- Moderation from the command line ------------------------------------------------------------
 
 TEST_F(ProcessTest, HideCommandTakesAPlayerOffTheListsAndShowBringsThemBack) {
   ServerProcess server(LL_SCORES_EXE, {"--database", Db(), "--cache-ms", "50"});
@@ -248,6 +310,8 @@ TEST_F(ProcessTest, ModerationReviewsRepeatsAndHidesByAddressAndTime) {
   EXPECT_NE(run("hide --since yesterday", &status).find("unusable value for --since"), std::string::npos);
   EXPECT_NE(status, 0);
 }
+
+// --- Stopping ------------------------------------------------------------------------------------
 
 // SIGTERM under a load of submissions: every submission the server took is
 // answered in full before it exits (so each one in the database got its
@@ -340,52 +404,7 @@ TEST_F(ProcessTest, SigintStopsTheServerAsSigtermDoes) {
   EXPECT_EQ(server.Stop(), 0) << server.Log();
 }
 
-// 100 idle connections from one address would take every place of a server
-// that holds 40 (and the 64 it answers 503). Past the per-address cap they
-// are closed at once, and the ones held are closed when their first request
-// has not come in time, long before the time-out.
-TEST_F(ProcessTest, OneAddressCannotTakeEveryPlaceAndAnUnsentRequestLosesItsPlace) {
-  constexpr int PER_ADDRESS = 16;
-  ServerProcess server(LL_SCORES_EXE, {"--database", Db(), "--max-connections", "40", "--per-address-connections",
-                                       std::to_string(PER_ADDRESS), "--timeout", "60"});
-  ASSERT_GT(server.port(), 0) << server.Log();
-  std::vector<pollfd> flood;
-  for (int i = 0; i < 100; ++i) flood.push_back({ConnectLoopback(server.port(), INADDR_LOOPBACK + 1), POLLIN, 0});
-  const auto start = std::chrono::steady_clock::now();
-  // Accepted after the flood: every flood connection has been admitted or closed.
-  EXPECT_EQ(HttpGet(server.port(), "/api/top?difficulty=1"), 200);
-  ASSERT_GE(poll(flood.data(), flood.size(), 0), 0);
-  EXPECT_GE(std::count_if(flood.begin(), flood.end(), [](const pollfd& p) { return p.revents != 0; }),
-            100 - PER_ADDRESS);
-  std::size_t closed = 0;
-  while (closed < flood.size() && std::chrono::steady_clock::now() - start < std::chrono::seconds(40)) {
-    poll(flood.data(), flood.size(), 100);
-    closed = static_cast<std::size_t>(
-        std::count_if(flood.begin(), flood.end(), [](const pollfd& p) { return p.revents != 0; }));
-  }
-  EXPECT_EQ(closed, flood.size()) << "still open after 40 s";
-  for (const pollfd& p : flood) {
-    char c;
-    EXPECT_LE(recv(p.fd, &c, 1, MSG_DONTWAIT), 0) << "a flood connection got an answer";
-    close(p.fd);
-  }
-}
-
-TEST_F(ProcessTest, HeadOfAReportIsAnsweredAsGetWouldBeAndStoresNothing) {
-  ServerProcess server(LL_SCORES_EXE, {"--database", Db()});
-  ASSERT_GT(server.port(), 0) << server.Log();
-  const auto head = [&](const std::string& target) {
-    return SendRaw(server.port(), "HEAD " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-  };
-  const std::string accepted = head(ScoresTarget(GameReport(PlayerId(11), "Head", 40, 0, 0)));
-  EXPECT_EQ(accepted.rfind("HTTP/1.1 200", 0), 0u) << accepted;
-  EXPECT_EQ(accepted.find("\r\n\r\n") + 4, accepted.size()) << "a body after the head";
-  EXPECT_EQ(accepted.find("Content-Length: 0\r\n"), std::string::npos) << accepted;
-  EXPECT_EQ(head(ScoresTarget("garbage")).rfind("HTTP/1.1 400", 0), 0u);
-  EXPECT_TRUE(server.WaitForLog("not stored: HEAD, player " + PlayerId(11)));
-  EXPECT_EQ(server.Stop(), 0);
-  EXPECT_EQ(ScoreStore(OpenDatabase(Db())).SubmissionCount(PlayerId(11)), 0);
-}
+// --- Acknowledged submissions after kill -9 ------------------------------------------------------
 
 // Every submission the server acknowledged is in the database after kill -9.
 void AcknowledgedSurviveKill(const std::string& database) {
@@ -433,6 +452,8 @@ TEST_F(ProcessTest, AcknowledgedSubmissionsSurviveKill9OnPostgres) {
   ASSERT_TRUE(servertest::SharedCluster().ok()) << servertest::SharedCluster().error();
   AcknowledgedSurviveKill(servertest::SharedCluster().NewDatabase());
 }
+
+// --- The help text -------------------------------------------------------------------------------
 
 TEST_F(ProcessTest, HelpExplainsEveryOptionAndTheServerLinksNoWindowOrSound) {
   int status = 0;

@@ -1,5 +1,15 @@
 // The score store and the recorder, the same tests on SQLite and on a real
 // PostgreSQL cluster.
+
+// Index of this file:
+// - Best scores and batches
+// - Rate limits and repeated reports
+// - Review and hiding
+// - Schema versions
+// - The recorder
+// - PostgreSQL's statistics and SQLite's log
+// - A commit sync that fails
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,6 +73,8 @@ std::vector<std::string> Names(const TopList& list) {
   return names;
 }
 
+// --- Best scores and batches ---------------------------------------------------------------------
+
 TEST_P(StoreTest, BetterScoresReplaceWorseOnesAndTiesRankByTheEarlierSubmission) {
   auto store = Open();
   store->Record({Entry(Player(PlayerId(1), "Ann", {500, 0, 0})), Entry(Player(PlayerId(2), "Bob", {700, 0, 9}))}, {});
@@ -107,6 +119,8 @@ TEST_P(StoreTest, ABatchKeepsEachPlayersEntriesInOrderWhateverItsSize) {
   EXPECT_EQ(store->Record({Entry(Player(PlayerId(1), "A4", {1, 0, 0}), "10.0.0.1", 1000019)}, {0, 3})[0],
             Verdict::TooManyForPlayer);
 }
+
+// --- Rate limits and repeated reports ------------------------------------------------------------
 
 // The limits count the 60 seconds up to each arrival, whatever the calendar
 // minute: a burst across a minute's boundary gets the limit once, not twice.
@@ -185,6 +199,8 @@ TEST_P(StoreTest, ARepeatedReportIsAcknowledgedButNotStoredAgain) {
   EXPECT_EQ(Names(store->Top(1, 10)), (std::vector<std::string>{"Ann"}));
 }
 
+// --- Review and hiding ---------------------------------------------------------------------------
+
 // Above a difficulty's review threshold a better score is kept, held out of
 // that list until approved; once approved it stays listed, and a still
 // better one above the threshold is held again.
@@ -258,6 +274,8 @@ TEST_P(StoreTest, HiddenPlayersLeaveTheListsUntilShown) {
   EXPECT_FALSE(store->SetHidden(PlayerId(3), true));
 }
 
+// --- Schema versions -----------------------------------------------------------------------------
+
 TEST_P(StoreTest, SchemaIsKeptAcrossOpeningsAndANewerOneIsRefused) {
   Open()->Record({Entry(Player(PlayerId(1), "Ann", {5, 0, 0}))}, {});
   EXPECT_EQ(Names(Open()->Top(1, 10)), (std::vector<std::string>{"Ann"}));
@@ -306,6 +324,8 @@ TEST_P(StoreTest, AVersion1DatabaseIsMigratedAtStart) {
   db->Prepare(1, "SELECT version FROM schema_version");
   EXPECT_EQ(db->Run(1, {}), (std::vector<SqlRow>{{std::to_string(SCHEMA_VERSION)}}));
 }
+
+// --- The recorder --------------------------------------------------------------------------------
 
 TEST_P(StoreTest, RecorderAnswersAfterTheCommitWithFreshTopLists) {
   std::vector<std::unique_ptr<ScoreStore>> stores;
@@ -386,6 +406,8 @@ TEST_P(StoreTest, TwoServersShareOneDatabase) {
       << "the rate counts live in the database";
   EXPECT_EQ(Names(second->Top(1, 10)), (std::vector<std::string>{"Ann"}));
 }
+
+// --- PostgreSQL's statistics and SQLite's log ----------------------------------------------------
 
 // PostgreSQL plans the top lists from the row counts and value spreads it
 // last gathered; the reader asks for new ones when a reading was slow.
@@ -470,6 +492,8 @@ TEST(SqliteLog, IsCopiedIntoTheDatabaseInTheBackground) {
   recorder.Stop();
   std::filesystem::remove_all(dir);
 }
+
+// --- A commit sync that fails --------------------------------------------------------------------
 
 // The database a test wants, with a commit sync that always fails.
 class FailingSyncDatabase : public Database {

@@ -1,3 +1,12 @@
+// Index of this file:
+// - Colours
+// - Mask
+// - Canvas
+// - Distances
+// - Flat painters
+// - Noise and the fixed-seed generator
+// - PNG output
+
 #include "datagen/canvas.h"
 
 #include <algorithm>
@@ -5,6 +14,8 @@
 #include "stb_image_write.h"
 
 namespace datagen {
+
+// --- Colours -------------------------------------------------------------------------------------
 
 Rgba rgb(int r, int g, int b, float a) { return Rgba{r / 255.0f, g / 255.0f, b / 255.0f, a}; }
 
@@ -324,7 +335,7 @@ void glow(Canvas& c, float cx, float cy, float radius, Rgba col, float strength,
     }
 }
 
-// --- Noise ---------------------------------------------------------------------------------------
+// --- Noise and the fixed-seed generator ----------------------------------------------------------
 
 uint32_t hash32(uint32_t x) {
   x ^= x >> 16;
@@ -372,6 +383,8 @@ uint32_t Rng::next() {
 float Rng::unit() { return float(next() >> 8) / 16777216.0f; }
 float Rng::range(float a, float b) { return a + (b - a) * unit(); }
 int Rng::below(int n) { return int(next() % uint32_t(n)); }
+
+// --- PNG output ----------------------------------------------------------------------------------
 
 bool writePng(const Canvas& c, const std::string& path) {
   std::vector<uint8_t> bytes = c.toRgba8();

@@ -1,3 +1,13 @@
+// Index of this file:
+// - Title panels
+// - Logos
+// - Icons
+// - Option icons
+// - Buttons
+// - Rings
+// - Particles
+// - Whole sheets and logos
+
 #include "datagen/screens.h"
 
 #include <algorithm>
@@ -515,6 +525,8 @@ void drawParticle(Pen& p, int f, ParticleSheet kind) {
 }
 
 }  // namespace
+
+// --- Whole sheets and logos ----------------------------------------------------------------------
 
 Canvas makeMenuPanels(const Typeface& tf) {
   Canvas c(2048, 2048);

@@ -1,3 +1,11 @@
+// Index of this file:
+// - Themes
+// - Floor tiles
+// - Items and effects
+// - Lou
+// - Mummy
+// - Single frames and whole sheets
+
 #include "datagen/sprites.h"
 
 #include <cmath>
@@ -596,6 +604,8 @@ void drawMummy(Pen& p, int f) {
 }
 
 }  // namespace
+
+// --- Single frames and whole sheets --------------------------------------------------------------
 
 void drawGfxFrame(Pen& p, int frame) { drawGfx(p, frame); }
 void drawHeroFrame(Pen& p, int frame) { drawHero(p, frame); }
