@@ -6,11 +6,11 @@
 #include "app/app.h"
 #include "kesh/controls.h"
 #include "kesh/draw.h"
+#include "kesh/draw_list.h"
 #include "kesh/screen_kit.h"
 #include "kesh/screens.h"
 #include "kesh/slots.h"
 #include "kesh/sound.h"
-#include "kesh/world.h"
 #include "runtime/containers.h"
 
 namespace {

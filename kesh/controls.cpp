@@ -3,18 +3,26 @@
 #include <cmath>
 
 #include "host/input.h"
-#include "kesh/world.h"
+#include "kesh/settings.h"
 
 Array<float> zo_kesh_KESH_Control;
 Array<int> zo_kesh_kdis;
 Array<int> zo_kesh_mdis;
 Array<int> zo_kesh_Joy_Disable;
 int zo_kesh_KeyPadMouse;
+Array<float> zo_kesh_KESH_Touch;
+int zo_kesh_mdAll;
+int zo_kesh_mx, zo_kesh_my;
+int zo_kesh_mPadcx, zo_kesh_mPadcy;
+float zo_kesh_mPadx, zo_kesh_mPady;
+int zo_kesh_mwx, zo_kesh_mwy;
+int zo_kesh_msx, zo_kesh_msy;
 
 namespace {
 
 constexpr int CONTROL_LENGTH = CTRL_STRIDE * KESH_CONTROL_RECORDS;
 constexpr int JOY_DISABLE_LENGTH = 10;
+constexpr int TOUCH_LENGTH = 128;
 constexpr int KEYBOARD_RECORD = 0;
 constexpr int PLAYER_ONE_RECORD = 1;
 
@@ -60,6 +68,7 @@ void MarkRoots() {
   gc_mark_q(zo_kesh_kdis);
   gc_mark_q(zo_kesh_mdis);
   gc_mark_q(zo_kesh_Joy_Disable);
+  gc_mark_q(zo_kesh_KESH_Touch);
 }
 
 float Clamp(float v, float low, float high) { return v < low ? low : (v > high ? high : v); }
@@ -177,6 +186,13 @@ void zoInit_kesh_controls() {
   gc_assign(zo_kesh_mdis, Array<int>(KESH_LATCHES));
   gc_assign(zo_kesh_Joy_Disable, Array<int>(JOY_DISABLE_LENGTH));
   zo_kesh_KeyPadMouse = KESH_METHOD_KEYBOARD;
+  gc_assign(zo_kesh_KESH_Touch, Array<float>(TOUCH_LENGTH));
+  zo_kesh_mdAll = 0;
+  zo_kesh_mx = zo_kesh_my = 0;
+  zo_kesh_mPadcx = zo_kesh_mPadcy = 0;
+  zo_kesh_mPadx = zo_kesh_mPady = 0;
+  zo_kesh_mwx = zo_kesh_mwy = 0;
+  zo_kesh_msx = zo_kesh_msy = 0;
   gc_add_roots(MarkRoots);
 }
 

@@ -50,6 +50,25 @@ constexpr int KESH_METHOD_KEYBOARD = 0;
 constexpr int KESH_METHOD_JOYPAD = 1;
 constexpr int KESH_METHOD_POINTER = 2;
 
+// --- the pointer (zo_kesh_KESH_Touch and the virtual pad) ----------------------------------------
+
+// Kept by the frame's update (kesh/world.h) from the mouse and the touches,
+// before zo_kesh_DoControls reads it.
+constexpr int KESH_TOUCHES = 10;
+constexpr int TOUCH_STRIDE = 10;       // touch t: 10t down, 10t+1 x, 10t+2 y
+constexpr int TOUCH_ANY = 100;         // 100 any pointer down, 101 x, 102 y
+constexpr int KESH_NO_POINTER = -100;  // "none" for the pad centre and last position
+
+extern Array<float> zo_kesh_KESH_Touch;
+extern int zo_kesh_mdAll;
+extern int zo_kesh_mx, zo_kesh_my;
+extern int zo_kesh_mPadcx, zo_kesh_mPadcy;
+extern float zo_kesh_mPadx, zo_kesh_mPady;
+extern int zo_kesh_mwx, zo_kesh_mwy;
+extern int zo_kesh_msx, zo_kesh_msy;
+
+// --- latches and globals -------------------------------------------------------------------------
+
 constexpr int KESH_LATCHES = 50;
 // The zo_kesh_mdis element of a pointer press; released once no pointer is down.
 constexpr int MDIS_POINTER = 0;

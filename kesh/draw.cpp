@@ -5,7 +5,7 @@
 #include "app/app.h"
 #include "graphics/graphics.h"
 #include "kesh/controls.h"
-#include "kesh/world.h"
+#include "kesh/draw_list.h"
 #include "runtime/containers.h"
 
 Array<c_Image*> zo_kesh_KESH_Img;

@@ -1,7 +1,7 @@
 // Drawing helpers and bitmap text.
 //
 // None of these draws: each changes the drawing state (zo_kesh_KESH_DrawStyle)
-// or appends one command record to the drawing list (kesh/world.h), which the
+// or appends one command record to the drawing list (kesh/draw_list.h), which the
 // render replays. This file also holds the image slots, the loading of images
 // and fonts by slot number with the framework's file naming, the bitmap-font
 // text renderer with its advance table and button-glyph escapes, a few string

@@ -1,6 +1,8 @@
 #include "kesh/kesh.h"
 
 void zoInit_kesh() {
+  zoInit_kesh_draw_list();
+  zoInit_kesh_settings();
   zoInit_kesh_world();
   zoInit_kesh_draw();
   zoInit_kesh_controls();

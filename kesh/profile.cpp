@@ -27,10 +27,10 @@
 #include "kesh/controls.h"
 #include "kesh/draw.h"
 #include "kesh/screens.h"
+#include "kesh/settings.h"
 #include "kesh/slots.h"
 #include "kesh/sound.h"
 #include "kesh/tables.h"
-#include "kesh/world.h"
 #include "runtime/containers.h"
 #include "runtime/gc.h"
 

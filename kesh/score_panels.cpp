@@ -7,13 +7,14 @@
 #include "app/app.h"
 #include "kesh/controls.h"
 #include "kesh/draw.h"
+#include "kesh/draw_list.h"
 #include "kesh/profile.h"
 #include "kesh/screen_kit.h"
 #include "kesh/screens.h"
+#include "kesh/settings.h"
 #include "kesh/slots.h"
 #include "kesh/sound.h"
 #include "kesh/tables.h"
-#include "kesh/world.h"
 #include "runtime/containers.h"
 
 namespace {

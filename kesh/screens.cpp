@@ -10,10 +10,10 @@
 #include "app/app.h"
 #include "kesh/controls.h"
 #include "kesh/draw.h"
+#include "kesh/draw_list.h"
 #include "kesh/screen_kit.h"
 #include "kesh/slots.h"
 #include "kesh/sound.h"
-#include "kesh/world.h"
 #include "runtime/containers.h"
 #include "runtime/gc.h"
 

@@ -2,7 +2,7 @@
 
 #include "audio/audio.h"
 #include "kesh/draw.h"
-#include "kesh/world.h"
+#include "kesh/settings.h"
 #include "runtime/containers.h"
 
 Array<c_Sound*> zo_kesh_KESH_SFX;

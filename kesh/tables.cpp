@@ -4,8 +4,8 @@
 
 #include "app/app.h"
 #include "kesh/draw.h"
+#include "kesh/draw_list.h"
 #include "kesh/screens.h"
-#include "kesh/world.h"
 #include "runtime/containers.h"
 
 Array<float> zo_kesh_grid;

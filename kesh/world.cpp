@@ -1,63 +1,28 @@
 #include "kesh/world.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "app/app.h"
 #include "graphics/graphics.h"
 #include "host/input.h"
 #include "kesh/controls.h"
 #include "kesh/draw.h"
+#include "kesh/draw_list.h"
 #include "kesh/profile.h"
 #include "kesh/screens.h"
+#include "kesh/settings.h"
 #include "kesh/sound.h"
 #include "kesh/tables.h"
 #include "runtime/containers.h"
 #include "runtime/errors.h"
 
-int zo_kesh_KESH_TargetSize;
-float zo_kesh_KESH_Scale;
-int zo_kesh_RealW, zo_kesh_RealH;
-int zo_kesh_WRealW, zo_kesh_WRealH;
-int zo_kesh_jscrw, zo_kesh_jscrh;
-int zo_kesh_KESH_Orientation;
-int zo_kesh_overscan;
-float zo_kesh_scrx, zo_kesh_scry;
-float zo_kesh_aimx, zo_kesh_aimy;
-float zo_kesh_KESH_ScrollX, zo_kesh_KESH_ScrollY;
-float zo_kesh_KESH_ScrollSpeedX, zo_kesh_KESH_ScrollSpeedY;
 int zo_kesh_KESH_Paused;
-int zo_kesh_KESH_DebugMode;
-int zo_kesh_KESH_ScreenshotMode;
 int zo_kesh_KESH_Fullscreen;
-int zo_kesh_Sprtup;
-int zo_kesh_Bufferup;
-Array<float> zo_kesh_KESH_Draw;
-Array<float> zo_kesh_KESH_Buffer;
-Array<float> zo_kesh_KESH_DrawStyle;
 Array<float> zo_kesh_KESH_Data;
-Array<int> zo_kesh_KESH_Set;
-Array<float> zo_kesh_KESH_Touch;
-int zo_kesh_mdAll;
-int zo_kesh_mx, zo_kesh_my;
-int zo_kesh_mPadcx, zo_kesh_mPadcy;
-float zo_kesh_mPadx, zo_kesh_mPady;
-int zo_kesh_mwx, zo_kesh_mwy;
-int zo_kesh_msx, zo_kesh_msy;
-int zo_kesh_KESH_AllowMouseControl;
-int zo_kesh_isOuya;
-int zo_kesh_HasQuit;
-int zo_kesh_KESH_AllowName;
-int zo_kesh_KESH_MixControls;
 
 namespace {
 
-constexpr int STYLE_LENGTH = 50;
 constexpr int DATA_LENGTH = 50;
-constexpr int TOUCH_LENGTH = 128;
-constexpr float DEFAULT_SCROLL_SPEED = 8;
-constexpr int START_SCREEN_W = 800;
-constexpr int START_SCREEN_H = 600;
 
 // The function keys handled in every update.
 constexpr int FKEY_OVERLAY = KeyOfFunction(1);
@@ -110,16 +75,10 @@ bool g_publishedForPlay;
 int g_updateW, g_updateH;
 
 void MarkRoots() {
-  gc_mark_q(zo_kesh_KESH_Draw);
-  gc_mark_q(zo_kesh_KESH_Buffer);
-  gc_mark_q(zo_kesh_KESH_DrawStyle);
   gc_mark_q(zo_kesh_KESH_Data);
-  gc_mark_q(zo_kesh_KESH_Set);
-  gc_mark_q(zo_kesh_KESH_Touch);
   gc_mark_q(g_triangle);
 }
 
-float Clamp(float v, float low, float high) { return v < low ? low : (v > high ? high : v); }
 int ClampInt(int v, int low, int high) { return v < low ? low : (v > high ? high : v); }
 
 // Counts one event for a per-second rate: `total` and `soFar` grow; once a
@@ -406,96 +365,13 @@ void EaseCamera() {
 }  // namespace
 
 void zoInit_kesh_world() {
-  zo_kesh_KESH_TargetSize = 800;
-  zo_kesh_KESH_Scale = 0;
-  zo_kesh_RealW = zo_kesh_RealH = 0;
-  zo_kesh_WRealW = zo_kesh_WRealH = 0;
-  zo_kesh_jscrw = START_SCREEN_W;
-  zo_kesh_jscrh = START_SCREEN_H;
-  zo_kesh_KESH_Orientation = KESH_LANDSCAPE;
-  zo_kesh_overscan = 0;
-  zo_kesh_scrx = zo_kesh_scry = 0;
-  zo_kesh_aimx = zo_kesh_aimy = 0;
-  zo_kesh_KESH_ScrollX = zo_kesh_KESH_ScrollY = 0;
-  zo_kesh_KESH_ScrollSpeedX = zo_kesh_KESH_ScrollSpeedY = DEFAULT_SCROLL_SPEED;
   zo_kesh_KESH_Paused = 0;
-  zo_kesh_KESH_DebugMode = 0;
-  zo_kesh_KESH_ScreenshotMode = 0;
   zo_kesh_KESH_Fullscreen = 0;
-  zo_kesh_Sprtup = 0;
-  zo_kesh_Bufferup = 0;
-  gc_assign(zo_kesh_KESH_Draw, Array<float>(KESH_LIST_LENGTH));
-  gc_assign(zo_kesh_KESH_Buffer, Array<float>(KESH_LIST_LENGTH));
-  gc_assign(zo_kesh_KESH_DrawStyle, Array<float>(STYLE_LENGTH));
   gc_assign(zo_kesh_KESH_Data, Array<float>(DATA_LENGTH));
-  gc_assign(zo_kesh_KESH_Set, Array<int>(KESH_SET_LENGTH));
-  gc_assign(zo_kesh_KESH_Touch, Array<float>(TOUCH_LENGTH));
   gc_assign(g_triangle, Array<float>(6));
   g_drawnForPlay = g_publishedForPlay = false;
   g_updateW = g_updateH = 0;
-  zo_kesh_mdAll = 0;
-  zo_kesh_mx = zo_kesh_my = 0;
-  zo_kesh_mPadcx = zo_kesh_mPadcy = 0;
-  zo_kesh_mPadx = zo_kesh_mPady = 0;
-  zo_kesh_mwx = zo_kesh_mwy = 0;
-  zo_kesh_msx = zo_kesh_msy = 0;
-  zo_kesh_KESH_AllowMouseControl = 1;
-  zo_kesh_isOuya = 0;
-  zo_kesh_HasQuit = 0;
-  zo_kesh_KESH_AllowName = 0;
-  zo_kesh_KESH_MixControls = 1;
   gc_add_roots(MarkRoots);
-}
-
-// --- recording -----------------------------------------------------------------------------------
-
-void zo_kesh_Record(int code, float e10, float e11, float e12, float e13, float e14, float e15, float e16) {
-  if (zo_kesh_Sprtup > KESH_RECORD_LIMIT) return;
-  float* r = zo_kesh_KESH_Draw.Data() + KESH_RECORD_SIZE * zo_kesh_Sprtup;
-  std::memcpy(r, zo_kesh_KESH_DrawStyle.Data(), sizeof(float) * KESH_REC_STYLE_COUNT);
-  r[KESH_REC_CODE] = static_cast<float>(code);
-  r[10] = e10;
-  r[11] = e11;
-  r[12] = e12;
-  r[13] = e13;
-  r[14] = e14;
-  r[15] = e15;
-  r[16] = e16;
-  r[17] = r[18] = r[19] = 0;
-  zo_kesh_Sprtup += 1;
-}
-
-// --- drawing state -------------------------------------------------------------------------------
-
-int zo_kesh_ResetDraw() {
-  Array<float>& s = zo_kesh_KESH_DrawStyle;
-  if (zo_kesh_Sprtup > 0 && (s[DS_SKEW_X] != 0 || s[DS_SKEW_Y] != 0)) {
-    s[DS_SKEW_X] = 0;
-    s[DS_SKEW_Y] = 0;
-    zo_kesh_Record(KESH_CMD_MATRIX);
-  }
-  s[DS_ALPHA] = 1;
-  s[DS_RED] = s[DS_GREEN] = s[DS_BLUE] = 255;
-  s[DS_SCALE_X] = s[DS_SCALE_Y] = 1;
-  s[DS_ROTATION] = 0;
-  s[DS_SKEW_X] = s[DS_SKEW_Y] = 0;
-  return 0;
-}
-
-int zo_kesh_SetSkew(float sx, float sy) {
-  zo_kesh_KESH_DrawStyle[DS_SKEW_X] = sx;
-  zo_kesh_KESH_DrawStyle[DS_SKEW_Y] = sy;
-  zo_kesh_Record(KESH_CMD_MATRIX);
-  return 0;
-}
-
-int zo_kesh_SetCLSCol(int r, int g, int b, float a) {
-  Array<float>& s = zo_kesh_KESH_DrawStyle;
-  s[DS_CLS_TARGET_RED] = static_cast<float>(ClampInt(r, 0, 255));
-  s[DS_CLS_TARGET_RED + 1] = static_cast<float>(ClampInt(g, 0, 255));
-  s[DS_CLS_TARGET_RED + 2] = static_cast<float>(ClampInt(b, 0, 255));
-  s[DS_CLS_ALPHA] = Clamp(a, 0, 1);
-  return 0;
 }
 
 // --- the frame pipeline --------------------------------------------------------------------------
@@ -558,60 +434,6 @@ int zo_kesh_FullscreenFlip() {
     zo_app_SetDeviceWindow(w, h, FULLSCREEN_FLAGS);
   } else {
     zo_app_SetDeviceWindow(WINDOWED_WIDTH, WINDOWED_HEIGHT, WINDOWED_FLAGS);
-  }
-  return 0;
-}
-
-// --- settings and options ------------------------------------------------------------------------
-
-int zo_kesh_SetDefaults() {
-  Array<int>& s = zo_kesh_KESH_Set;
-  s[SET_MUSIC_VOLUME] = 7;
-  s[SET_SOUND_VOLUME] = 7;
-  s[SET_INVERT_LEFT_Y] = 1;
-  s[SET_INVERT_RIGHT_Y] = 1;
-  s[SET_OVERSCAN] = 0;
-  s[SET_DEBUG_MODE] = 0;
-  if (zo_kesh_isOuya == 1) {
-    s[SET_INVERT_LEFT_Y] = 0;
-    s[SET_INVERT_RIGHT_Y] = 0;
-    s[SET_OVERSCAN] = 5;
-  }
-  return 0;
-}
-
-int zo_kesh_SetSet(int index, int value) {
-  if (index < 0 || index >= KESH_SET_ADDRESSABLE) return 0;
-  if (value == KESH_SET_READ) return zo_kesh_KESH_Set[index];
-  zo_kesh_KESH_Set[index] = value;
-  return value;
-}
-
-int zo_kesh_AllowName(int v) {
-  zo_kesh_KESH_AllowName = v;
-  return 0;
-}
-
-int zo_kesh_ShowQuitButton(int v) {
-  zo_kesh_HasQuit = v;
-  return 0;
-}
-
-int zo_kesh_AllowMouseAnalogue(int v) {
-  zo_kesh_KESH_AllowMouseControl = v;
-  return 0;
-}
-
-int zo_kesh_MixControls(int v) {
-  zo_kesh_KESH_MixControls = v;
-  return 0;
-}
-
-int zo_kesh_SetOUYA(int v) {
-  zo_kesh_isOuya = v;
-  if (v == 1) {
-    zo_kesh_HasQuit = 1;
-    zo_kesh_KESH_AllowMouseControl = 0;
   }
   return 0;
 }

@@ -1,0 +1,5 @@
+#include "lib/frame.h"
+
+#include "lib/list.h"
+
+int FrameUpdate() { return ListRecord(); }

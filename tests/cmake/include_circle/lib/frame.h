@@ -1,0 +1,4 @@
+// A frame over the drawing list.
+#pragma once
+
+int FrameUpdate();

@@ -1,0 +1,4 @@
+// A drawing list that needs the frame above it.
+#pragma once
+
+int ListRecord();
