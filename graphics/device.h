@@ -5,7 +5,9 @@
 // vertices; the array goes to OpenGL in as few draw calls as possible.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "graphics/picture_stack.h"
 #include "graphics/surface.h"
@@ -20,6 +22,16 @@ struct BatchVertex {
   uint32_t color;  // bytes R, G, B, A in memory order, premultiplied
 };
 static_assert(sizeof(BatchVertex) == 24, "the vertex layout is part of the OpenGL array set-up");
+static_assert(offsetof(BatchVertex, u) == 2 * sizeof(float) && offsetof(BatchVertex, v) == 3 * sizeof(float) &&
+                  offsetof(BatchVertex, color) == offsetof(BatchVertex, r) + sizeof(float),
+              "the quad writer stores x, y, u, v as one group and r, color as another");
+
+// Four lanes of floats or integers, worked on at once (the compilers' vector
+// extensions: SSE on the desktop, one lane after the other where there is no
+// vector unit). Each lane does the operations of the scalar code it replaces,
+// in the same order, so the values are the same.
+typedef float Float4 __attribute__((vector_size(4 * sizeof(float))));
+typedef int32_t Int4 __attribute__((vector_size(4 * sizeof(int32_t))));
 
 // A 2x3 matrix: a point (x, y) maps to (ix x + jx y + tx, iy x + jy y + ty).
 struct Matrix2D {
@@ -59,6 +71,30 @@ struct Matrix2D {
   }
 };
 
+// Matrix2D for the steps of one turned, scaled image: its two axes in the
+// lanes of one vector and its offset twice in another, so that each step is
+// a few vector operations. Every lane computes what Matrix2D computes.
+struct Matrix2DLanes {
+  Float4 axes;    // ix, iy, jx, jy
+  Float4 offset;  // tx, ty, tx, ty
+
+  static Matrix2DLanes Of(float ix, float iy, float jx, float jy, float tx, float ty) {
+    return {Float4{ix, iy, jx, jy}, Float4{tx, ty, tx, ty}};
+  }
+
+  // Matrix2D::Translate: (x ix + y jx) + tx, (x iy + y jy) + ty.
+  void Translate(float x, float y) {
+    const Float4 terms = axes * Float4{x, x, y, y};
+    offset = (terms + __builtin_shufflevector(terms, terms, 2, 3, 0, 1)) + offset;
+  }
+  // Matrix2D::Rotate: c ix + s (-jx) is c ix - s jx exactly.
+  void Rotate(float c, float s) {
+    const Float4 across = __builtin_shufflevector(axes, -axes, 6, 7, 0, 1);  // -jx, -jy, ix, iy
+    axes = Float4{c, c, c, c} * axes + Float4{s, s, s, s} * across;
+  }
+  void Scale(float sx, float sy) { axes *= Float4{sx, sx, sy, sy}; }
+};
+
 class gxtkGraphics : public Object {
  public:
   static constexpr int kMaxVertices = 1024;
@@ -96,6 +132,7 @@ class gxtkGraphics : public Object {
   // Colour or alpha changed since packedColor was packed: it is packed again
   // by the next Begin, once for both when a draw changes both.
   bool colorStale = false;
+  // Side by side, so that RepackColor reads the four as one vector.
   float colorR = 0, colorG = 0, colorB = 0;
   float alpha = 0;
   float ix = 1, iy = 0, jx = 0, jy = 1, tx = 0, ty = 0;
@@ -234,19 +271,23 @@ class gxtkGraphics : public Object {
   //    straight from m, with the values the device's transform gives them.
   //    Always inlined: as a call, passing m through memory and saving the
   //    caller's registers cost as much as the quad's own arithmetic.
-  __attribute__((always_inline)) void PutSurface2At(const Matrix2D& m, gxtkSurface* surface, int srcX, int srcY,
+  __attribute__((always_inline)) void PutSurface2At(const Matrix2DLanes& m, gxtkSurface* surface, int srcX, int srcY,
                                                     int srcW, int srcH) {
     BatchVertex* v = Begin(kQuads, 4, surface);
-    const SourceCoords t = Coords(surface, srcX, srcY, srcW, srcH);
-    const float w = static_cast<float>(srcW);
-    const float h = static_cast<float>(srcH);
-    const float wx = m.ix * w, wy = m.iy * w;  // the top edge
-    const float hx = m.jx * h, hy = m.jy * h;  // the left edge
-    const float r = surface->rCoord;
-    v[0] = {m.tx, m.ty, t.uA, t.vA, r, packedColor};
-    v[1] = {wx + m.tx, wy + m.ty, t.uB, t.vA, r, packedColor};
-    v[2] = {wx + hx + m.tx, wy + hy + m.ty, t.uB, t.vB, r, packedColor};
-    v[3] = {hx + m.tx, hy + m.ty, t.uA, t.vB, r, packedColor};
+    // Coords' four products at once: uA, vA, uB, vB.
+    const Float4 uv = __builtin_convertvector((Int4{srcX, srcY, srcX + srcW, srcY + srcH}), Float4) *
+                      Float4{surface->uScale, surface->vScale, surface->uScale, surface->vScale};
+    // The top edge (wx, wy) and the left edge (hx, hy); the corners are
+    // (tx, ty), (wx + tx, wy + ty), ((wx + hx) + tx, (wy + hy) + ty) and
+    // (hx + tx, hy + ty).
+    const Float4 edges = m.axes * __builtin_convertvector((Int4{srcW, srcW, srcH, srcH}), Float4);
+    const Float4 sides = edges + m.offset;
+    const Float4 across = (edges + __builtin_shufflevector(edges, edges, 2, 3, 0, 1)) + m.offset;
+    const VertexTail tail = {surface->rCoord, packedColor};
+    PutCorner(v, __builtin_shufflevector(m.offset, uv, 0, 1, 4, 5), tail);
+    PutCorner(v + 1, __builtin_shufflevector(sides, uv, 0, 1, 6, 5), tail);
+    PutCorner(v + 2, __builtin_shufflevector(across, uv, 0, 1, 6, 7), tail);
+    PutCorner(v + 3, __builtin_shufflevector(sides, uv, 2, 3, 4, 7), tail);
   }
 
   // The segment count DrawOval uses for the box (x, y, w, h) under the current matrix.
@@ -283,18 +324,30 @@ class gxtkGraphics : public Object {
   // Packs colour and alpha, premultiplied, all four channels at once:
   // (R, G, B, 255) clamped to [0, 255] (NaN becomes 0, so that one channel
   // never spills into the next byte), times alpha clamped to [0, 1], cut
-  // to whole numbers. A colour changed at every quad then costs no branch
-  // per channel.
+  // to whole numbers. The four fields are read as one vector, alpha clamped
+  // in the fourth lane, which then becomes 255 times alpha; the bytes are
+  // gathered by shifting lanes onto each other. A colour changed at every
+  // quad then costs no branch.
   void RepackColor() {
-    typedef float Floats __attribute__((vector_size(4 * sizeof(float))));
-    typedef int32_t Ints __attribute__((vector_size(4 * sizeof(int32_t))));
-    const float a = alpha > 0.0f ? (alpha < 1.0f ? alpha : 1.0f) : 0.0f;
-    const Floats zero = {0, 0, 0, 0};
-    const Floats full = {255, 255, 255, 255};
-    const Ints bytes = __builtin_convertvector(Clamp(Floats{colorR, colorG, colorB, 255}, zero, full) * a, Ints);
-    packedColor = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                  static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    const Float4 clamped = Clamp(Float4{colorR, colorG, colorB, alpha}, Float4{0, 0, 0, 0}, Float4{255, 255, 255, 1});
+    const Float4 a = __builtin_shufflevector(clamped, clamped, 3, 3, 3, 3);
+    const Float4 opaque = (Float4)((Int4)clamped & Int4{-1, -1, -1, 0}) + Float4{0, 0, 0, 255};
+    const Int4 bytes = __builtin_convertvector(opaque * a, Int4);
+    const Int4 pairs = bytes | __builtin_shufflevector(bytes, bytes, 1, 2, 3, 0) << 8;
+    const Int4 all = pairs | __builtin_shufflevector(pairs, pairs, 2, 3, 0, 1) << 16;
+    packedColor = static_cast<uint32_t>(all[0]);
     colorStale = false;
+  }
+
+  // The last two fields of every vertex of a quad, stored as one.
+  struct VertexTail {
+    float r;
+    uint32_t color;
+  };
+  // Writes one corner: x, y, u, v in the lanes of xyuv, then r and colour.
+  static void PutCorner(BatchVertex* v, Float4 xyuv, const VertexTail& tail) {
+    std::memcpy(v, &xyuv, sizeof xyuv);
+    std::memcpy(reinterpret_cast<char*>(v) + offsetof(BatchVertex, r), &tail, sizeof tail);
   }
 
   // Texture coordinates of a source rectangle's corners.

@@ -169,7 +169,7 @@ inline int zo_graphics_DrawImage2(c_Image* image, float x, float y, float rotati
   if (__builtin_expect(frame < 0 || frame >= image->m_frames.Length(), 0)) zo_graphics_FrameOutOfRange();
   const c_Frame* f = image->m_frames[frame];
   const c_GraphicsContext* c = zo_graphics_context;
-  Matrix2D m = {c->m_ix, c->m_iy, c->m_jx, c->m_jy, c->m_tx, c->m_ty};
+  Matrix2DLanes m = Matrix2DLanes::Of(c->m_ix, c->m_iy, c->m_jx, c->m_jy, c->m_tx, c->m_ty);
   m.Translate(x, y);
   if (rotation != 0.0f) {
     float cosine, sine;
