@@ -57,9 +57,8 @@ int gxtkGraphics::BeginRender() {
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
-  glVertexPointer(2, GL_FLOAT, sizeof(BatchVertex), &vertices[0].x);
-  glTexCoordPointer(3, GL_FLOAT, sizeof(BatchVertex), &vertices[0].u);
-  glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(BatchVertex), &vertices[0].color);
+  arrays = nullptr;
+  UseArrays(vertices);
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -69,8 +68,19 @@ int gxtkGraphics::BeginRender() {
   batchCount = 0;
   batchSurface = nullptr;
   batchTexture = nullptr;
+  runs[0] = {0, nullptr};
+  runCount = 1;
+  runsRepeatTexture = false;
   frameSeq = glfwGraphicsSeq;
   return kRenderFrame;
+}
+
+void gxtkGraphics::UseArrays(const BatchVertex* array) {
+  if (array == arrays) return;
+  arrays = array;
+  glVertexPointer(2, GL_FLOAT, sizeof(BatchVertex), &array[0].x);
+  glTexCoordPointer(3, GL_FLOAT, sizeof(BatchVertex), &array[0].u);
+  glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(BatchVertex), &array[0].color);
 }
 
 // The projection maps window pixels with the origin at the top left; the
@@ -99,10 +109,16 @@ void gxtkGraphics::EndRender() {
 
 void gxtkGraphics::DiscardGraphics() {}
 
+// A quad of another texture joins the waiting quads as a run of its own;
+// any other change, or a full array, flushes them first.
 void gxtkGraphics::ChangeBatch(int type, int count, gxtkSurface* surface) {
   if (surface && surface->contextSeq != frameSeq) surface->Bind();
   const Object* texture = surface ? surface->textureOwner : nullptr;
-  if (type != batchType || texture != batchTexture || batchCount + count > kMaxVertices) StartBatch(type, surface);
+  if (type != batchType || batchCount + count > kMaxVertices) {
+    StartBatch(type, surface);
+  } else if (texture != batchTexture) {
+    AddRun(surface);
+  }
 }
 
 void gxtkGraphics::StartBatch(int type, gxtkSurface* surface) {
@@ -110,6 +126,30 @@ void gxtkGraphics::StartBatch(int type, gxtkSurface* surface) {
   batchType = type;
   batchSurface = surface;
   batchTexture = surface ? surface->textureOwner : nullptr;
+  runs[0] = {0, surface};
+  runCount = 1;
+  runsRepeatTexture = false;
+}
+
+// Runs that hold no quad (batchCount dropped by hand, or nothing drawn since
+// the last run started) give way to the new one.
+void gxtkGraphics::AddRun(gxtkSurface* surface) {
+  if (batchType != kQuads) {
+    StartBatch(batchType, surface);
+    return;
+  }
+  while (runCount > 0 && runs[runCount - 1].first >= batchCount) --runCount;
+  if (runCount == kMaxTextureRuns) {
+    StartBatch(kQuads, surface);
+    return;
+  }
+  const Object* texture = surface ? surface->textureOwner : nullptr;
+  for (int r = 0; r < runCount && !runsRepeatTexture; ++r) {
+    runsRepeatTexture = (runs[r].surface ? runs[r].surface->textureOwner : nullptr) == texture;
+  }
+  runs[runCount++] = {batchCount, surface};
+  batchSurface = surface;
+  batchTexture = texture;
 }
 
 void gxtkGraphics::BindWhiteTexture() {
@@ -130,38 +170,173 @@ void gxtkGraphics::BindWhiteTexture() {
   }
 }
 
-void gxtkGraphics::Submit() {
-  if (batchSurface) {
-    batchSurface->Bind();
+void gxtkGraphics::BindTexture(gxtkSurface* surface) {
+  if (surface) {
+    surface->Bind();
   } else {
     BindWhiteTexture();
   }
-  UseTexturing3D((batchSurface ? batchSurface->textureTarget : whiteTarget) == GL_TEXTURE_3D);
-  switch (batchType) {
-    case kPoints:
-      glDrawArrays(GL_POINTS, 0, batchCount);
-      ++drawCallCount;
-      break;
-    case kLines:
-      glDrawArrays(GL_LINES, 0, batchCount);
-      ++drawCallCount;
-      break;
-    case kTriangles:
-      glDrawArrays(GL_TRIANGLES, 0, batchCount);
-      ++drawCallCount;
-      break;
-    case kQuads:
-      glDrawRangeElements(GL_TRIANGLES, 0, batchCount - 1, batchCount / 4 * 6, GL_UNSIGNED_SHORT, quadIndices);
-      ++drawCallCount;
-      break;
-    default:
-      for (int i = 0; i < batchCount; i += batchType) {
-        glDrawArrays(GL_TRIANGLE_FAN, i, batchType);
+  UseTexturing3D((surface ? surface->textureTarget : whiteTarget) == GL_TEXTURE_3D);
+}
+
+void gxtkGraphics::Submit() {
+  int liveRuns = runCount;
+  while (liveRuns > 1 && runs[liveRuns - 1].first >= batchCount) --liveRuns;
+  if (batchType == kQuads) {
+    SubmitRuns(liveRuns);
+  } else {
+    UseArrays(vertices);
+    BindTexture(batchSurface);
+    switch (batchType) {
+      case kPoints:
+        glDrawArrays(GL_POINTS, 0, batchCount);
         ++drawCallCount;
-      }
-      break;
+        break;
+      case kLines:
+        glDrawArrays(GL_LINES, 0, batchCount);
+        ++drawCallCount;
+        break;
+      case kTriangles:
+        glDrawArrays(GL_TRIANGLES, 0, batchCount);
+        ++drawCallCount;
+        break;
+      default:
+        for (int i = 0; i < batchCount; i += batchType) {
+          glDrawArrays(GL_TRIANGLE_FAN, i, batchType);
+          ++drawCallCount;
+        }
+        break;
+    }
   }
   batchCount = 0;
+  runs[0] = {0, batchSurface};
+  runCount = 1;
+  runsRepeatTexture = false;
+}
+
+void gxtkGraphics::DrawQuads(gxtkSurface* surface, int first, int count) {
+  BindTexture(surface);
+  glDrawRangeElements(GL_TRIANGLES, first, first + count - 1, count / 4 * 6, GL_UNSIGNED_SHORT,
+                      &quadIndices[first / 4 * 6]);
+  ++drawCallCount;
+}
+
+// One run goes as it is. Several are sorted into batches; when no two runs
+// share a batch, they go in their own order from where they are.
+void gxtkGraphics::SubmitRuns(int liveRuns) {
+  if (liveRuns == 1) {
+    UseArrays(vertices);
+    DrawQuads(runs[0].surface, 0, batchCount);
+    return;
+  }
+  const int batchTotal = runsRepeatTexture ? SortIntoBatches(liveRuns) : liveRuns;
+  if (batchTotal == liveRuns) {
+    UseArrays(vertices);
+    for (int r = 0; r < liveRuns; ++r) {
+      const int end = r + 1 < liveRuns ? runs[r + 1].first : batchCount;
+      DrawQuads(runs[r].surface, runs[r].first, end - runs[r].first);
+    }
+    return;
+  }
+  int place = 0;
+  for (int b = 0; b < batchTotal; ++b) {
+    const int quads = batches[b].quads;
+    batches[b].quads = place;
+    place += quads;
+  }
+  const int quadTotal = batchCount / 4;
+  for (int q = 0; q < quadTotal; ++q) {
+    BatchVertex* to = &sortedVertices[4 * batches[quadBatch[q]].quads++];
+    const BatchVertex* from = &vertices[4 * q];
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+    to[3] = from[3];
+  }
+  // Each batch's place has moved on to the next one's start.
+  UseArrays(sortedVertices);
+  int first = 0;
+  for (int b = 0; b < batchTotal; ++b) {
+    const int end = batches[b].quads;
+    DrawQuads(batches[b].surface, 4 * first, 4 * (end - first));
+    first = end;
+  }
+}
+
+namespace {
+
+typedef float Floats4 __attribute__((vector_size(4 * sizeof(float))));
+typedef int32_t Ints4 __attribute__((vector_size(4 * sizeof(int32_t))));
+typedef int64_t Longs2 __attribute__((vector_size(2 * sizeof(int64_t))));
+
+// Lane by lane, the smaller and the larger of a and b.
+Floats4 Lesser(Floats4 a, Floats4 b) {
+  const Ints4 less = a < b;
+  return (Floats4)(((Ints4)a & less) | ((Ints4)b & ~less));
+}
+Floats4 Greater(Floats4 a, Floats4 b) {
+  const Ints4 more = a > b;
+  return (Floats4)(((Ints4)a & more) | ((Ints4)b & ~more));
+}
+
+}  // namespace
+
+gxtkGraphics::CellBox gxtkGraphics::CellsOf(const BatchVertex* quad, float columnsPerPixel, float rowsPerPixel) {
+  constexpr int lastColumn = kOverlapColumns - 1, lastRow = kOverlapRows - 1;
+  const Floats4 a = {quad[0].x, quad[0].y, quad[1].x, quad[1].y};
+  const Floats4 b = {quad[2].x, quad[2].y, quad[3].x, quad[3].y};
+  // A corner that is not a finite number may put the quad anywhere.
+  const Floats4 sum = a + b;
+  const Longs2 finite = (Longs2)((sum - sum) == Floats4{});
+  if ((finite[0] & finite[1]) != -1) return {0, 0, lastColumn, lastRow};
+  const Floats4 low = Lesser(a, b), high = Greater(a, b);
+  const Floats4 least = Lesser(low, __builtin_shufflevector(low, low, 2, 3, 0, 1));
+  const Floats4 most = Greater(high, __builtin_shufflevector(high, high, 2, 3, 0, 1));
+  // The corners' box widened by the pixel a rasteriser may reach past it.
+  const Floats4 box = (__builtin_shufflevector(least, most, 0, 1, 4, 5) + Floats4{-1, -1, 1, 1}) *
+                      Floats4{columnsPerPixel, rowsPerPixel, columnsPerPixel, rowsPerPixel};
+  const Floats4 edge = {lastColumn, lastRow, lastColumn, lastRow};
+  const Ints4 cells = __builtin_convertvector(Clamp(box, Floats4{}, edge), Ints4);
+  return {cells[0], cells[1], cells[2], cells[3]};
+}
+
+// A quad joins the latest batch of its texture when no later batch may have
+// touched its cells; otherwise it opens a new batch, which is then the latest
+// of all. Either way the quads it may overlap stay before it, and only quads
+// that cannot overlap change order.
+int gxtkGraphics::SortIntoBatches(int liveRuns) {
+  const float columnsPerPixel = static_cast<float>(kOverlapColumns) / static_cast<float>(std::max(width, 1));
+  const float rowsPerPixel = static_cast<float>(kOverlapRows) / static_cast<float>(std::max(height, 1));
+  int batchTotal = 0;
+  for (int r = 0; r < liveRuns; ++r) {
+    gxtkSurface* surface = runs[r].surface;
+    const Object* texture = surface ? surface->textureOwner : nullptr;
+    int latest = batchTotal - 1;
+    while (latest >= 0 && batches[latest].texture != texture) --latest;
+    const int end = (r + 1 < liveRuns ? runs[r + 1].first : batchCount) / 4;
+    for (int q = runs[r].first / 4; q < end; ++q) {
+      const CellBox box = CellsOf(&vertices[4 * q], columnsPerPixel, rowsPerPixel);
+      // Columns x0 to x1: unsigned arithmetic wraps 2 << 31 to 0 as wanted.
+      const uint32_t columns = (2u << box.x1) - (1u << box.x0);
+      bool apart = latest >= 0;
+      for (int later = latest + 1; apart && later < batchTotal; ++later) {
+        for (int y = box.y0; y <= box.y1; ++y) apart = apart && (batches[later].cells[y] & columns) == 0;
+      }
+      if (!apart) {
+        latest = batchTotal++;
+        QuadBatch& opened = batches[latest];
+        opened.surface = surface;
+        opened.texture = texture;
+        opened.quads = 0;
+        std::fill(std::begin(opened.cells), std::end(opened.cells), 0);
+      }
+      QuadBatch& into = batches[latest];
+      for (int y = box.y0; y <= box.y1; ++y) into.cells[y] |= columns;
+      quadBatch[q] = static_cast<uint16_t>(latest);
+      ++into.quads;
+    }
+  }
+  return batchTotal;
 }
 
 void gxtkGraphics::UseTexturing3D(bool on) {
@@ -178,6 +353,9 @@ void gxtkGraphics::UseTexturing3D(bool on) {
 
 int gxtkGraphics::Cls(float r, float g, float b) {
   batchCount = 0;
+  runs[0] = {0, batchSurface};
+  runCount = 1;
+  runsRepeatTexture = false;
   glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   return 0;
@@ -272,7 +450,7 @@ int gxtkGraphics::OvalSegments(float w, float h) const {
   }
   // Compared as a float first, so that huge or NaN sizes never reach the
   // integer conversion.
-  if (!(estimate < kMaxVertices + 1)) return kMaxVertices;
+  if (!(estimate < kMaxPolygonVertices + 1)) return kMaxPolygonVertices;
   const int s = static_cast<int>(estimate);
   if (s <= kOvalSmallLimit) return kMinOvalSegments;
   return s & ~3;
@@ -294,7 +472,7 @@ int gxtkGraphics::DrawOval(float x, float y, float w, float h) {
 
 int gxtkGraphics::DrawPoly(Array<float> verts) {
   const int n = verts.Length() / 2;
-  if (n <= 0 || n > kMaxVertices) return 0;
+  if (n <= 0 || n > kMaxPolygonVertices) return 0;
   BatchVertex* v = Begin(n, n, nullptr);
   for (int i = 0; i < n; ++i) Put(v + i, verts[i * 2], verts[i * 2 + 1]);
   return 0;
@@ -302,7 +480,7 @@ int gxtkGraphics::DrawPoly(Array<float> verts) {
 
 int gxtkGraphics::DrawPoly2(Array<float> verts, gxtkSurface* surface, int srcX, int srcY) {
   const int n = verts.Length() / 4;
-  if (n <= 0 || n > kMaxVertices) return 0;
+  if (n <= 0 || n > kMaxPolygonVertices) return 0;
   BatchVertex* v = Begin(n, n, surface);
   for (int i = 0; i < n; ++i) {
     const float* q = &verts[i * 4];

@@ -3,6 +3,16 @@
 // Every primitive is transformed by the current 2x3 matrix and coloured with
 // the current premultiplied colour as it is appended to one fixed array of
 // vertices; the array goes to OpenGL in as few draw calls as possible.
+//
+// Quads of several textures wait in that array together, in the order they
+// were drawn, until something forces them out: the end of the frame, a full
+// array, a primitive of another kind, a change of blend or scissor, a pixel
+// read or too many changes of texture. They are then drawn one batch per
+// texture where that changes no pixel: a quad joins the latest batch of its
+// texture when nothing drawn by the batches after that one can touch its
+// pixels, which a coarse grid of window cells tells (each cell keeps the
+// latest batch that drew there). Quads that overlap keep their order; quads
+// that do not commute. When only one texture is waiting, none of this runs.
 #pragma once
 
 #include <cstddef>
@@ -97,9 +107,27 @@ struct Matrix2DLanes {
 
 class gxtkGraphics : public Object {
  public:
-  static constexpr int kMaxVertices = 1024;
+  // Vertices waiting for OpenGL: enough for a busy frame of about 2 000 quads
+  // of several textures to be sorted into batches at once, and within the
+  // 65 536 vertices 16-bit indices reach.
+  static constexpr int kMaxVertices = 8192;
   static constexpr int kMaxQuads = kMaxVertices / 4;
   static constexpr int kQuadIndexCount = kMaxQuads * 6;
+  // The most vertices of one polygon or oval: more draw nothing (polygons) or
+  // are cut to this (ovals).
+  static constexpr int kMaxPolygonVertices = 1024;
+  // Changes of texture among the waiting quads: the next one flushes them.
+  // It bounds the sorting's batches too (a run of one texture opens at most
+  // one batch); a busy frame of labels between sprites has about 120.
+  static constexpr int kMaxTextureRuns = 256;
+  // The overlap grid: the window cut into kOverlapColumns x kOverlapRows
+  // cells (40 x 45 pixels in a 1280 x 720 window), a row of cells one bit per
+  // column; a quad past an edge counts as in the cells along it, which keeps
+  // the test safe. Finer cells find more quads apart and cost more per quad.
+  static constexpr int kOverlapColumns = 32;
+  static constexpr int kOverlapRows = 16;
+  static_assert(kMaxVertices <= 65536, "quads are drawn with 16-bit indices");
+  static_assert(kMaxTextureRuns <= 65536, "a quad's batch is kept in 16 bits");
   // Picture sizes whose stacks take new pictures at the same time; a picture
   // of yet another size starts a new stack in place of the longest held.
   static constexpr int kMaxOpenStacks = 16;
@@ -145,6 +173,17 @@ class gxtkGraphics : public Object {
   // What a textured primitive must share to continue the batch: the texture
   // owner (gxtkSurface::textureOwner) of batchSurface, or none when untextured.
   const Object* batchTexture = nullptr;
+  // The waiting quads as runs of one texture, in the order drawn: each starts
+  // at vertex `first` and ends where the next starts (the last at
+  // batchCount). runs[0] starts at 0; the last is batchSurface's.
+  struct TextureRun {
+    int first;
+    gxtkSurface* surface;  // not owned; none for untextured quads
+  };
+  TextureRun runs[kMaxTextureRuns];
+  int runCount = 1;
+  // Some texture has more than one run: only then can sorting save a draw call.
+  bool runsRepeatTexture = false;
   // glfwGraphicsSeq of the context the current frame draws into.
   int frameSeq = 0;
   // The picture stacks that take the pictures this device loads, one per
@@ -304,11 +343,45 @@ class gxtkGraphics : public Object {
   // The entry of openStacks holding the stack of w x h pictures; when there
   // is none, the emptied entry a new stack of that size takes.
   gxtkPictureStack** OpenStackFor(int w, int h);
+  // Starts a run of another texture among the waiting quads.
+  void AddRun(gxtkSurface* surface);
   void Submit();
+  // The waiting quads of runs [0, liveRuns), one draw call per batch.
+  void SubmitRuns(int liveRuns);
+  // Puts each waiting quad into a batch (quadBatch, batches) and returns how
+  // many batches there are.
+  int SortIntoBatches(int liveRuns);
+  // Draws count quad vertices from first on with the texture of surface.
+  void DrawQuads(gxtkSurface* surface, int first, int count);
+  // Points OpenGL's vertex arrays at vertices or sortedVertices.
+  void UseArrays(const BatchVertex* array);
+  void BindTexture(gxtkSurface* surface);
   void BindWhiteTexture();
   void UseTexturing3D(bool on);
   void ReadWindowSize();
   void LoadMatrices();
+
+  // The cells of the overlap grid a quad may touch: its corners' bounding
+  // box widened by a pixel, clamped to the grid.
+  struct CellBox {
+    int x0, y0, x1, y1;
+  };
+  static CellBox CellsOf(const BatchVertex* quad, float columnsPerPixel, float rowsPerPixel);
+
+  // What SortIntoBatches fills, kept here so that drawing allocates nothing.
+  struct QuadBatch {
+    gxtkSurface* surface;
+    const Object* texture;
+    int quads;  // then, once counted, the first quad's place in sortedVertices
+    // Per row of the overlap grid, the columns its quads may touch.
+    uint32_t cells[kOverlapRows];
+  };
+  static_assert(kOverlapColumns <= 32, "a row of the overlap grid is one 32-bit word");
+  QuadBatch batches[kMaxTextureRuns];
+  uint16_t quadBatch[kMaxQuads];
+  BatchVertex sortedVertices[kMaxVertices];
+  // The array OpenGL's vertex arrays point at in this frame.
+  const BatchVertex* arrays = nullptr;
 
   // value kept inside [low, high] lane by lane, by comparison masks: a lane
   // that is NaN becomes low.

@@ -2,10 +2,13 @@
 // pixels read back from the window, surfaces and their textures.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "graphics/device.h"
@@ -64,14 +67,14 @@ TEST_F(Batching, RunsOfOneKindShareDrawCallsUpToTheVertexLimit) {
     std::function<void(gxtkGraphics*)> draw;
     int64_t calls;
   } cases[] = {
-      {"256 rectangles",
+      {"as many rectangles as the batch holds",
        [](gxtkGraphics* d) {
-         for (int i = 0; i < 256; ++i) d->DrawRect(i, 0, 1, 1);
+         for (int i = 0; i < gxtkGraphics::kMaxQuads; ++i) d->DrawRect(i % 640, 0, 1, 1);
        },
        1},
-      {"257 rectangles",
+      {"one rectangle more",
        [](gxtkGraphics* d) {
-         for (int i = 0; i < 257; ++i) d->DrawRect(i, 0, 1, 1);
+         for (int i = 0; i <= gxtkGraphics::kMaxQuads; ++i) d->DrawRect(i % 640, 0, 1, 1);
        },
        2},
       {"rectangle, surface, rectangle",
@@ -129,6 +132,175 @@ TEST_F(Batching, RunsOfOneKindShareDrawCallsUpToTheVertexLimit) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CallsDuring([&] { c.draw(device); }), c.calls) << c.what;
+  }
+}
+
+// --- quads of several textures sorted into batches -----------------------------------------------
+
+// A quad of a frame: one of the test's textures (-1: an untextured
+// rectangle), turned about its middle, tinted and translucent.
+struct FrameQuad {
+  int texture;
+  float x, y, scale, turn;
+  float r, g, b, alpha;
+};
+
+// count quads in the box (x, y, w, h) of the window, from a fixed seed.
+std::vector<FrameQuad> RandomFrame(int count, int textures, float x, float y, float w, float h, float maxScale,
+                                   uint32_t seed) {
+  uint32_t state = seed;
+  const auto next = [&state](float range) {
+    state = state * 1664525u + 1013904223u;
+    return range * static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+  };
+  std::vector<FrameQuad> quads;
+  for (int i = 0; i < count; ++i) {
+    FrameQuad q;
+    q.texture = static_cast<int>(next(static_cast<float>(textures + 1))) - 1;
+    q.x = x + next(w);
+    q.y = y + next(h);
+    q.scale = 0.5f + next(maxScale - 0.5f);
+    q.turn = next(6.2831855f);
+    q.r = next(255);
+    q.g = next(255);
+    q.b = next(255);
+    q.alpha = 0.2f + next(0.8f);
+    quads.push_back(q);
+  }
+  return quads;
+}
+
+class Sorting : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    // Pictures with translucent texels: two sharing a picture stack, one in
+    // a stack of its own and two with 2-D textures of their own.
+    auto* shared = (new gxtkPictureStack)->Start(8, 8);
+    auto* single = (new gxtkPictureStack)->Start(12, 12);
+    const struct {
+      int w, h;
+      gxtkPictureStack* stack;
+    } pictures[] = {{8, 8, shared}, {8, 8, shared}, {12, 12, single}, {16, 8, nullptr}, {6, 14, nullptr}};
+    for (const auto& picture : pictures) {
+      const int w = picture.w, h = picture.h;
+      std::vector<unsigned char> bytes;
+      for (int i = 0; i < w * h; ++i) {
+        bytes.push_back(static_cast<unsigned char>(40 * i + w));
+        bytes.push_back(static_cast<unsigned char>(255 - 20 * i));
+        bytes.push_back(static_cast<unsigned char>(16 * h));
+        bytes.push_back(static_cast<unsigned char>(i % 3 == 0 ? 128 : 255));
+      }
+      gxtkSurface* surface = MakeSurface(w, h, 4, bytes);
+      if (picture.stack) surface->JoinStack(picture.stack, picture.stack->Add());
+      textures.push_back(surface);
+    }
+    ASSERT_TRUE(gxtkUses3DTextures());
+  }
+
+  void Draw(const FrameQuad& q) {
+    const float c = std::cos(q.turn) * q.scale, s = std::sin(q.turn) * q.scale;
+    device->SetMatrix(c, s, -s, c, q.x, q.y);
+    device->SetColor(q.r, q.g, q.b);
+    device->SetAlpha(q.alpha);
+    if (q.texture < 0) {
+      device->DrawRect(-5, -3, 10, 6);
+    } else {
+      gxtkSurface* t = textures[q.texture];
+      device->DrawSurface2(t, -0.5f * t->Width(), -0.5f * t->Height(), 0, 0, t->Width(), t->Height());
+    }
+  }
+
+  // The frame's pixels, and the draw calls it took: each quad in a draw call
+  // of its own (in order), or as the device batches them.
+  struct Drawn {
+    std::vector<uint32_t> pixels;
+    int64_t calls;
+  };
+  Drawn DrawFrame(const std::vector<FrameQuad>& quads, bool inOrder) {
+    device->Cls(0, 0, 0);
+    const int64_t before = gxtkGraphics::drawCallCount;
+    for (const FrameQuad& q : quads) {
+      Draw(q);
+      if (inOrder) device->Flush();
+    }
+    device->Flush();
+    Drawn drawn{{}, gxtkGraphics::drawCallCount - before};
+    Pixels p(device, 0, 0, gltest::kWidth, gltest::kHeight);
+    for (int y = 0; y < gltest::kHeight; ++y)
+      for (int x = 0; x < gltest::kWidth; ++x) drawn.pixels.push_back(p.At(x, y));
+    return drawn;
+  }
+
+  std::vector<gxtkSurface*> textures;
+};
+
+int CountDifferences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  int differ = 0;
+  for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+  return differ;
+}
+
+TEST_F(Sorting, FramesOfSeveralTexturesKeepEveryPixelInFewerDrawCalls) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  const int kMore = gxtkGraphics::kMaxQuads + 300;
+  struct Case {
+    const char* what;
+    std::vector<FrameQuad> quads;
+    int64_t mostCalls;  // sorted (about 1 in 7 of the quads when they are small and spread)
+  } cases[] = {
+      {"small quads over the window", RandomFrame(400, 5, 0, 0, 640, 480, 2, 1), 60},
+      {"large quads piled on a corner", RandomFrame(300, 5, 0, 0, 200, 150, 6, 2), 200},
+      {"quads across the window's edges", RandomFrame(300, 5, -60, -60, 760, 600, 3, 3), 50},
+      {"more quads than the batch holds", RandomFrame(kMore, 5, 0, 0, 640, 480, 1, 4), 300},
+      {"corners that are not finite numbers",
+       [&] {
+         std::vector<FrameQuad> quads = RandomFrame(200, 5, 0, 0, 640, 480, 2, 5);
+         quads[40].x = kNaN;
+         quads[90].y = kInfinity;
+         quads[150].scale = -kInfinity;
+         return quads;
+       }(),
+       45},
+  };
+  for (const Case& c : cases) {
+    const Drawn inOrder = DrawFrame(c.quads, true);
+    const Drawn sorted = DrawFrame(c.quads, false);
+    EXPECT_EQ(CountDifferences(sorted.pixels, inOrder.pixels), 0) << c.what;
+    EXPECT_LE(sorted.calls, c.mostCalls) << c.what << " in order " << inOrder.calls;
+    EXPECT_LT(sorted.calls, inOrder.calls) << c.what;
+  }
+}
+
+// Each quad is 20 x 20 pixels, opaque, of one of two textures.
+TEST_F(Sorting, OverlappingQuadsKeepTheirOrderAndOthersJoinEarlierBatches) {
+  gxtkSurface* red = SolidSurface(20, 20, 0xff0000);
+  gxtkSurface* blue = SolidSurface(20, 20, 0x0000ff);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<gxtkSurface*, float>> quads;  // surface and x
+    int64_t calls;
+    uint32_t at10, at110;  // the pixels at (10, 10) and (110, 10)
+  } cases[] = {
+      {"red, blue on it, red on that", {{red, 0}, {blue, 0}, {red, 0}}, 3, 0xff0000, kBlack},
+      {"red, blue apart, red on the first", {{red, 0}, {blue, 100}, {red, 0}}, 2, 0xff0000, 0x0000ff},
+      {"blue on red, then red apart and blue on the first red",
+       {{red, 0}, {blue, 0}, {red, 100}, {blue, 100}},
+       2,
+       0x0000ff,
+       0x0000ff},
+      {"red, blue on it, red on that, blue apart", {{red, 0}, {blue, 0}, {red, 0}, {blue, 100}}, 3, 0xff0000, 0x0000ff},
+  };
+  for (const Case& c : cases) {
+    device->Cls(0, 0, 0);
+    device->SetMatrix(1, 0, 0, 1, 0, 0);
+    const int64_t before = gxtkGraphics::drawCallCount;
+    for (const auto& q : c.quads) device->DrawSurface(q.first, q.second, 0);
+    Pixels p(device, 0, 0, 200, 20);
+    EXPECT_EQ(gxtkGraphics::drawCallCount - before, c.calls) << c.what;
+    EXPECT_EQ(p.Rgb(10, 10), c.at10) << c.what;
+    EXPECT_EQ(p.Rgb(110, 10), c.at110) << c.what;
   }
 }
 
