@@ -13,10 +13,17 @@
 #include "kesh/settings.h"
 #include "kesh/slots.h"
 #include "kesh/sound.h"
-#include "kesh/world.h"
 #include "runtime/containers.h"
 
+int zo_kesh_KESH_Fullscreen;
+
 namespace {
+
+// The window F11 and the options' row switch between.
+constexpr int WINDOWED_WIDTH = 640;
+constexpr int WINDOWED_HEIGHT = 480;
+constexpr int WINDOWED_FLAGS = WINDOW_RESIZABLE | WINDOW_DECORATED;
+constexpr int FULLSCREEN_FLAGS = WINDOW_FULLSCREEN;
 
 using namespace screen_kit;
 
@@ -278,5 +285,21 @@ int zo_kesh_Options() {
   DragList();
   OptionsKeys(lastRow);
   zo_kesh_ResetDraw();
+  return 0;
+}
+
+int zo_kesh_FullscreenFlip() {
+  // A new window shows that the player is there, as a key does: the pause
+  // screen's icons stay for another while or come back.
+  zo_kesh_KESH_MenuPos[MENUPOS_PAUSE_IDLE] = 0;
+  zo_kesh_KESH_Fullscreen = 1 - zo_kesh_KESH_Fullscreen;
+  if (zo_kesh_KESH_Fullscreen == 1) {
+    c_DisplayMode* desktop = zo_app_DesktopMode();
+    const int w = desktop ? desktop->p_Width() : zo_app_DeviceWidth();
+    const int h = desktop ? desktop->p_Height() : zo_app_DeviceHeight();
+    zo_app_SetDeviceWindow(w, h, FULLSCREEN_FLAGS);
+  } else {
+    zo_app_SetDeviceWindow(WINDOWED_WIDTH, WINDOWED_HEIGHT, WINDOWED_FLAGS);
+  }
   return 0;
 }

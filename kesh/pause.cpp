@@ -12,8 +12,9 @@
 #include "kesh/settings.h"
 #include "kesh/slots.h"
 #include "kesh/sound.h"
-#include "kesh/world.h"
 #include "runtime/containers.h"
+
+int zo_kesh_KESH_Paused;
 
 namespace {
 

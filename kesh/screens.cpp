@@ -124,6 +124,8 @@ void zoInit_kesh_screens() {
   zo_kesh_KESH_CredTickA = 0;
   zo_kesh_KESH_CredTickB = 0;
   zo_kesh_KESH_Creds = 0;
+  zo_kesh_KESH_Paused = 0;
+  zo_kesh_KESH_Fullscreen = 0;
   gc_assign(zo_kesh_KESH_MenuPos, Array<int>(MENUPOS_LENGTH));
   gc_assign(zo_kesh_paused, Array<float>(TOY_LENGTH));
   gc_assign(zo_kesh_KESH_Cred, Array<String>(CREDIT_TABLE_LENGTH));

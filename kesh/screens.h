@@ -129,8 +129,12 @@ int zo_kesh_Button(int slot, float x, float y, int frame);
 // One options row; 1 when it is activated.
 int zo_kesh_Option(int y, int setting, int row, int icon, String label, int min, int max, int style);
 int zo_kesh_Options();
+// 1 while the window fills the screen. F11 and the options' row flip it.
+extern int zo_kesh_KESH_Fullscreen;
+int zo_kesh_FullscreenFlip();
 
 // --- Pause (pause.cpp) ---------------------------------------------------------------------------
+extern int zo_kesh_KESH_Paused;  // 1 while the pause screen shows
 int zo_kesh_InGame();
 int zo_kesh_Pause_Menu();
 

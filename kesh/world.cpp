@@ -16,8 +16,6 @@
 #include "runtime/containers.h"
 #include "runtime/errors.h"
 
-int zo_kesh_KESH_Paused;
-int zo_kesh_KESH_Fullscreen;
 Array<float> zo_kesh_KESH_Data;
 
 namespace {
@@ -38,10 +36,6 @@ constexpr float PAD_PER_UNIT = 0.015625f;  // full deflection at 64 units
 constexpr int PAD_DRAG = 8;                // centre drag per update beyond full deflection
 constexpr int MAX_VOLUME_SETTING = 10;
 
-constexpr int WINDOWED_WIDTH = 640;
-constexpr int WINDOWED_HEIGHT = 480;
-constexpr int WINDOWED_FLAGS = WINDOW_RESIZABLE | WINDOW_DECORATED;
-constexpr int FULLSCREEN_FLAGS = WINDOW_FULLSCREEN;
 constexpr float CLEAR_MARGIN = 128;  // the clear rectangle overlaps the device by this
 constexpr float OVERSCAN_SHRINK = 2.0f / 101.0f;
 // The virtual screen's long side is the target size. Outside play (and while
@@ -365,8 +359,6 @@ void EaseCamera() {
 }  // namespace
 
 void zoInit_kesh_world() {
-  zo_kesh_KESH_Paused = 0;
-  zo_kesh_KESH_Fullscreen = 0;
   gc_assign(zo_kesh_KESH_Data, Array<float>(DATA_LENGTH));
   gc_assign(g_triangle, Array<float>(6));
   g_drawnForPlay = g_publishedForPlay = false;
@@ -422,18 +414,4 @@ int zo_kesh_RenderWorld() {
 void zo_kesh_Quit() {
   zo_kesh_SaveIfChanged();
   zoError(String());
-}
-
-int zo_kesh_FullscreenFlip() {
-  g_updateW = g_updateH = 0;
-  zo_kesh_KESH_Fullscreen = 1 - zo_kesh_KESH_Fullscreen;
-  if (zo_kesh_KESH_Fullscreen == 1) {
-    c_DisplayMode* desktop = zo_app_DesktopMode();
-    const int w = desktop ? desktop->p_Width() : zo_app_DeviceWidth();
-    const int h = desktop ? desktop->p_Height() : zo_app_DeviceHeight();
-    zo_app_SetDeviceWindow(w, h, FULLSCREEN_FLAGS);
-  } else {
-    zo_app_SetDeviceWindow(WINDOWED_WIDTH, WINDOWED_HEIGHT, WINDOWED_FLAGS);
-  }
-  return 0;
 }

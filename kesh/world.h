@@ -33,8 +33,6 @@ constexpr int DATA_TOTAL_RENDERS = 49;
 
 // --- globals -------------------------------------------------------------------------------------
 
-extern int zo_kesh_KESH_Paused;
-extern int zo_kesh_KESH_Fullscreen;
 extern Array<float> zo_kesh_KESH_Data;
 
 // Gives this part's globals their start values and registers their roots.
@@ -52,7 +50,6 @@ int zo_kesh_Buffer();
 // Replays the published list on the virtual screen of the rule it was drawn
 // by, measured on the device as it is now.
 int zo_kesh_RenderWorld();
-int zo_kesh_FullscreenFlip();
 // The program's normal end, whichever way the player takes (F4, the title's
 // Quit, the window's close button, a termination signal): a profile changed
 // since it was loaded or last saved is saved first, then the program exits
