@@ -1,5 +1,6 @@
 #include "kesh/draw_list.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/gc.h"
@@ -35,7 +36,6 @@ void MarkRoots() {
 }
 
 float Clamp(float v, float low, float high) { return v < low ? low : (v > high ? high : v); }
-int ClampInt(int v, int low, int high) { return v < low ? low : (v > high ? high : v); }
 
 }  // namespace
 
@@ -104,9 +104,9 @@ int zo_kesh_SetSkew(float sx, float sy) {
 
 int zo_kesh_SetCLSCol(int r, int g, int b, float a) {
   Array<float>& s = zo_kesh_KESH_DrawStyle;
-  s[DS_CLS_TARGET_RED] = static_cast<float>(ClampInt(r, 0, 255));
-  s[DS_CLS_TARGET_RED + 1] = static_cast<float>(ClampInt(g, 0, 255));
-  s[DS_CLS_TARGET_RED + 2] = static_cast<float>(ClampInt(b, 0, 255));
+  s[DS_CLS_TARGET_RED] = static_cast<float>(std::clamp(r, 0, 255));
+  s[DS_CLS_TARGET_RED + 1] = static_cast<float>(std::clamp(g, 0, 255));
+  s[DS_CLS_TARGET_RED + 2] = static_cast<float>(std::clamp(b, 0, 255));
   s[DS_CLS_ALPHA] = Clamp(a, 0, 1);
   return 0;
 }

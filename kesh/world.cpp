@@ -1,5 +1,6 @@
 #include "kesh/world.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/app.h"
@@ -72,8 +73,6 @@ void MarkRoots() {
   gc_mark_q(zo_kesh_KESH_Data);
   gc_mark_q(g_triangle);
 }
-
-int ClampInt(int v, int low, int high) { return v < low ? low : (v > high ? high : v); }
 
 // Counts one event for a per-second rate: `total` and `soFar` grow; once a
 // second has passed since `stamp`, the count becomes the rate.
@@ -189,7 +188,7 @@ void UpdatePad() {
 }
 
 void ClampSoundVolumeSetting() {
-  zo_kesh_KESH_Set[SET_SOUND_VOLUME] = ClampInt(zo_kesh_KESH_Set[SET_SOUND_VOLUME], 0, MAX_VOLUME_SETTING);
+  zo_kesh_KESH_Set[SET_SOUND_VOLUME] = std::clamp(zo_kesh_KESH_Set[SET_SOUND_VOLUME], 0, MAX_VOLUME_SETTING);
 }
 
 // --- buffer steps --------------------------------------------------------------------------------
