@@ -216,9 +216,12 @@ void gxtkGraphics::Submit() {
 
 void gxtkGraphics::DrawQuads(gxtkSurface* surface, int first, int count) {
   BindTexture(surface);
-  glDrawRangeElements(GL_TRIANGLES, first, first + count - 1, count / 4 * 6, GL_UNSIGNED_SHORT,
-                      &quadIndices[first / 4 * 6]);
-  ++drawCallCount;
+  for (int end = first + count; first < end; first += kMaxDrawVertices) {
+    const int part = std::min(end - first, static_cast<int>(kMaxDrawVertices));
+    glDrawRangeElements(GL_TRIANGLES, first, first + part - 1, part / 4 * 6, GL_UNSIGNED_SHORT,
+                        &quadIndices[first / 4 * 6]);
+    ++drawCallCount;
+  }
 }
 
 // One run goes as it is. Several are sorted into batches; when no two runs
@@ -246,12 +249,7 @@ void gxtkGraphics::SubmitRuns(int liveRuns) {
   }
   const int quadTotal = batchCount / 4;
   for (int q = 0; q < quadTotal; ++q) {
-    BatchVertex* to = &sortedVertices[4 * batches[quadBatch[q]].quads++];
-    const BatchVertex* from = &vertices[4 * q];
-    to[0] = from[0];
-    to[1] = from[1];
-    to[2] = from[2];
-    to[3] = from[3];
+    std::memcpy(&sortedVertices[4 * batches[quadBatch[q]].quads++], &vertices[4 * q], 4 * sizeof(BatchVertex));
   }
   // Each batch's place has moved on to the next one's start.
   UseArrays(sortedVertices);
@@ -269,19 +267,12 @@ typedef float Floats4 __attribute__((vector_size(4 * sizeof(float))));
 typedef int32_t Ints4 __attribute__((vector_size(4 * sizeof(int32_t))));
 typedef int64_t Longs2 __attribute__((vector_size(2 * sizeof(int64_t))));
 
-// Lane by lane, the smaller and the larger of a and b.
-Floats4 Lesser(Floats4 a, Floats4 b) {
-  const Ints4 less = a < b;
-  return (Floats4)(((Ints4)a & less) | ((Ints4)b & ~less));
-}
-Floats4 Greater(Floats4 a, Floats4 b) {
-  const Ints4 more = a > b;
-  return (Floats4)(((Ints4)a & more) | ((Ints4)b & ~more));
-}
-
 }  // namespace
 
-gxtkGraphics::CellBox gxtkGraphics::CellsOf(const BatchVertex* quad, float columnsPerPixel, float rowsPerPixel) {
+// Inlined into SortIntoBatches, which calls it for every quad.
+__attribute__((always_inline)) inline gxtkGraphics::CellBox gxtkGraphics::CellsOf(const BatchVertex* quad,
+                                                                                  float columnsPerPixel,
+                                                                                  float rowsPerPixel) {
   constexpr int lastColumn = kOverlapColumns - 1, lastRow = kOverlapRows - 1;
   const Floats4 a = {quad[0].x, quad[0].y, quad[1].x, quad[1].y};
   const Floats4 b = {quad[2].x, quad[2].y, quad[3].x, quad[3].y};
@@ -289,14 +280,17 @@ gxtkGraphics::CellBox gxtkGraphics::CellsOf(const BatchVertex* quad, float colum
   const Floats4 sum = a + b;
   const Longs2 finite = (Longs2)((sum - sum) == Floats4{});
   if ((finite[0] & finite[1]) != -1) return {0, 0, lastColumn, lastRow};
-  const Floats4 low = Lesser(a, b), high = Greater(a, b);
-  const Floats4 least = Lesser(low, __builtin_shufflevector(low, low, 2, 3, 0, 1));
-  const Floats4 most = Greater(high, __builtin_shufflevector(high, high, 2, 3, 0, 1));
+  const Floats4 low = a < b ? a : b, high = a > b ? a : b;
+  const Floats4 lowSwapped = __builtin_shufflevector(low, low, 2, 3, 0, 1);
+  const Floats4 highSwapped = __builtin_shufflevector(high, high, 2, 3, 0, 1);
+  const Floats4 least = low < lowSwapped ? low : lowSwapped;
+  const Floats4 most = high > highSwapped ? high : highSwapped;
   // The corners' box widened by the pixel a rasteriser may reach past it.
   const Floats4 box = (__builtin_shufflevector(least, most, 0, 1, 4, 5) + Floats4{-1, -1, 1, 1}) *
                       Floats4{columnsPerPixel, rowsPerPixel, columnsPerPixel, rowsPerPixel};
   const Floats4 edge = {lastColumn, lastRow, lastColumn, lastRow};
-  const Ints4 cells = __builtin_convertvector(Clamp(box, Floats4{}, edge), Ints4);
+  const Floats4 inside = box > Floats4{} ? (box < edge ? box : edge) : Floats4{};
+  const Ints4 cells = __builtin_convertvector(inside, Ints4);
   return {cells[0], cells[1], cells[2], cells[3]};
 }
 

@@ -113,6 +113,10 @@ class gxtkGraphics : public Object {
   static constexpr int kMaxVertices = 8192;
   static constexpr int kMaxQuads = kMaxVertices / 4;
   static constexpr int kQuadIndexCount = kMaxQuads * 6;
+  // The most vertices one draw call takes: Mesa 22 draws 2 048 vertices
+  // straight from the client arrays but copies them for 3 072 (measured with
+  // callgrind: the copy cost the sprites more than the calls it saved).
+  static constexpr int kMaxDrawVertices = 2048;
   // The most vertices of one polygon or oval: more draw nothing (polygons) or
   // are cut to this (ovals).
   static constexpr int kMaxPolygonVertices = 1024;

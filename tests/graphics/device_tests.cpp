@@ -67,16 +67,21 @@ TEST_F(Batching, RunsOfOneKindShareDrawCallsUpToTheVertexLimit) {
     std::function<void(gxtkGraphics*)> draw;
     int64_t calls;
   } cases[] = {
-      {"as many rectangles as the batch holds",
+      {"as many rectangles as a draw call takes",
        [](gxtkGraphics* d) {
-         for (int i = 0; i < gxtkGraphics::kMaxQuads; ++i) d->DrawRect(i % 640, 0, 1, 1);
+         for (int i = 0; i < gxtkGraphics::kMaxDrawVertices / 4; ++i) d->DrawRect(i % 640, 0, 1, 1);
        },
        1},
       {"one rectangle more",
        [](gxtkGraphics* d) {
-         for (int i = 0; i <= gxtkGraphics::kMaxQuads; ++i) d->DrawRect(i % 640, 0, 1, 1);
+         for (int i = 0; i <= gxtkGraphics::kMaxDrawVertices / 4; ++i) d->DrawRect(i % 640, 0, 1, 1);
        },
        2},
+      {"as many rectangles as the batch holds, and one more",
+       [](gxtkGraphics* d) {
+         for (int i = 0; i <= gxtkGraphics::kMaxQuads; ++i) d->DrawRect(i % 640, 0, 1, 1);
+       },
+       gxtkGraphics::kMaxVertices / gxtkGraphics::kMaxDrawVertices + 1},
       {"rectangle, surface, rectangle",
        [surface](gxtkGraphics* d) {
          d->DrawRect(0, 0, 1, 1);
