@@ -1,6 +1,7 @@
 #include "kesh/draw.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "app/app.h"
 #include "graphics/graphics.h"
@@ -80,6 +81,18 @@ float Clamp(float v, float low, float high) { return v < low ? low : (v > high ?
 bool ValidSlot(int slot) { return slot >= 0 && slot < KESH_IMAGE_SLOTS; }
 bool DrawableSlot(int slot) { return slot >= 1 && slot < KESH_DRAWABLE_SLOT_END; }
 
+// The image record of a valid slot. Inlined into both drawing operations: as
+// a call of its own (which the compiler made of the shared part) it cost as
+// much as the record.
+__attribute__((always_inline)) inline void RecordImage(int slot, float x, float y, int frame) {
+  // The render raises empty frame counts to 1; an image drawn before the
+  // first render gets the same treatment here instead of a division by zero.
+  const int frames = zo_kesh_KESH_ImgD[slot] > 0 ? zo_kesh_KESH_ImgD[slot] : 1;
+  // Frames in range, the common case, need no division.
+  const int reduced = frame >= 0 && frame < frames ? frame : frame % frames;
+  zo_kesh_Record(KESH_CMD_IMAGE, static_cast<float>(slot), x, y, static_cast<float>(reduced));
+}
+
 // The rainbow channel at angle theta.
 float RainbowChannel(float theta, float amplitude, float brightness) {
   return Clamp((zo_math_Cos(theta) * amplitude * 0.5f + 0.5f + (brightness - 1)) * CHANNEL_MAX, 0, CHANNEL_MAX);
@@ -151,7 +164,7 @@ void DrawGlyph(int slot, int cell, const Pen& pen, float wavePhase, float waveAm
   }
   float y = pen.y;
   if (waveAmp > 0) y += waveAmp * zo_math_Sin(pen.x * WAVE_X_FACTOR + wavePhase);
-  zo_kesh_DrawImgAny(slot, pen.x, y, cell);
+  RecordImage(slot, pen.x, y, cell);
 }
 
 }  // namespace
@@ -170,12 +183,20 @@ void zoInit_kesh_draw() {
 
 // --- drawing state -------------------------------------------------------------------------------
 
+// Alpha and the three channels (elements 0..3 of the drawing state) clamped
+// as one vector, lane by lane as Clamp does (below the range 0, above it the
+// top, NaN kept), and stored at once: every tinted image sets them.
 int zo_kesh_SetCol(float r, float g, float b, float a) {
-  Array<float>& s = zo_kesh_KESH_DrawStyle;
-  s[DS_RED] = Clamp(r, 0, CHANNEL_MAX);
-  s[DS_GREEN] = Clamp(g, 0, CHANNEL_MAX);
-  s[DS_BLUE] = Clamp(b, 0, CHANNEL_MAX);
-  if (a != KESH_KEEP_ALPHA) s[DS_ALPHA] = Clamp(a, 0, 1);
+  static_assert(DS_RED == DS_ALPHA + 1 && DS_GREEN == DS_ALPHA + 2 && DS_BLUE == DS_ALPHA + 3,
+                "alpha and colour are four elements in a row");
+  float* s = zo_kesh_KESH_DrawStyle.Data() + DS_ALPHA;
+  const Float4 v = {a, r, g, b};
+  const Float4 top = {1, CHANNEL_MAX, CHANNEL_MAX, CHANNEL_MAX};
+  const Int4 below = v < Float4{0, 0, 0, 0};
+  const Int4 above = v > top;
+  Float4 clamped = (Float4)(((Int4)v & ~(below | above)) | ((Int4)top & above));
+  if (a == KESH_KEEP_ALPHA) clamped[0] = s[0];
+  std::memcpy(s, &clamped, sizeof clamped);
   return 0;
 }
 
@@ -222,18 +243,12 @@ int zo_kesh_BGRot(float angle, float amplitude, float brightness) {
 // --- recording operations ------------------------------------------------------------------------
 
 int zo_kesh_DrawImg(int slot, float x, float y, int frame) {
-  if (!DrawableSlot(slot)) return 0;
-  return zo_kesh_DrawImgAny(slot, x, y, frame);
+  if (DrawableSlot(slot)) RecordImage(slot, x, y, frame);
+  return 0;
 }
 
 int zo_kesh_DrawImgAny(int slot, float x, float y, int frame) {
-  if (!ValidSlot(slot)) return 0;
-  // The render raises empty frame counts to 1; an image drawn before the
-  // first render gets the same treatment here instead of a division by zero.
-  const int frames = zo_kesh_KESH_ImgD[slot] > 0 ? zo_kesh_KESH_ImgD[slot] : 1;
-  // Frames in range, the common case, need no division.
-  const int reduced = frame >= 0 && frame < frames ? frame : frame % frames;
-  zo_kesh_Record(KESH_CMD_IMAGE, static_cast<float>(slot), x, y, static_cast<float>(reduced));
+  if (ValidSlot(slot)) RecordImage(slot, x, y, frame);
   return 0;
 }
 

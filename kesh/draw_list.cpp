@@ -1,7 +1,6 @@
 #include "kesh/draw_list.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "runtime/gc.h"
 
@@ -58,24 +57,6 @@ void zoInit_kesh_draw_list() {
   gc_assign(zo_kesh_KESH_Buffer, Array<float>(KESH_LIST_LENGTH));
   gc_assign(zo_kesh_KESH_DrawStyle, Array<float>(STYLE_LENGTH));
   gc_add_roots(MarkRoots);
-}
-
-// --- recording -----------------------------------------------------------------------------------
-
-void zo_kesh_Record(int code, float e10, float e11, float e12, float e13, float e14, float e15, float e16) {
-  if (zo_kesh_Sprtup > KESH_RECORD_LIMIT) return;
-  float* r = zo_kesh_KESH_Draw.Data() + KESH_RECORD_SIZE * zo_kesh_Sprtup;
-  std::memcpy(r, zo_kesh_KESH_DrawStyle.Data(), sizeof(float) * KESH_REC_STYLE_COUNT);
-  r[KESH_REC_CODE] = static_cast<float>(code);
-  r[10] = e10;
-  r[11] = e11;
-  r[12] = e12;
-  r[13] = e13;
-  r[14] = e14;
-  r[15] = e15;
-  r[16] = e16;
-  r[17] = r[18] = r[19] = 0;
-  zo_kesh_Sprtup += 1;
 }
 
 // --- drawing state -------------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 // through it, and it calls none of them, so none of them needs the frame.
 #pragma once
 
+#include <cstring>
+
 #include "runtime/array.h"
 
 // --- the command list ----------------------------------------------------------------------------
@@ -93,8 +95,24 @@ void zoInit_kesh_draw_list();
 
 // Appends one record: the drawing state's elements 0..8, the code and the
 // operands 10..16. Dropped without notice once the list holds 5001 records.
-void zo_kesh_Record(int code, float e10 = 0, float e11 = 0, float e12 = 0, float e13 = 0, float e14 = 0, float e15 = 0,
-                    float e16 = 0);
+// Inline: every drawn image makes one, and as a call it cost as much as the
+// record's stores.
+inline void zo_kesh_Record(int code, float e10 = 0, float e11 = 0, float e12 = 0, float e13 = 0, float e14 = 0,
+                           float e15 = 0, float e16 = 0) {
+  if (zo_kesh_Sprtup > KESH_RECORD_LIMIT) return;
+  float* r = zo_kesh_KESH_Draw.Data() + KESH_RECORD_SIZE * zo_kesh_Sprtup;
+  std::memcpy(r, zo_kesh_KESH_DrawStyle.Data(), sizeof(float) * KESH_REC_STYLE_COUNT);
+  r[KESH_REC_CODE] = static_cast<float>(code);
+  r[10] = e10;
+  r[11] = e11;
+  r[12] = e12;
+  r[13] = e13;
+  r[14] = e14;
+  r[15] = e15;
+  r[16] = e16;
+  r[17] = r[18] = r[19] = 0;
+  zo_kesh_Sprtup += 1;
+}
 
 // --- drawing state -------------------------------------------------------------------------------
 

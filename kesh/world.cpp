@@ -297,22 +297,19 @@ void SetScreenMatrix(int w, int h) {
   zo_graphics_Transform(1, 0, 0, 1, OVERSCAN_SHIFT * o, OVERSCAN_SHIFT * o * aspect);
 }
 
-// A record's slot or frame number rounded down; a negative or huge value (or
-// NaN) gives -1, which is no slot and no frame.
-int RecordIndex(float v) {
-  constexpr float INDEX_END = 2147483648.0f;
-  return v >= 0 && v < INDEX_END ? static_cast<int>(v) : -1;
-}
+// Whether a record's slot or frame number, rounded down, lies in [0, end):
+// compared as it is, so that a negative or huge value (or NaN) is none and a
+// valid one needs no conversion first.
+bool IndexBelow(float v, int end) { return v >= 0 && v < static_cast<float>(end); }
 
 void ReplayImage(const float* r) {
-  const int slot = RecordIndex(r[KESH_REC_SLOT]);
-  if (slot < 0 || slot >= KESH_IMAGE_SLOTS) return;
-  c_Image* image = zo_kesh_KESH_Img[slot];
-  const int frame = RecordIndex(r[KESH_REC_FRAME]);
+  if (!IndexBelow(r[KESH_REC_SLOT], KESH_IMAGE_SLOTS)) return;
+  c_Image* image = zo_kesh_KESH_Img[static_cast<int>(r[KESH_REC_SLOT])];
   // An empty slot (a failed load) or a frame count larger than the picture
   // holds draws nothing rather than reading past the image.
-  if (!image || frame < 0 || frame >= image->m_frames.Length()) return;
-  zo_graphics_DrawImage2(image, r[KESH_REC_X], r[KESH_REC_Y], r[DS_ROTATION], r[DS_SCALE_X], r[DS_SCALE_Y], frame);
+  if (!image || !IndexBelow(r[KESH_REC_FRAME], image->m_frames.Length())) return;
+  zo_graphics_DrawImage2(image, r[KESH_REC_X], r[KESH_REC_Y], r[DS_ROTATION], r[DS_SCALE_X], r[DS_SCALE_Y],
+                         static_cast<int>(r[KESH_REC_FRAME]));
 }
 
 // Every record sets alpha and colour; they reach the drawing module only when
@@ -327,9 +324,14 @@ void ReplayColour(const float* r) {
 
 void ReplayRecord(const float* r) {
   ReplayColour(r);
+  const int code = static_cast<int>(r[KESH_REC_CODE]);
+  // Nearly every record is an image: tested before the table of the others.
+  if (code == KESH_CMD_IMAGE) {
+    ReplayImage(r);
+    return;
+  }
   const float* o = r + KESH_REC_OPERAND;
-  switch (static_cast<int>(r[KESH_REC_CODE])) {
-    case KESH_CMD_IMAGE: ReplayImage(r); break;
+  switch (code) {
     case KESH_CMD_RECT: zo_graphics_DrawRect(o[1], o[2], o[3], o[4]); break;
     case KESH_CMD_OVAL: zo_graphics_DrawOval(o[1], o[2], o[3], o[4]); break;
     case KESH_CMD_TRIANGLE:
@@ -403,7 +405,8 @@ int zo_kesh_RenderWorld() {
   SetScreenMatrix(w, h);
   zo_graphics_SetBlend(gxtkGraphics::kBlendAlpha);
   const float* list = zo_kesh_KESH_Buffer.Data();
-  for (int i = 0; i < zo_kesh_Bufferup; ++i) ReplayRecord(list + KESH_RECORD_SIZE * i);
+  const float* const end = list + KESH_RECORD_SIZE * zo_kesh_Bufferup;
+  for (const float* r = list; r < end; r += KESH_RECORD_SIZE) ReplayRecord(r);
   zo_kesh_ResetDraw();
   zo_kesh_KESH_Data[DATA_REPLAYED] = static_cast<float>(zo_kesh_Bufferup);
   EaseCamera();
