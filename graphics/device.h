@@ -10,9 +10,10 @@
 // read or too many changes of texture. They are then drawn one batch per
 // texture where that changes no pixel: a quad joins the latest batch of its
 // texture when nothing drawn by the batches after that one can touch its
-// pixels, which a coarse grid of window cells tells (each cell keeps the
-// latest batch that drew there). Quads that overlap keep their order; quads
-// that do not commute. When only one texture is waiting, none of this runs.
+// pixels, which a coarse grid of window cells tells (each batch keeps the
+// cells its quads may touch). Quads that overlap keep their order; quads that
+// do not commute. When no texture comes back after another, none of this
+// runs: the runs of one texture go as they lie.
 #pragma once
 
 #include <cstddef>
