@@ -290,11 +290,7 @@ TEST_F(Sorting, OverlappingQuadsKeepTheirOrderAndOthersJoinEarlierBatches) {
   } cases[] = {
       {"red, blue on it, red on that", {{red, 0}, {blue, 0}, {red, 0}}, 3, 0xff0000, kBlack},
       {"red, blue apart, red on the first", {{red, 0}, {blue, 100}, {red, 0}}, 2, 0xff0000, 0x0000ff},
-      {"blue on red, then red apart and blue on the first red",
-       {{red, 0}, {blue, 0}, {red, 100}, {blue, 100}},
-       2,
-       0x0000ff,
-       0x0000ff},
+      {"blue on red in two places apart", {{red, 0}, {blue, 0}, {red, 100}, {blue, 100}}, 2, 0x0000ff, 0x0000ff},
       {"red, blue on it, red on that, blue apart", {{red, 0}, {blue, 0}, {red, 0}, {blue, 100}}, 3, 0xff0000, 0x0000ff},
   };
   for (const Case& c : cases) {
