@@ -3,7 +3,8 @@
 // title menu after loading, and a busy moment of play (Hard, level 11, a
 // mummy on every free cell, 250 particles turning, the hero walking). Every
 // pixel counts, so any change in how the engine draws shows up here (a change
-// of the pictures that is meant shows its new hashes in the failure).
+// of the pictures that is meant shows its new hashes in the failure); so do
+// the draw calls each frame takes.
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
@@ -84,14 +85,17 @@ class PlayFrame : public ::testing::Test {
     game->p_OnUpdate();
   }
 
-  // One render as the host runs it, and the hash of the whole window.
-  static uint64_t RenderAndHash() {
+  // One render as the host runs it, and the hash of the whole window; the
+  // draw calls it took go to drawCalls.
+  static uint64_t RenderAndHash(int64_t* drawCalls) {
+    const int64_t before = gxtkGraphics::drawCallCount;
     device->BeginRender();
     zo_graphics_BeginRender(WIDTH, HEIGHT);
     game->p_OnRender();
     zo_graphics_EndRender();
     const uint64_t hash = WindowHash(device, WIDTH, HEIGHT);
     device->EndRender();
+    *drawCalls = gxtkGraphics::drawCallCount - before;
     return hash;
   }
 };
@@ -104,7 +108,9 @@ c_MyGame* PlayFrame::game = nullptr;
 // level is generated from the clock.
 TEST_F(PlayFrame, TitleMenuThenABusyMomentOfPlay) {
   for (int i = 0; i < MENU_SETTLE_UPDATES; ++i) Update();
-  EXPECT_EQ(RenderAndHash(), 635243416362452723u) << "the title menu";
+  int64_t drawCalls = 0;
+  EXPECT_EQ(RenderAndHash(&drawCalls), 635243416362452723u) << "the title menu";
+  EXPECT_EQ(drawCalls, 7) << "the title menu";
 
   zo_kesh_KESH_GameType = HARD;
   game->p_GotoGame();
@@ -132,7 +138,8 @@ TEST_F(PlayFrame, TitleMenuThenABusyMomentOfPlay) {
   for (int i = 0; i < WALK_UPDATES; ++i) Update();
   zo_input_device->p_KeyEvent(c_ZoGameEvent::KeyUp, KEY_RIGHT);
   ASSERT_EQ(zo_kesh_KESH_GameMode, 10) << "still playing";
-  EXPECT_EQ(RenderAndHash(), 16316856606112966294u) << "play";
+  EXPECT_EQ(RenderAndHash(&drawCalls), 16316856606112966294u) << "play";
+  EXPECT_EQ(drawCalls, 6) << "play";
 }
 
 }  // namespace
