@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "runtime/containers.h"
 
@@ -46,13 +48,24 @@ inline void zo_graphics_CosSinNear(float theta, float* c, float* s) {
   const Pair lead = {y, 1};
   const Pair factor = {y * z, z};
   const Pair sinCos = lead + factor * p;
-  // The quarter turns q adds: odd ones swap cosine and sine, and the signs
-  // follow the quadrant.
-  const int quadrant = static_cast<int>(q) & 3;
-  const float along = static_cast<float>(quadrant & 1 ? sinCos[0] : sinCos[1]);
-  const float across = static_cast<float>(quadrant & 1 ? sinCos[1] : sinCos[0]);
-  *c = (quadrant + 1) & 2 ? -along : along;
-  *s = quadrant & 2 ? -across : across;
+  // The quarter turns q adds: even ones give (cosine, sine) = (cos y, sin y),
+  // odd ones (sin y, cos y), and the signs follow the quadrant. Both are
+  // taken by masks from a table, without a branch: per quadrant, the lanes
+  // that keep sinCos's order, then the sign bits flipped.
+  typedef int64_t Bits __attribute__((vector_size(2 * sizeof(int64_t))));
+  typedef float FloatPair __attribute__((vector_size(2 * sizeof(float))));
+  constexpr int64_t kSign = INT64_MIN;
+  alignas(sizeof(Bits)) static constexpr int64_t kQuadrants[4][4] = {
+      {0, 0, 0, 0}, {-1, -1, kSign, 0}, {0, 0, kSign, kSign}, {-1, -1, 0, kSign}};
+  const int64_t* quadrant = kQuadrants[static_cast<int>(q) & 3];
+  Bits keep, signs;
+  std::memcpy(&keep, quadrant, sizeof keep);
+  std::memcpy(&signs, quadrant + 2, sizeof signs);
+  const Bits asIs = (Bits)sinCos;
+  const Bits swapped = (Bits)__builtin_shufflevector(sinCos, sinCos, 1, 0);
+  const FloatPair turned = __builtin_convertvector((Pair)(((asIs & keep) | (swapped & ~keep)) ^ signs), FloatPair);
+  *c = turned[0];
+  *s = turned[1];
 }
 
 // The same for any angle beyond the series' bound (out of line: rare).
