@@ -319,12 +319,13 @@ class gxtkGraphics : public Object {
                                                     int srcW, int srcH) {
     BatchVertex* v = Begin(kQuads, 4, surface);
     // Coords' four products at once: uA, vA, uB, vB.
-    const Float4 uv = __builtin_convertvector((Int4{srcX, srcY, srcX + srcW, srcY + srcH}), Float4) *
+    const Int4 size = {0, 0, srcW, srcH};
+    const Float4 uv = __builtin_convertvector(Int4{srcX, srcY, srcX, srcY} + size, Float4) *
                       Float4{surface->uScale, surface->vScale, surface->uScale, surface->vScale};
     // The top edge (wx, wy) and the left edge (hx, hy); the corners are
     // (tx, ty), (wx + tx, wy + ty), ((wx + hx) + tx, (wy + hy) + ty) and
     // (hx + tx, hy + ty).
-    const Float4 edges = m.axes * __builtin_convertvector((Int4{srcW, srcW, srcH, srcH}), Float4);
+    const Float4 edges = m.axes * __builtin_convertvector(__builtin_shufflevector(size, size, 2, 2, 3, 3), Float4);
     const Float4 sides = edges + m.offset;
     const Float4 across = (edges + __builtin_shufflevector(edges, edges, 2, 3, 0, 1)) + m.offset;
     const VertexTail tail = {surface->rCoord, packedColor};
