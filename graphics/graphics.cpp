@@ -1,3 +1,13 @@
+// Index of this file:
+// - module globals and start values
+// - rotation
+// - frames and images
+// - context
+// - state and frame bracket
+// - matrix
+// - loading images
+// - drawing
+
 #include "graphics/graphics.h"
 
 #include <cmath>
@@ -45,6 +55,8 @@ void MarkRoots() {
 
 }  // namespace
 
+// --- module globals and start values -------------------------------------------------------------
+
 gxtkGraphics* zo_graphics_device = nullptr;
 gxtkGraphics* zo_graphics_renderDevice = nullptr;
 c_GraphicsContext* zo_graphics_context = nullptr;
@@ -65,9 +77,9 @@ void zo_graphics_CosSinFar(float theta, float* c, float* s) {
   *s = static_cast<float>(std::sin(static_cast<double>(theta)));
 }
 
-[[noreturn]] void zo_graphics_FrameOutOfRange() { zoError(String("Image frame out of range")); }
-
 // --- frames and images ---------------------------------------------------------------------------
+
+[[noreturn]] void zo_graphics_FrameOutOfRange() { zoError(String("Image frame out of range")); }
 
 c_Frame* c_Frame::m_new(int x, int y) {
   m_x = x;
@@ -304,7 +316,7 @@ int zo_graphics_PopMatrix() {
   return zo_graphics_SetMatrix(top[0], top[1], top[2], top[3], top[4], top[5]);
 }
 
-// --- images --------------------------------------------------------------------------------------
+// --- loading images ------------------------------------------------------------------------------
 
 namespace {
 

@@ -1,3 +1,14 @@
+// Index of this file:
+// - globals, the palette and the numbers of text
+// - slots, image records, the rainbow and button glyphs
+// - text layout: widths and glyphs
+// - start values
+// - drawing state
+// - recording operations
+// - text
+// - loading
+// - strings and numbers
+
 #include "kesh/draw.h"
 
 #include <cstdint>
@@ -8,6 +19,8 @@
 #include "kesh/controls.h"
 #include "kesh/draw_list.h"
 #include "runtime/containers.h"
+
+// --- globals, the palette and the numbers of text ------------------------------------------------
 
 Array<c_Image*> zo_kesh_KESH_Img;
 Array<float> zo_kesh_KESH_ImgW;
@@ -76,6 +89,8 @@ void MarkRoots() {
   gc_mark_q(zo_kesh_KESH_FontKern);
 }
 
+// --- slots, image records, the rainbow and button glyphs -----------------------------------------
+
 float Clamp(float v, float low, float high) { return v < low ? low : (v > high ? high : v); }
 
 bool ValidSlot(int slot) { return slot >= 0 && slot < KESH_IMAGE_SLOTS; }
@@ -118,6 +133,8 @@ int ButtonCell(int letter) {
   }
   return joypad;
 }
+
+// --- text layout: widths and glyphs --------------------------------------------------------------
 
 // The text as the renderer sees it: a space in front of s.
 struct LaidOutText {
@@ -168,6 +185,8 @@ void DrawGlyph(int slot, int cell, const Pen& pen, float wavePhase, float waveAm
 }
 
 }  // namespace
+
+// --- start values --------------------------------------------------------------------------------
 
 void zoInit_kesh_draw() {
   gc_assign(zo_kesh_KESH_Img, Array<c_Image*>(KESH_IMAGE_SLOTS));

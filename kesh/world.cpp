@@ -1,3 +1,12 @@
+// Index of this file:
+// - the frame's numbers and state, and rate counting
+// - update steps
+// - buffer steps
+// - render steps
+// - replaying the drawing list, and the camera
+// - start values
+// - the frame pipeline, and quitting
+
 #include "kesh/world.h"
 
 #include <algorithm>
@@ -16,6 +25,8 @@
 #include "kesh/tables.h"
 #include "runtime/containers.h"
 #include "runtime/errors.h"
+
+// --- the frame's numbers and state, and rate counting --------------------------------------------
 
 Array<float> zo_kesh_KESH_Data;
 
@@ -297,6 +308,8 @@ void SetScreenMatrix(int w, int h) {
   zo_graphics_Transform(1, 0, 0, 1, OVERSCAN_SHIFT * o, OVERSCAN_SHIFT * o * aspect);
 }
 
+// --- replaying the drawing list, and the camera --------------------------------------------------
+
 // Whether a record's slot or frame number, rounded down, lies in [0, end):
 // compared as it is, so that a negative or huge value (or NaN) is none and a
 // valid one needs no conversion first.
@@ -359,6 +372,8 @@ void EaseCamera() {
 
 }  // namespace
 
+// --- start values --------------------------------------------------------------------------------
+
 void zoInit_kesh_world() {
   gc_assign(zo_kesh_KESH_Data, Array<float>(DATA_LENGTH));
   gc_assign(g_triangle, Array<float>(6));
@@ -367,7 +382,7 @@ void zoInit_kesh_world() {
   gc_add_roots(MarkRoots);
 }
 
-// --- the frame pipeline --------------------------------------------------------------------------
+// --- the frame pipeline, and quitting ------------------------------------------------------------
 
 int zo_kesh_UpdateWorld() {
   CountRate(DATA_TOTAL_UPDATES, DATA_UPDATES_SO_FAR, DATA_UPDATE_RATE, DATA_UPDATE_STAMP);

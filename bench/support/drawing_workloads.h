@@ -27,6 +27,15 @@
 //                 game's own path.
 // The module and the framework start every frame with a clear rectangle over
 // the whole device; the yardstick clears with glClear.
+
+// Index of this file:
+// - the game's sheets
+// - the workloads
+// - the yardstick: a plain fixed-function batcher
+// - loading: the framework as the game starts it
+// - the three ways
+// - the framework's record and replay, timed
+
 #pragma once
 
 #include <GLFW/glfw3.h>
@@ -52,6 +61,8 @@
 #include "scores/wire.h"
 
 namespace drawbench {
+
+// --- the game's sheets ---------------------------------------------------------------------------
 
 // The game's slots and how it cuts them.
 struct Sheet {
@@ -284,7 +295,7 @@ class Yardstick {
   float scale_ = 1;
 };
 
-// --- loading and drawing -------------------------------------------------------------------------
+// --- loading: the framework as the game starts it ------------------------------------------------
 
 // The framework as the game starts it, on a window of width x height, with
 // the game's pictures in their slots; null and a fault when that fails.
@@ -319,6 +330,8 @@ inline gxtkGraphics* StartFramework(int width, int height, const char** fault) {
   return device;
 }
 
+// --- the three ways ------------------------------------------------------------------------------
+
 // Each way kept out of line, so that a profiler (callgrind) counts its calls.
 
 __attribute__((noinline)) inline void DrawYardstick(Yardstick* yardstick, const std::vector<Quad>& quads) {
@@ -342,6 +355,8 @@ __attribute__((noinline)) inline void DrawModule(gxtkGraphics* device, const std
   zo_graphics_EndRender();
   device->EndRender();
 }
+
+// --- the framework's record and replay, timed ----------------------------------------------------
 
 // Processor time of the calling thread.
 inline double ThreadSeconds() {

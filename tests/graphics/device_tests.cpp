@@ -1,5 +1,15 @@
 // The renderer in a real OpenGL context: batching counted at the submission,
 // pixels read back from the window, surfaces and their textures.
+
+// Index of this file:
+// - batching: runs of one kind
+// - quads of several textures sorted into batches
+// - batching: a clear, the kinds of primitive and polygons
+// - colour
+// - pixels
+// - surfaces
+// - a new window
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,7 +58,7 @@ gxtkSurface* SolidSurface(int w, int h, uint32_t rgb) {
   return MakeSurface(w, h, 4, bytes);
 }
 
-// --- batching ------------------------------------------------------------------------------------
+// --- batching: runs of one kind ------------------------------------------------------------------
 
 class Batching : public DeviceTest {
  protected:
@@ -304,6 +314,8 @@ TEST_F(Sorting, OverlappingQuadsKeepTheirOrderAndOthersJoinEarlierBatches) {
     EXPECT_EQ(p.Rgb(110, 10), c.at110) << c.what;
   }
 }
+
+// --- batching: a clear, the kinds of primitive and polygons --------------------------------------
 
 TEST_F(Batching, ClsDiscardsThePendingBatch) {
   const int64_t before = gxtkGraphics::drawCallCount;
@@ -650,6 +662,8 @@ TEST_F(DeviceTest, DiscardDropsTextureAndPixels) {
   EXPECT_EQ(s->contextSeq, -1);
   EXPECT_EQ(s->pixels, nullptr);
 }
+
+// --- a new window --------------------------------------------------------------------------------
 
 // Runs last in this program's order of suites: it replaces the window.
 TEST(WindowRecreation, SurfacesRebuildTheirTexturesInTheNewContext) {

@@ -1,5 +1,11 @@
 // Image files through the host into surfaces, and the drawing module drawing
 // them in a real window. The PNG fixtures are written by the test itself.
+
+// Index of this file:
+// - files into surfaces, and the module drawing them
+// - pictures in stacks, and pixel copies let go
+// - the default font
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -90,6 +96,8 @@ class Images : public gltest::DeviceTest {
 
 std::string Images::dir_;
 std::vector<std::string> Images::files_;
+
+// --- files into surfaces, and the module drawing them --------------------------------------------
 
 TEST_F(Images, LoadSurfaceDecodesAndPremultiplies) {
   const std::string path = WritePng("rgba.png", 2, 1, 4, {200, 100, 50, 128, 1, 2, 3, 255});
@@ -431,6 +439,8 @@ TEST_F(Images, PicturesComeBackFromTheirFilesInANewContext) {
   EXPECT_EQ(small->pixels, nullptr);
   EXPECT_EQ(big->pixels, nullptr);
 }
+
+// --- the default font ----------------------------------------------------------------------------
 
 TEST_F(Images, DefaultFontLoadsFromTheDataFolder) {
   // The font is looked up under the host's data folder.

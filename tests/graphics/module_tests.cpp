@@ -1,5 +1,11 @@
 // The drawing module against a recording device: images and frames, flags,
 // the matrix and its stack, what is sent to the device and when.
+
+// Index of this file:
+// - images
+// - matrix
+// - state
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>

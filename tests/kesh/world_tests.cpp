@@ -1,6 +1,15 @@
 // The framework state, the drawing list and its publication, the update's
 // bookkeeping (rates, function keys, clear colour, pointer and pad, volumes)
 // and the render's measuring of the virtual screen, without a window.
+
+// Index of this file:
+// - What a game starts with
+// - The drawing list and its publication
+// - The update: clear colour, rates, pause and function keys
+// - The render: the virtual screen, the replay and the camera
+// - Pointer and pad
+// - Settings, the rate overlay and allocation
+
 #include <cmath>
 
 #include "tests/kesh/core_fixture.h"
@@ -13,6 +22,8 @@ class WorldTest : public CoreTest {};
 void RecordRects(int n) {
   for (int i = 0; i < n; ++i) zo_kesh_Rect(static_cast<float>(i), 0, 1, 1, 0, 0);
 }
+
+// --- What a game starts with ---------------------------------------------------------------------
 
 // What a game meets before its start hook sets anything: a landscape screen
 // whose longer side is 800 units, name entry and the Quit entry off until the
@@ -27,6 +38,8 @@ TEST_F(WorldTest, AGameStartsOnALandscapeScreenWithItsOptionsOff) {
   EXPECT_EQ(zo_kesh_KESH_MixControls, 1);
   EXPECT_EQ(zo_kesh_KESH_DrawStyle[DS_ALPHA], 0);
 }
+
+// --- The drawing list and its publication --------------------------------------------------------
 
 TEST_F(WorldTest, RecordCopiesTheDrawingStateCodeAndOperands) {
   zo_kesh_ResetDraw();
@@ -96,6 +109,8 @@ TEST_F(WorldTest, ResetDrawEndsASkewWithAZeroSkewRecord) {
   EXPECT_EQ(zo_kesh_Sprtup, 0);
   EXPECT_EQ(zo_kesh_KESH_DrawStyle[DS_SKEW_Y], 0);
 }
+
+// --- The update: clear colour, rates, pause and function keys ------------------------------------
 
 TEST_F(WorldTest, ClearColourIsClampedAndFadesOneSixteenthPerUpdate) {
   zo_kesh_SetCLSCol(300, -5, 128, 2);
@@ -192,6 +207,8 @@ TEST_F(WorldTest, F4QuitsWithStatusZero) {
   EXPECT_EXIT(zo_kesh_UpdateWorld(), ::testing::ExitedWithCode(0), "");
 }
 
+// --- The render: the virtual screen, the replay and the camera -----------------------------------
+
 // Outside play a tall or a wide window keeps the short side of a 16:9 screen,
 // so that the menus fit across it; play keeps the long side at 800. Each
 // update measures the screen of the window as it is by the rule of its
@@ -274,6 +291,8 @@ TEST_F(WorldTest, CameraCoversAnEighthOfTheDistancePerRender) {
   EXPECT_FLOAT_EQ(zo_kesh_scrx, 187.5f);
 }
 
+// --- Pointer and pad -----------------------------------------------------------------------------
+
 TEST_F(WorldTest, PointerIsInVirtualUnits) {
   Device(1280, 720);
   PointerDown(160, 80);
@@ -342,6 +361,8 @@ TEST_F(WorldTest, VirtualPadFollowsThePointer) {
   zo_kesh_UpdateWorld();
   EXPECT_EQ(zo_kesh_mPadx, 1);
 }
+
+// --- Settings, the rate overlay and allocation ---------------------------------------------------
 
 TEST_F(WorldTest, VolumeSettingsAreClampedAndStoredBack) {
   zo_kesh_KESH_Set[SET_MUSIC_VOLUME] = 12;
