@@ -267,19 +267,58 @@ typedef float Floats4 __attribute__((vector_size(4 * sizeof(float))));
 typedef int32_t Ints4 __attribute__((vector_size(4 * sizeof(int32_t))));
 typedef int64_t Longs2 __attribute__((vector_size(2 * sizeof(int64_t))));
 
-}  // namespace
+constexpr int kLastColumn = gxtkGraphics::kOverlapColumns - 1, kLastRow = gxtkGraphics::kOverlapRows - 1;
 
-// Inlined into SortIntoBatches, which calls it for every quad.
-__attribute__((always_inline)) inline gxtkGraphics::CellBox gxtkGraphics::CellsOf(const BatchVertex* quad,
-                                                                                  float columnsPerPixel,
-                                                                                  float rowsPerPixel) {
-  constexpr int lastColumn = kOverlapColumns - 1, lastRow = kOverlapRows - 1;
-  const Floats4 a = {quad[0].x, quad[0].y, quad[1].x, quad[1].y};
-  const Floats4 b = {quad[2].x, quad[2].y, quad[3].x, quad[3].y};
+// Cells of the overlap grid, one word of columns per row: rows 4k to 4k + 3
+// in the lanes of rows[k].
+struct GridCells {
+  Ints4 rows[gxtkGraphics::kOverlapRows / 4];
+
+  static GridCells Load(const uint32_t (&words)[gxtkGraphics::kOverlapRows]) {
+    GridCells cells;
+    std::memcpy(cells.rows, words, sizeof cells.rows);
+    return cells;
+  }
+  void Store(uint32_t (&words)[gxtkGraphics::kOverlapRows]) const { std::memcpy(words, rows, sizeof rows); }
+  GridCells& operator|=(const GridCells& other) {
+    for (int k = 0; k < gxtkGraphics::kOverlapRows / 4; ++k) rows[k] |= other.rows[k];
+    return *this;
+  }
+};
+
+// The cells a quad may touch: columns x0 to x1 of rows y0 to y1.
+struct CellBox {
+  int x0, y0, x1, y1;
+
+  // Unsigned arithmetic wraps 2 << 31 to 0 as wanted.
+  uint32_t Columns() const { return (2u << x1) - (1u << x0); }
+  bool Meets(const uint32_t (&rows)[gxtkGraphics::kOverlapRows]) const {
+    const uint32_t columns = Columns();
+    for (int y = y0; y <= y1; ++y) {
+      if (rows[y] & columns) return true;
+    }
+    return false;
+  }
+  void MarkIn(uint32_t (&rows)[gxtkGraphics::kOverlapRows]) const {
+    const uint32_t columns = Columns();
+    for (int y = y0; y <= y1; ++y) rows[y] |= columns;
+  }
+};
+
+// The cells a quad may touch: its corners' bounding box widened by a pixel,
+// clamped to the grid. Inlined into SortIntoBatches, which calls it for
+// every quad whose cells it needs.
+__attribute__((always_inline)) inline CellBox CellsOf(const BatchVertex* quad, float columnsPerPixel,
+                                                      float rowsPerPixel) {
+  // Each corner's x and y loaded as one 64-bit lane.
+  uint64_t corner[4];
+  for (int k = 0; k < 4; ++k) std::memcpy(&corner[k], &quad[k].x, sizeof corner[k]);
+  const Floats4 a = (Floats4)(Longs2{static_cast<int64_t>(corner[0]), static_cast<int64_t>(corner[1])});
+  const Floats4 b = (Floats4)(Longs2{static_cast<int64_t>(corner[2]), static_cast<int64_t>(corner[3])});
   // A corner that is not a finite number may put the quad anywhere.
   const Floats4 sum = a + b;
   const Longs2 finite = (Longs2)((sum - sum) == Floats4{});
-  if ((finite[0] & finite[1]) != -1) return {0, 0, lastColumn, lastRow};
+  if ((finite[0] & finite[1]) != -1) return {0, 0, kLastColumn, kLastRow};
   const Floats4 low = a < b ? a : b, high = a > b ? a : b;
   const Floats4 lowSwapped = __builtin_shufflevector(low, low, 2, 3, 0, 1);
   const Floats4 highSwapped = __builtin_shufflevector(high, high, 2, 3, 0, 1);
@@ -288,47 +327,78 @@ __attribute__((always_inline)) inline gxtkGraphics::CellBox gxtkGraphics::CellsO
   // The corners' box widened by the pixel a rasteriser may reach past it.
   const Floats4 box = (__builtin_shufflevector(least, most, 0, 1, 4, 5) + Floats4{-1, -1, 1, 1}) *
                       Floats4{columnsPerPixel, rowsPerPixel, columnsPerPixel, rowsPerPixel};
-  const Floats4 edge = {lastColumn, lastRow, lastColumn, lastRow};
+  const Floats4 edge = {kLastColumn, kLastRow, kLastColumn, kLastRow};
   const Floats4 inside = box > Floats4{} ? (box < edge ? box : edge) : Floats4{};
   const Ints4 cells = __builtin_convertvector(inside, Ints4);
   return {cells[0], cells[1], cells[2], cells[3]};
 }
 
+}  // namespace
+
+void gxtkGraphics::FoldRun(TextureBatches& texture, int run, float columnsPerPixel, float rowsPerPixel) {
+  RunCells& cells = runCells[run];
+  GridCells touched = GridCells::Load(texture.touched);
+  if (cells.joinedBatch > texture.latest) touched |= GridCells::Load(cells.joined);
+  if (cells.openedBatch > texture.latest) {
+    if (!cells.openedKnown) {
+      std::fill(std::begin(cells.opened), std::end(cells.opened), 0);
+      for (int q = cells.split, end = runs[run + 1].first / 4; q < end; ++q) {
+        CellsOf(&vertices[4 * q], columnsPerPixel, rowsPerPixel).MarkIn(cells.opened);
+      }
+      cells.openedKnown = true;
+    }
+    touched |= GridCells::Load(cells.opened);
+  }
+  touched.Store(texture.touched);
+}
+
 // A quad joins the latest batch of its texture when no later batch may have
 // touched its cells; otherwise it opens a new batch, which is then the latest
 // of all. Either way the quads it may overlap stay before it, and only quads
-// that cannot overlap change order.
+// that cannot overlap change order. Within a run, the quads that follow one
+// that opened a batch join it with nothing to test, so a run fills at most
+// two batches. A run's cells are counted into another texture's only when
+// that texture comes back, and the cells of the quads that opened a batch
+// are found only then: those of a texture that nothing comes back after
+// (the first picture after a clear rectangle) are never needed.
 int gxtkGraphics::SortIntoBatches(int liveRuns) {
   const float columnsPerPixel = static_cast<float>(kOverlapColumns) / static_cast<float>(std::max(width, 1));
   const float rowsPerPixel = static_cast<float>(kOverlapRows) / static_cast<float>(std::max(height, 1));
-  int batchTotal = 0;
+  int batchTotal = 0, textureTotal = 0;
   for (int r = 0; r < liveRuns; ++r) {
     gxtkSurface* surface = runs[r].surface;
     const Object* texture = surface ? surface->textureOwner : nullptr;
-    int latest = batchTotal - 1;
-    while (latest >= 0 && batches[latest].texture != texture) --latest;
+    int own = 0;
+    while (own < textureTotal && textureBatches[own].texture != texture) ++own;
+    if (own == textureTotal) textureBatches[textureTotal++] = {texture, -1, 0, {}};
+    TextureBatches& mine = textureBatches[own];
+    RunCells& cells = runCells[r];
+    cells.joinedBatch = mine.latest;
+    cells.openedBatch = -1;
+    cells.openedKnown = false;
+    std::fill(std::begin(cells.joined), std::end(cells.joined), 0);
     const int end = (r + 1 < liveRuns ? runs[r + 1].first : batchCount) / 4;
-    for (int q = runs[r].first / 4; q < end; ++q) {
-      const CellBox box = CellsOf(&vertices[4 * q], columnsPerPixel, rowsPerPixel);
-      // Columns x0 to x1: unsigned arithmetic wraps 2 << 31 to 0 as wanted.
-      const uint32_t columns = (2u << box.x1) - (1u << box.x0);
-      bool apart = latest >= 0;
-      for (int later = latest + 1; apart && later < batchTotal; ++later) {
-        for (int y = box.y0; y <= box.y1; ++y) apart = apart && (batches[later].cells[y] & columns) == 0;
+    int q = runs[r].first / 4;
+    if (mine.latest >= 0) {
+      for (int s = mine.foldedRuns; s < r; ++s) FoldRun(mine, s, columnsPerPixel, rowsPerPixel);
+      const int start = q;
+      for (; q < end; ++q) {
+        const CellBox box = CellsOf(&vertices[4 * q], columnsPerPixel, rowsPerPixel);
+        if (box.Meets(mine.touched)) break;
+        box.MarkIn(cells.joined);
+        quadBatch[q] = static_cast<uint16_t>(mine.latest);
       }
-      if (!apart) {
-        latest = batchTotal++;
-        QuadBatch& opened = batches[latest];
-        opened.surface = surface;
-        opened.texture = texture;
-        opened.quads = 0;
-        std::fill(std::begin(opened.cells), std::end(opened.cells), 0);
-      }
-      QuadBatch& into = batches[latest];
-      for (int y = box.y0; y <= box.y1; ++y) into.cells[y] |= columns;
-      quadBatch[q] = static_cast<uint16_t>(latest);
-      ++into.quads;
+      batches[mine.latest].quads += q - start;
     }
+    cells.split = q;
+    if (q < end) {
+      cells.openedBatch = batchTotal++;
+      batches[cells.openedBatch] = {surface, texture, end - q};
+      for (; q < end; ++q) quadBatch[q] = static_cast<uint16_t>(cells.openedBatch);
+      mine.latest = cells.openedBatch;
+      std::fill(std::begin(mine.touched), std::end(mine.touched), 0);
+    }
+    mine.foldedRuns = r + 1;
   }
   return batchTotal;
 }

@@ -10,10 +10,10 @@
 // read or too many changes of texture. They are then drawn one batch per
 // texture where that changes no pixel: a quad joins the latest batch of its
 // texture when nothing drawn by the batches after that one can touch its
-// pixels, which a coarse grid of window cells tells (each batch keeps the
-// cells its quads may touch). Quads that overlap keep their order; quads that
-// do not commute. When no texture comes back after another, none of this
-// runs: the runs of one texture go as they lie.
+// pixels, which a coarse grid of window cells tells (each texture keeps the
+// cells that the batches after its latest may touch). Quads that overlap keep
+// their order; quads that do not commute. When no texture comes back after
+// another, none of this runs: the runs of one texture go as they lie.
 #pragma once
 
 #include <cstddef>
@@ -122,8 +122,9 @@ class gxtkGraphics : public Object {
   // are cut to this (ovals).
   static constexpr int kMaxPolygonVertices = 1024;
   // Changes of texture among the waiting quads: the next one flushes them.
-  // It bounds the sorting's batches too (a run of one texture opens at most
-  // one batch); a busy frame of labels between sprites has about 120.
+  // It bounds the sorting's batches and textures too (a run of one texture
+  // opens at most one batch); a busy frame of labels between sprites has
+  // about 120.
   static constexpr int kMaxTextureRuns = 256;
   // The overlap grid: the window cut into kOverlapColumns x kOverlapRows
   // cells (40 x 45 pixels in a 1280 x 720 window), a row of cells one bit per
@@ -367,22 +368,38 @@ class gxtkGraphics : public Object {
   void ReadWindowSize();
   void LoadMatrices();
 
-  // The cells of the overlap grid a quad may touch: its corners' bounding
-  // box widened by a pixel, clamped to the grid.
-  struct CellBox {
-    int x0, y0, x1, y1;
-  };
-  static CellBox CellsOf(const BatchVertex* quad, float columnsPerPixel, float rowsPerPixel);
-
   // What SortIntoBatches fills, kept here so that drawing allocates nothing.
   struct QuadBatch {
     gxtkSurface* surface;
     const Object* texture;
     int quads;  // then, once counted, the first quad's place in sortedVertices
-    // Per row of the overlap grid, the columns its quads may touch.
-    uint32_t cells[kOverlapRows];
+  };
+  // Each texture of the waiting quads: its latest batch, and per row of the
+  // overlap grid the columns that the quads of the batches after that one
+  // may touch (a quad of the texture overlapping them cannot join it), with
+  // the runs from foldedRuns on not yet counted in.
+  struct TextureBatches {
+    const Object* texture;
+    int latest;
+    int foldedRuns;
+    uint32_t touched[kOverlapRows];
+  };
+  // Each run's quads: those before `split` joined joinedBatch (touching the
+  // cells `joined`), the rest opened openedBatch (-1: none); their cells
+  // `opened` are found when a texture first needs them (openedKnown).
+  struct RunCells {
+    int joinedBatch, openedBatch, split;
+    bool openedKnown;
+    uint32_t joined[kOverlapRows];
+    uint32_t opened[kOverlapRows];
   };
   static_assert(kOverlapColumns <= 32, "a row of the overlap grid is one 32-bit word");
+  static_assert(kOverlapRows % 4 == 0, "the overlap grid's rows are worked on in vectors of four");
+  // Counts the cells of run into texture's, unless its batches come before
+  // the texture's latest.
+  void FoldRun(TextureBatches& texture, int run, float columnsPerPixel, float rowsPerPixel);
+  TextureBatches textureBatches[kMaxTextureRuns];
+  RunCells runCells[kMaxTextureRuns];
   QuadBatch batches[kMaxTextureRuns];
   uint16_t quadBatch[kMaxQuads];
   BatchVertex sortedVertices[kMaxVertices];
