@@ -1,3 +1,12 @@
+// Index of this file:
+// - construction and the frame bracket
+// - batches, runs and textures
+// - submitting the waiting quads
+// - sorting quads into batches
+// - state
+// - primitives
+// - pixels
+
 #include "graphics/device.h"
 
 #include <algorithm>
@@ -17,6 +26,8 @@ constexpr int kOvalSmallLimit = 11;
 constexpr int kBytesPerPixel = 4;
 
 }  // namespace
+
+// --- construction and the frame bracket ----------------------------------------------------------
 
 int64_t gxtkGraphics::drawCallCount = 0;
 
@@ -109,6 +120,8 @@ void gxtkGraphics::EndRender() {
 
 void gxtkGraphics::DiscardGraphics() {}
 
+// --- batches, runs and textures ------------------------------------------------------------------
+
 // A quad of another texture joins the waiting quads as a run of its own;
 // any other change, or a full array, flushes them first.
 void gxtkGraphics::ChangeBatch(int type, int count, gxtkSurface* surface) {
@@ -178,6 +191,18 @@ void gxtkGraphics::BindTexture(gxtkSurface* surface) {
   }
   UseTexturing3D((surface ? surface->textureTarget : whiteTarget) == GL_TEXTURE_3D);
 }
+
+void gxtkGraphics::UseTexturing3D(bool on) {
+  if (on == texturing3D) return;
+  texturing3D = on;
+  if (on) {
+    glEnable(GL_TEXTURE_3D);
+  } else {
+    glDisable(GL_TEXTURE_3D);
+  }
+}
+
+// --- submitting the waiting quads ----------------------------------------------------------------
 
 void gxtkGraphics::Submit() {
   int liveRuns = runCount;
@@ -260,6 +285,8 @@ void gxtkGraphics::SubmitRuns(int liveRuns) {
     first = end;
   }
 }
+
+// --- sorting quads into batches ------------------------------------------------------------------
 
 namespace {
 
@@ -401,16 +428,6 @@ int gxtkGraphics::SortIntoBatches(int liveRuns) {
     mine.foldedRuns = r + 1;
   }
   return batchTotal;
-}
-
-void gxtkGraphics::UseTexturing3D(bool on) {
-  if (on == texturing3D) return;
-  texturing3D = on;
-  if (on) {
-    glEnable(GL_TEXTURE_3D);
-  } else {
-    glDisable(GL_TEXTURE_3D);
-  }
 }
 
 // --- state ---------------------------------------------------------------------------------------

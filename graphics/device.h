@@ -14,6 +14,19 @@
 // cells that the batches after its latest may touch). Quads that overlap keep
 // their order; quads that do not commute. When no texture comes back after
 // another, none of this runs: the runs of one texture go as they lie.
+
+// Index of this file:
+// - the vertex
+// - lanes and matrices
+// - the device
+// - limits and constants
+// - counters and state
+// - the device's calls
+// - inline drawing: batches, colour and quads
+// - batching's own work
+// - what the sorting keeps
+// - colour packing and vertex writing
+
 #pragma once
 
 #include <cstddef>
@@ -26,6 +39,8 @@
 #include "runtime/gc.h"
 #include "runtime/string.h"
 
+// --- the vertex ----------------------------------------------------------------------------------
+
 // One vertex of the pending batch, handed to OpenGL as an interleaved array.
 struct BatchVertex {
   float x, y;      // window pixels
@@ -36,6 +51,8 @@ static_assert(sizeof(BatchVertex) == 24, "the vertex layout is part of the OpenG
 static_assert(offsetof(BatchVertex, u) == 2 * sizeof(float) && offsetof(BatchVertex, v) == 3 * sizeof(float) &&
                   offsetof(BatchVertex, color) == offsetof(BatchVertex, r) + sizeof(float),
               "the quad writer stores x, y, u, v as one group and r, color as another");
+
+// --- lanes and matrices --------------------------------------------------------------------------
 
 // Four lanes of floats or integers, worked on at once (the compilers' vector
 // extensions: SSE on the desktop, one lane after the other where there is no
@@ -106,8 +123,12 @@ struct Matrix2DLanes {
   void Scale(float sx, float sy) { axes *= Float4{sx, sx, sy, sy}; }
 };
 
+// --- the device ----------------------------------------------------------------------------------
+
 class gxtkGraphics : public Object {
  public:
+  // --- limits and constants ----------------------------------------------------------------------
+
   // Vertices waiting for OpenGL: enough for a busy frame of about 2 000 quads
   // of several textures to be sorted into batches at once, and within the
   // 65 536 vertices 16-bit indices reach.
@@ -156,6 +177,8 @@ class gxtkGraphics : public Object {
   static constexpr int kRenderNone = 0;
   static constexpr int kRenderFrame = 1;
   static constexpr int kRenderLoading = 2;
+
+  // --- counters and state ------------------------------------------------------------------------
 
   // Number of OpenGL draw calls submitted since the program started (every
   // device counts into it); tests and benchmarks read differences of it.
@@ -218,6 +241,8 @@ class gxtkGraphics : public Object {
   // The context and drawable size the OpenGL matrices were last loaded for.
   int matricesSeq = -1, matricesWidth = -1, matricesHeight = -1;
 
+  // --- the device's calls ------------------------------------------------------------------------
+
   gxtkGraphics();
   ~gxtkGraphics() override;
   void mark() override;
@@ -255,6 +280,8 @@ class gxtkGraphics : public Object {
   // Pixels.
   virtual int ReadPixels(Array<int> pixels, int x, int y, int w, int h, int offset, int pitch);
   virtual int WritePixels2(gxtkSurface* surface, Array<int> pixels, int x, int y, int w, int h, int offset, int pitch);
+
+  // --- inline drawing: batches, colour and quads -------------------------------------------------
 
   // Reserves count vertices for primitives of type vertices each, textured by
   // surface (or none), and returns the first of them. A surface without its
@@ -340,6 +367,8 @@ class gxtkGraphics : public Object {
   int OvalSegments(float w, float h) const;
 
  private:
+  // --- batching's own work -----------------------------------------------------------------------
+
   // Begin's rare work, out of its way: binds a surface new to this context,
   // and flushes and starts a batch of another kind when the primitive cannot
   // join the pending one.
@@ -367,6 +396,8 @@ class gxtkGraphics : public Object {
   void UseTexturing3D(bool on);
   void ReadWindowSize();
   void LoadMatrices();
+
+  // --- what the sorting keeps --------------------------------------------------------------------
 
   // What SortIntoBatches fills, kept here so that drawing allocates nothing.
   struct QuadBatch {
@@ -405,6 +436,8 @@ class gxtkGraphics : public Object {
   BatchVertex sortedVertices[kMaxVertices];
   // The array OpenGL's vertex arrays point at in this frame.
   const BatchVertex* arrays = nullptr;
+
+  // --- colour packing and vertex writing ---------------------------------------------------------
 
   // value kept inside [low, high] lane by lane, by comparison masks: a lane
   // that is NaN becomes low.
