@@ -288,16 +288,20 @@ class gxtkGraphics : public Object {
   // texels in this frame's context is bound first: its texture scales and
   // slice coordinate are known only then.
   BatchVertex* Begin(int type, int count, gxtkSurface* surface) {
-    const Object* texture = surface ? surface->textureOwner : nullptr;
-    if (__builtin_expect(type != batchType || texture != batchTexture || batchCount + count > kMaxVertices ||
-                             (surface && surface->contextSeq != frameSeq),
+    if (surface) return BeginTextured(type, count, surface);
+    if (__builtin_expect(type != batchType || batchTexture != nullptr || batchCount + count > kMaxVertices, 0)) {
+      ChangeBatch(type, count, nullptr);
+    }
+    return Reserve(count);
+  }
+  // Begin for a surface that is not null, without testing it.
+  BatchVertex* BeginTextured(int type, int count, gxtkSurface* surface) {
+    if (__builtin_expect(type != batchType || surface->textureOwner != batchTexture ||
+                             batchCount + count > kMaxVertices || surface->contextSeq != frameSeq,
                          0)) {
       ChangeBatch(type, count, surface);
     }
-    if (colorStale) RepackColor();
-    BatchVertex* first = &vertices[batchCount];
-    batchCount += count;
-    return first;
+    return Reserve(count);
   }
 
   // Submits the pending batch if it holds any vertex.
@@ -331,7 +335,7 @@ class gxtkGraphics : public Object {
   // matrix of the device's own:
   //  - DrawSurface2 as it draws under the device's current matrix;
   void PutSurface2(gxtkSurface* surface, float x, float y, int srcX, int srcY, int srcW, int srcH) {
-    BatchVertex* v = Begin(kQuads, 4, surface);  // first: it may give the surface its scales
+    BatchVertex* v = BeginTextured(kQuads, 4, surface);  // first: it may give the surface its scales
     const SourceCoords t = Coords(surface, srcX, srcY, srcW, srcH);
     const float r = surface->rCoord;
     PutTextured(v, x, y, t.uA, t.vA, r);
@@ -345,7 +349,7 @@ class gxtkGraphics : public Object {
   //    caller's registers cost as much as the quad's own arithmetic.
   __attribute__((always_inline)) void PutSurface2At(const Matrix2DLanes& m, gxtkSurface* surface, int srcX, int srcY,
                                                     int srcW, int srcH) {
-    BatchVertex* v = Begin(kQuads, 4, surface);
+    BatchVertex* v = BeginTextured(kQuads, 4, surface);
     // Coords' four products at once: uA, vA, uB, vB.
     const Int4 size = {0, 0, srcW, srcH};
     const Float4 uv = __builtin_convertvector(Int4{srcX, srcY, srcX, srcY} + size, Float4) *
@@ -373,6 +377,13 @@ class gxtkGraphics : public Object {
   // and flushes and starts a batch of another kind when the primitive cannot
   // join the pending one.
   void ChangeBatch(int type, int count, gxtkSurface* surface);
+  // Begin's last step: the next count vertices, with the colour packed for them.
+  BatchVertex* Reserve(int count) {
+    if (colorStale) RepackColor();
+    BatchVertex* first = &vertices[batchCount];
+    batchCount += count;
+    return first;
+  }
   void StartBatch(int type, gxtkSurface* surface);
   // Puts a loaded picture into a picture stack when it is one that stacks take.
   bool PlaceInStack(gxtkSurface* surface);
@@ -443,11 +454,8 @@ class gxtkGraphics : public Object {
   // that is NaN becomes low.
   template <class Floats>
   static Floats Clamp(Floats value, Floats low, Floats high) {
-    typedef int32_t Ints __attribute__((vector_size(sizeof(Floats))));
-    const Ints above = value > low;
-    const Ints raised = ((Ints)value & above) | ((Ints)low & ~above);
-    const Ints below = (Floats)raised < high;
-    return (Floats)((raised & below) | ((Ints)high & ~below));
+    const Floats raised = value > low ? value : low;
+    return raised < high ? raised : high;
   }
 
   // Packs colour and alpha, premultiplied, all four channels at once:

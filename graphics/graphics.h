@@ -166,7 +166,10 @@ inline int zo_graphics_DrawImage2(c_Image* image, float x, float y, float rotati
                                   int frame) {
   gxtkGraphics* device = zo_graphics_renderDevice;
   if (!device) return 0;
-  if (__builtin_expect(frame < 0 || frame >= image->m_frames.Length(), 0)) zo_graphics_FrameOutOfRange();
+  // Unsigned, so that one comparison also turns a negative frame away.
+  if (__builtin_expect(static_cast<unsigned>(frame) >= static_cast<unsigned>(image->m_frames.Length()), 0)) {
+    zo_graphics_FrameOutOfRange();
+  }
   const c_Frame* f = image->m_frames[frame];
   const c_GraphicsContext* c = zo_graphics_context;
   Matrix2DLanes m = Matrix2DLanes::Of(c->m_ix, c->m_iy, c->m_jx, c->m_jy, c->m_tx, c->m_ty);
