@@ -79,9 +79,7 @@ int gxtkGraphics::BeginRender() {
   batchCount = 0;
   batchSurface = nullptr;
   batchTexture = nullptr;
-  runs[0] = {0, nullptr};
-  runCount = 1;
-  runsRepeatTexture = false;
+  RestartRuns(nullptr);
   frameSeq = glfwGraphicsSeq;
   return kRenderFrame;
 }
@@ -139,6 +137,10 @@ void gxtkGraphics::StartBatch(int type, gxtkSurface* surface) {
   batchType = type;
   batchSurface = surface;
   batchTexture = surface ? surface->textureOwner : nullptr;
+  RestartRuns(surface);
+}
+
+void gxtkGraphics::RestartRuns(gxtkSurface* surface) {
   runs[0] = {0, surface};
   runCount = 1;
   runsRepeatTexture = false;
@@ -234,9 +236,7 @@ void gxtkGraphics::Submit() {
     }
   }
   batchCount = 0;
-  runs[0] = {0, batchSurface};
-  runCount = 1;
-  runsRepeatTexture = false;
+  RestartRuns(batchSurface);
 }
 
 void gxtkGraphics::DrawQuads(gxtkSurface* surface, int first, int count) {
@@ -434,9 +434,7 @@ int gxtkGraphics::SortIntoBatches(int liveRuns) {
 
 int gxtkGraphics::Cls(float r, float g, float b) {
   batchCount = 0;
-  runs[0] = {0, batchSurface};
-  runCount = 1;
-  runsRepeatTexture = false;
+  RestartRuns(batchSurface);
   glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   return 0;

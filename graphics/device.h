@@ -392,6 +392,8 @@ class gxtkGraphics : public Object {
   gxtkPictureStack** OpenStackFor(int w, int h);
   // Starts a run of another texture among the waiting quads.
   void AddRun(gxtkSurface* surface);
+  // Leaves one empty run, of surface's texture, for the quads to come.
+  void RestartRuns(gxtkSurface* surface);
   void Submit();
   // The waiting quads of runs [0, liveRuns), one draw call per batch.
   void SubmitRuns(int liveRuns);
