@@ -290,8 +290,6 @@ void gxtkGraphics::SubmitRuns(int liveRuns) {
 
 namespace {
 
-typedef float Floats4 __attribute__((vector_size(4 * sizeof(float))));
-typedef int32_t Ints4 __attribute__((vector_size(4 * sizeof(int32_t))));
 typedef int64_t Longs2 __attribute__((vector_size(2 * sizeof(int64_t))));
 
 constexpr int kLastColumn = gxtkGraphics::kOverlapColumns - 1, kLastRow = gxtkGraphics::kOverlapRows - 1;
@@ -299,7 +297,7 @@ constexpr int kLastColumn = gxtkGraphics::kOverlapColumns - 1, kLastRow = gxtkGr
 // Cells of the overlap grid, one word of columns per row: rows 4k to 4k + 3
 // in the lanes of rows[k].
 struct GridCells {
-  Ints4 rows[gxtkGraphics::kOverlapRows / 4];
+  Int4 rows[gxtkGraphics::kOverlapRows / 4];
 
   static GridCells Load(const uint32_t (&words)[gxtkGraphics::kOverlapRows]) {
     GridCells cells;
@@ -340,23 +338,23 @@ __attribute__((always_inline)) inline CellBox CellsOf(const BatchVertex* quad, f
   // Each corner's x and y loaded as one 64-bit lane.
   uint64_t corner[4];
   for (int k = 0; k < 4; ++k) std::memcpy(&corner[k], &quad[k].x, sizeof corner[k]);
-  const Floats4 a = (Floats4)(Longs2{static_cast<int64_t>(corner[0]), static_cast<int64_t>(corner[1])});
-  const Floats4 b = (Floats4)(Longs2{static_cast<int64_t>(corner[2]), static_cast<int64_t>(corner[3])});
+  const Float4 a = (Float4)(Longs2{static_cast<int64_t>(corner[0]), static_cast<int64_t>(corner[1])});
+  const Float4 b = (Float4)(Longs2{static_cast<int64_t>(corner[2]), static_cast<int64_t>(corner[3])});
   // A corner that is not a finite number may put the quad anywhere.
-  const Floats4 sum = a + b;
-  const Longs2 finite = (Longs2)((sum - sum) == Floats4{});
+  const Float4 sum = a + b;
+  const Longs2 finite = (Longs2)((sum - sum) == Float4{});
   if ((finite[0] & finite[1]) != -1) return {0, 0, kLastColumn, kLastRow};
-  const Floats4 low = a < b ? a : b, high = a > b ? a : b;
-  const Floats4 lowSwapped = __builtin_shufflevector(low, low, 2, 3, 0, 1);
-  const Floats4 highSwapped = __builtin_shufflevector(high, high, 2, 3, 0, 1);
-  const Floats4 least = low < lowSwapped ? low : lowSwapped;
-  const Floats4 most = high > highSwapped ? high : highSwapped;
+  const Float4 low = a < b ? a : b, high = a > b ? a : b;
+  const Float4 lowSwapped = __builtin_shufflevector(low, low, 2, 3, 0, 1);
+  const Float4 highSwapped = __builtin_shufflevector(high, high, 2, 3, 0, 1);
+  const Float4 least = low < lowSwapped ? low : lowSwapped;
+  const Float4 most = high > highSwapped ? high : highSwapped;
   // The corners' box widened by the pixel a rasteriser may reach past it.
-  const Floats4 box = (__builtin_shufflevector(least, most, 0, 1, 4, 5) + Floats4{-1, -1, 1, 1}) *
-                      Floats4{columnsPerPixel, rowsPerPixel, columnsPerPixel, rowsPerPixel};
-  const Floats4 edge = {kLastColumn, kLastRow, kLastColumn, kLastRow};
-  const Floats4 inside = box > Floats4{} ? (box < edge ? box : edge) : Floats4{};
-  const Ints4 cells = __builtin_convertvector(inside, Ints4);
+  const Float4 box = (__builtin_shufflevector(least, most, 0, 1, 4, 5) + Float4{-1, -1, 1, 1}) *
+                     Float4{columnsPerPixel, rowsPerPixel, columnsPerPixel, rowsPerPixel};
+  const Float4 edge = {kLastColumn, kLastRow, kLastColumn, kLastRow};
+  const Float4 inside = box > Float4{} ? (box < edge ? box : edge) : Float4{};
+  const Int4 cells = __builtin_convertvector(inside, Int4);
   return {cells[0], cells[1], cells[2], cells[3]};
 }
 
