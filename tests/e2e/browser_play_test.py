@@ -195,6 +195,11 @@ def play(browser, game, server, folder):
     named_seen = game.wait_for_screen(named, PANEL_AFTER_QUIT_S)
     if not named_seen and game.wait_for_title():
         named_seen = game.press_until('Return', lambda: named(game.grab()))
+    # A game that ended by itself while the pause keys were being sent can take
+    # their Up presses on the list, moving its cursor off the difficulty played:
+    # the panel shows the cursor's difficulty, so step through them.
+    if not named_seen:
+        named_seen = game.press_until('Down', lambda: named(game.grab()))
     shot = os.path.join(folder, 'online_panel.png')
     with open(shot, 'wb') as f:
         f.write(browser.screenshot_png())
